@@ -1,0 +1,21 @@
+// DeviceCommands.h - the device's command exchanges, on which the
+// connection and the calibration steps are built.
+//
+// Neither exchange shows a message: the caller tells the operator when one
+// returns -1 (each caller has its own text).
+#pragma once
+
+#include <cstdint>
+
+// Acknowledged exchange for SDP=, IDP=, DDP= and SV= (codes 2, 3, 4, 6) with
+// payload n: up to 5 sends, each waited for 10 s, then up to 10 further
+// waits of 5 s for a line that contains "ACK".
+// Returns 1 when the stop request is 1 at the end (SV= sends nothing when it
+// is 1 already on entry) or when "ACK" came; -1 otherwise.
+int DEVICE_AcknowledgedExchange(uint8_t code, int n);
+
+// Numeric read for RS and GB (codes 5, 7): up to 5 sends, each waited for
+// 10 s; the first line read as "%d" (a line without a number gives 0).
+// Returns 1 with *value set when a line came; 1 with *value untouched when
+// the stop request is 1 at the end; -1 with *value = 0 when no line came.
+int DEVICE_NumericRead(uint8_t code, uint32_t *value);

@@ -1,0 +1,84 @@
+// HostDevComm.h - command framing, the transmit queue, reply line assembly
+// and the bounded request/response wait.
+//
+// A command is its prefix (by code, below), an optional payload and CR. A
+// reply line is complete at the second end-of-line byte (CR or LF) after its
+// first byte and keeps both; its text stays valid until the first byte of
+// the next line is assembled. Lines longer than HOST_DEV_COMM_LINE_MAX keep
+// their first bytes and drop the rest up to their end-of-line bytes.
+//
+// The waits count in ticks of systemSecondCount: a time-out of t seconds ends
+// after t + 1 ticks. They end early when QMGen2_QuitRequest or
+// QMGen2_StopRequest is 1. While nothing can change before the next event
+// they sleep in the event loop; a line already received is taken at once.
+#pragma once
+
+#include <cstdint>
+
+// Command codes.
+inline constexpr uint8_t HOST_DEV_CMD_PC2DEV = 1;
+inline constexpr uint8_t HOST_DEV_CMD_SDP = 2;
+inline constexpr uint8_t HOST_DEV_CMD_IDP = 3;
+inline constexpr uint8_t HOST_DEV_CMD_DDP = 4;
+inline constexpr uint8_t HOST_DEV_CMD_RS = 5;
+inline constexpr uint8_t HOST_DEV_CMD_SV = 6;
+inline constexpr uint8_t HOST_DEV_CMD_GB = 7;
+inline constexpr uint8_t HOST_DEV_CMD_VER = 8;
+
+// Packet states of the reply line.
+inline constexpr uint8_t HOST_DEV_PACKET_NONE = 1;     // no line begun since start-up
+inline constexpr uint8_t HOST_DEV_PACKET_RECEIVING = 4;
+inline constexpr uint8_t HOST_DEV_PACKET_ONE_EOL = 5;  // first end-of-line byte seen
+inline constexpr uint8_t HOST_DEV_PACKET_READY = 6;    // complete, not taken
+inline constexpr uint8_t HOST_DEV_PACKET_TAKEN = 8;
+
+inline constexpr int HOST_DEV_COMM_TX_QUEUE_SIZE = 400;
+inline constexpr int HOST_DEV_COMM_LINE_MAX = 256; // bytes of line text kept, end-of-line bytes included
+
+// Resets transport (SerialCom_Init), queue, line and assembler.
+void HOST_DEV_COMM_Init(void);
+
+// Builds prefix + payload (length bytes, up to its first NUL) + CR and
+// queues it; does not transmit. Returns the queueing result (1), -1 for an
+// unknown code or a payload that does not fit the command buffer.
+int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length);
+
+// Queues `length` bytes: 1, or -1 for no bytes or length 0 (or no room).
+int HOST_DEV_COMM_AddToTXQueue(const uint8_t *bytes, uint32_t length);
+
+// Moves every queued byte into the transport's ring and transmits the ring.
+void HOST_DEV_COMM_SendDataInTXQueue(void);
+
+// Puts the text straight into the transport's ring, without transmitting.
+void HOST_DEV_COMM_SendString(const char *text);
+
+// Assembles received bytes: 1 when a line was completed during the call,
+// 0 when the receive ring ran empty first.
+int HOST_DEV_COMM_BuildRXPacket(void);
+
+// The line text when the packet state is READY or TAKEN (it becomes TAKEN),
+// else nullptr.
+const char *HOST_DEV_COMM_ProcessRXPacket(void);
+
+// Discards every unread byte of the receive ring; the line being assembled stays.
+void HOST_DEV_COMM_EmptyRXBuffer(void);
+
+uint8_t HOST_DEV_COMM_PacketState(void);
+
+// Seconds counter stamp, and whether more than `timeout` ticks have passed
+// since it (1) or not (0); right across the counter's wrap.
+uint32_t TakeSystemTimeStamp(void);
+int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout);
+
+// Waits for one reply line. Results: 1 with *reply set (a line), 1 with
+// *reply nullptr (quit or stop requested), -1 with *reply nullptr (time-out).
+// timeout 0 waits without limit and only a quit ends it.
+int WaitForReply(const char **reply, uint32_t timeout);
+
+// Builds, queues and transmits the command, then WaitForReply.
+int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
+                            uint32_t timeout);
+
+// 1 when `reply` contains `expected` (case-sensitive, anywhere); 1 too when
+// length is 0 or expected is nullptr; -1 otherwise and for no reply.
+int CheckReplyPattern(const char *reply, const char *expected, uint8_t length);

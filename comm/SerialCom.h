@@ -1,0 +1,52 @@
+// SerialCom.h - the serial transport: the one open COM port, its receive
+// ring (filled by the port's callback) and its transmit ring.
+//
+// Invariants: both rings are 2000 bytes and hold at most 1999 bytes (empty
+// when read index == write index). The receive ring keeps the newest 1999
+// unread bytes: a byte arriving into a full ring discards the oldest unread
+// one. Opening and closing a port never touches the rings; only
+// SerialCom_Init resets them. All functions run on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int SERIAL_COM_RING_SIZE = 2000;
+inline constexpr int SERIAL_COM_CHUNK = 100; // bytes per platform read or write
+
+// Empties both rings, marks the port closed, port number 1.
+void SerialCom_Init(void);
+
+// Opens COM<port> at `baud`, 8N1, installs the receive callback and flushes
+// the platform's queues. Returns 1 when open, -1 when not (state unchanged).
+// Does not close a port that is already open.
+int SerialCom_Open(int port, int baud);
+
+// Closes the open port, if any.
+void SerialCom_Close(void);
+
+// The platform's receive callback; nothing else calls it.
+void SerialCom_Callback(int port, int eventMask, void *callbackData);
+
+// Takes the next unread byte: 1, or -1 when the ring is empty (*c untouched).
+int SerialCom_GetChar(uint8_t *c);
+
+// Steps the receive read index back one byte (0 steps back to 1999).
+void SerialCom_RestoreGetChar(void);
+
+// Appends a byte to the transmit ring; always 1. Callers keep fewer than
+// 2000 bytes pending.
+int SerialCom_PutChar(uint8_t c);
+
+// Writes every pending transmit byte to the open port, in chunks of at most
+// 100. Does nothing while closed. A failed or short write loses that chunk
+// and leaves later bytes for the next call.
+void SerialCom_TransmitBuffer(void);
+
+// Remembers the transmit write index as the start of a command.
+void SerialCom_SaveBeginCommandIndex(void);
+// Sends everything from the remembered start up to the write index again.
+void SerialCom_ReSendLastCommand(void);
+
+// 1 while a port is open. Number of the open port (0 after a close).
+int SerialCom_IsOpen(void);
+int SerialCom_PortNumber(void);

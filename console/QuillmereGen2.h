@@ -1,0 +1,23 @@
+// QuillmereGen2.h - IDs of the main panel, its controls and its menu bar, as
+// the resource file QuillmereGen2.uir gives them ("ctrlId" properties).
+#pragma once
+
+inline constexpr int PANEL = 1; // resource ID of the main panel
+inline constexpr int PANEL_DISCONNECT = 2;
+inline constexpr int PANEL_CONNECT = 3;
+inline constexpr int PANEL_SOLUTION_CAL_LED = 4;
+inline constexpr int PANEL_BLANK_CAL_LED = 5;
+inline constexpr int PANEL_CONNECTED_LED = 6;
+inline constexpr int PANEL_QUIT = 8;
+inline constexpr int PANEL_MESSAGES = 10;
+inline constexpr int PANEL_SOLUTION_CURRENT = 11;
+inline constexpr int PANEL_BLANK_CAL = 12;
+inline constexpr int PANEL_SOLUTION_CAL = 13;
+inline constexpr int PANEL_STOP_CAL = 14;
+inline constexpr int PANEL_SECOND_TIMER = 15;
+
+inline constexpr int MENUBAR = 1; // resource ID of the main menu bar
+inline constexpr int MENUBAR_HELP = 2;
+inline constexpr int MENUBAR_HELP_QUICKSTART = 3;
+inline constexpr int MENUBAR_HELP_MANUAL = 4;
+inline constexpr int MENUBAR_HELP_ABOUT = 5;

@@ -1,0 +1,6 @@
+// inet.h - opening a document address in the user's default web browser.
+#pragma once
+
+// Hands `url` to the desktop's default browser and returns at once:
+// 0 or more on success, negative when no browser could be asked.
+int InetLaunchDefaultWebBrowser(const char *url);

@@ -1,0 +1,114 @@
+// ui.h - panels, controls, menu bars, the event loop and popups.
+//
+// Our stand-in for the toolkit the program was written against. The logic
+// above the platform layer talks to the user interface only through these
+// functions; platform/qt implements them on Qt Widgets, platform/mem on an
+// in-memory model with a virtual clock for the scenario tests.
+//
+// Results follow the toolkit convention: a negative value is a failure,
+// 0 or more is success (handles are always above 0). Callers ignore the
+// results except where they say otherwise.
+//
+// Panels are identified by handles (int > 0) handed out by LoadPanel;
+// controls by the IDs that the resource file gives them (the "ctrlId"
+// property of each widget). Resource files are Qt Designer XML, loaded from
+// the working directory by their bare file name.
+#pragma once
+
+// Event codes passed to control callbacks.
+inline constexpr int EVENT_COMMIT = 1;      // button pressed
+inline constexpr int EVENT_TIMER_TICK = 15; // timer control fired
+
+// Panel attributes.
+inline constexpr int ATTR_CLOSE_CTRL = 592; // control whose callback the window's close box runs
+
+// Control attributes.
+inline constexpr int ATTR_ON_COLOR = 920;  // LED colour while its value is 1 (0xRRGGBB)
+inline constexpr int ATTR_OFF_COLOR = 921; // LED colour while its value is 0 (0xRRGGBB)
+
+// Colours, 0xRRGGBB.
+inline constexpr int VAL_RED = 0xFF0000;
+inline constexpr int VAL_GREEN = 0x00FF00;
+inline constexpr int VAL_WHITE = 0xFFFFFF;
+
+// Input modes for SetInputMode.
+inline constexpr int INPUT_DIMMED = 0;  // the control receives no input and no events
+inline constexpr int INPUT_ENABLED = 1;
+
+// A control callback: returns 0. `event` is EVENT_COMMIT or EVENT_TIMER_TICK.
+using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData, int eventData1,
+                                int eventData2);
+// A menu item callback.
+using MenuCallbackPtr = void (*)(int menuBar, int menuItem, void *callbackData, int panel);
+
+// One entry of the program's callback table: the name that resource files use
+// and the function it stands for. Exactly one of the two pointers is set.
+struct UiCallbackEntry {
+    const char *name;
+    CtrlCallbackPtr control;
+    MenuCallbackPtr menu;
+};
+
+// Makes the program's callbacks findable by name. Call once before the first
+// LoadPanel; the table must outlive every panel. A resource that names a
+// callback the table lacks fails to load.
+void SetUiCallbackTable(const UiCallbackEntry *table, int count);
+
+// Loads panel `resourceId` (the top-level widget whose "ctrlId" is that ID)
+// from `fileName` in the working directory. `parent` 0: a top-level panel.
+// Returns the panel handle (> 0), or a negative value when the file is
+// missing or unreadable, the panel is not in it, or a callback name in it is
+// unknown. The panel is hidden until DisplayPanel.
+int LoadPanel(int parent, const char *fileName, int resourceId);
+
+// Binds the menu bar `resourceId` of `fileName` to `panel` and shows it.
+// Returns the menu bar handle (> 0) or a negative value; the panel then has
+// no working menu.
+int LoadMenuBar(int panel, const char *fileName, int resourceId);
+
+int DisplayPanel(int panel); // shows the panel and brings it to the front
+int DiscardPanel(int panel); // destroys the panel and its menu bar; the handle becomes invalid
+
+// ATTR_CLOSE_CTRL: value is a control ID of the panel; the close box then
+// runs that control's callback with EVENT_COMMIT (only while the control is
+// enabled). The window itself never closes from the close box.
+int SetPanelAttribute(int panel, int attribute, int value);
+
+// LED: 0 off, 1 on. Other kinds ignore the numeric form.
+int SetCtrlVal(int panel, int control, int value);
+// Text box: the text is appended. String entry and text: the text replaces
+// the content. `text` is 8-bit text, NUL-terminated.
+int SetCtrlVal(int panel, int control, const char *text);
+
+// String entry: copies its text into `buffer`, at most bufferSize - 1 bytes,
+// always NUL-terminated. Returns 0, or a negative value (buffer untouched)
+// when the control is unknown or bufferSize < 1.
+int GetCtrlVal(int panel, int control, char *buffer, int bufferSize);
+
+// ATTR_ON_COLOR / ATTR_OFF_COLOR with a 0xRRGGBB colour; takes effect at once.
+int SetCtrlAttribute(int panel, int control, int attribute, int value);
+
+// INPUT_DIMMED or INPUT_ENABLED.
+int SetInputMode(int panel, int control, int mode);
+
+// Text box: deletes `count` lines from `firstLine` (count -1: to the end).
+int DeleteTextBoxLines(int panel, int control, int firstLine, int count);
+
+// Modal box with one button; returns when the operator has closed it. The
+// event loop (timer ticks included) keeps running meanwhile.
+int MessagePopup(const char *title, const char *message);
+
+// Runs every callback that is pending now (timer ticks, serial data,
+// clicks) and returns without waiting.
+int ProcessSystemEvents(void);
+
+// Sleeps until at least one event arrives, runs the pending callbacks and
+// returns. For waits that have nothing to do before the next event; the one-
+// second timer guarantees it returns at least once a tick.
+int WaitForSystemEvents(void);
+
+// Runs callbacks until QuitUserInterface ends this level. Calls nest; each
+// QuitUserInterface ends the innermost running one. Returns the code given
+// to QuitUserInterface.
+int RunUserInterface(void);
+int QuitUserInterface(int returnCode);
