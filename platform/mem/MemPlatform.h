@@ -74,6 +74,21 @@ void SetInitFails(bool fails);
 // and its replies arrive after their delays plus the wire time of their bytes
 // at the port's baud rate (10 bits a byte).
 void AttachDevice(int portNumber, qmg2sim::DeviceModel *device);
+// A port that exists and opens but has no device behind it: writes are
+// recorded, nothing answers unless the test delivers bytes.
+void AttachPort(int portNumber);
+// The device (or a test) puts raw bytes on the line; they arrive at `atMs`
+// (plus nothing: no wire time is added) and the port's callback runs then.
+void DeliverBytes(int portNumber, const std::string &bytes, long long atMs);
+// Every byte the program wrote to the port, in order, and the size of each
+// ComWrt / ComRd call.
+std::string WrittenBytes(int portNumber);
+std::vector<int> WriteSizes(int portNumber);
+std::vector<int> ReadSizes(int portNumber);
+// The next ComWrt calls on the port accept at most `count` bytes (-1: all).
+void SetWriteLimit(int portNumber, int count);
+// The device vanishes now (USB adapter pulled): the port closes at once.
+void Unplug(int portNumber);
 void SetPortBusy(int portNumber, bool busy); // open fails as if another program held it
 bool PortOpen(int portNumber);
 long PortBaud(int portNumber);               // baud rate of the last open
