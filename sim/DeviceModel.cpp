@@ -1,0 +1,228 @@
+// DeviceModel.cpp - the instrument's command set, readings and faults.
+//
+// Invariants: both channel readings stay within 0..1023; selected_ is 1 or 2;
+// pending_ holds the bytes of the command being received, never a CR or LF.
+// Once unplugged_ is set nothing is recorded or sent again.
+#include "sim/DeviceModel.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace qmg2sim {
+
+namespace {
+
+constexpr int kReadingMax = 1023;
+constexpr std::size_t kMaxCommandBytes = 4096;
+constexpr int kMaxPayloadDigits = 9;
+
+int clampReading(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, 0, kReadingMax));
+}
+
+// A payload the device accepts: 1..9 decimal digits, nothing else.
+bool parsePayload(std::string_view text, int &value) {
+    if (text.empty() || text.size() > kMaxPayloadDigits)
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && text.front() != '-' &&
+           text.front() != '+';
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+DeviceModel::DeviceModel() : DeviceModel(DeviceConfig{}) {}
+
+DeviceModel::DeviceModel(const DeviceConfig &config)
+    : config_(config), blank_(clampReading(config.blankReading)),
+      solution_(clampReading(config.solutionReading)), unplugged_(config.unplugAfterCommands == 0),
+      rng_(config.seed == 0 ? 0x9E3779B9u : config.seed) {}
+
+std::vector<SimOutput> DeviceModel::feed(std::string_view bytes, int hostBaud) {
+    std::vector<SimOutput> out;
+    for (char c : bytes) {
+        if (unplugged_)
+            break;
+        if (c == '\n')
+            continue;
+        if (c != '\r') {
+            if (pending_.size() < kMaxCommandBytes)
+                pending_ += c;
+            continue;
+        }
+        std::string command;
+        command.swap(pending_);
+        if (!command.empty())
+            handle(command, hostBaud, out);
+    }
+    return out;
+}
+
+void DeviceModel::handle(const std::string &command, int hostBaud, std::vector<SimOutput> &out) {
+    commands_.push_back(command);
+    const long long delay = config_.replyDelayMs + config_.lateReplyMs;
+    const std::string eol = config_.crOnly ? "\r" : "\r\n";
+
+    if (config_.answersAtBaud != 0 && hostBaud != config_.answersAtBaud) {
+        // Misread bytes: the line carries something, never a line end.
+        if (!config_.silent) {
+            std::string garbage = command + "\r\n";
+            for (char &g : garbage)
+                g = static_cast<char>(static_cast<unsigned char>(g) | 0x80u);
+            out.push_back({delay, garbage});
+        }
+    } else if (config_.endlessLineBytes > 0) {
+        if (!config_.silent) {
+            std::string line(static_cast<std::size_t>(config_.endlessLineBytes), '0');
+            for (std::size_t i = 0; i < line.size(); ++i)
+                line[i] = static_cast<char>('0' + i % 10);
+            out.push_back({delay, line});
+        }
+    } else {
+        Reply reply = execute(command);
+        for (Script &script : scripts_) {
+            if (!script.lines.empty() && startsWith(command, script.prefix)) {
+                reply.text = script.lines.front();
+                reply.any = !reply.text.empty();
+                reply.isAck = false;
+                script.lines.pop_front();
+                break;
+            }
+        }
+        if (reply.any && !config_.silent) {
+            if (reply.isAck && config_.echoBeforeAck)
+                out.push_back({0, command + eol});
+            if (reply.isAck && config_.lowerCaseAck)
+                reply.text = "ack";
+            out.push_back({delay, config_.noiseBefore + reply.text + eol});
+        }
+    }
+
+    if (config_.unplugAfterCommands > 0 &&
+        commands_.size() >= static_cast<std::size_t>(config_.unplugAfterCommands))
+        unplugged_ = true;
+}
+
+DeviceModel::Reply DeviceModel::execute(const std::string &command) {
+    // Each entry: command word, whether a decimal payload follows it, action.
+    struct Entry {
+        std::string_view word;
+        bool payload;
+        Reply (*act)(DeviceModel &model, int value);
+    };
+    static const Entry table[] = {
+        {"PC2DEV", false,
+         [](DeviceModel &m, int) {
+             return Reply{true, m.config_.handshakeLine};
+         }},
+        {"VER", false,
+         [](DeviceModel &m, int) {
+             return Reply{true, m.config_.version};
+         }},
+        {"GB", false,
+         [](DeviceModel &m, int) {
+             return Reply{true, std::to_string(m.config_.gb)};
+         }},
+        {"RS", false,
+         [](DeviceModel &m, int) {
+             int shown = m.reading();
+             if (m.config_.noise > 0)
+                 shown = clampReading(static_cast<long long>(shown) + m.nextNoise());
+             return Reply{true, std::to_string(shown)};
+         }},
+        {"SDP=", true,
+         [](DeviceModel &m, int n) {
+             if (n != 1 && n != 2)
+                 return Reply{};
+             m.selected_ = n;
+             return Reply{true, "ACK", true};
+         }},
+        {"IDP=", true,
+         [](DeviceModel &m, int k) {
+             int &r = m.selectedReading();
+             r = clampReading(r - static_cast<long long>(k) * m.config_.countsPerStep);
+             return Reply{true, "ACK", true};
+         }},
+        {"DDP=", true,
+         [](DeviceModel &m, int k) {
+             int &r = m.selectedReading();
+             r = clampReading(r + static_cast<long long>(k) * m.config_.countsPerStep);
+             return Reply{true, "ACK", true};
+         }},
+        {"SV=", true,
+         [](DeviceModel &m, int n) {
+             m.savedSV_ = n;
+             ++m.saveCount_;
+             return Reply{true, "ACK", true};
+         }},
+    };
+
+    for (const Entry &entry : table) {
+        if (entry.payload ? !startsWith(command, entry.word) : command != entry.word)
+            continue;
+        int value = 0;
+        if (entry.payload && !parsePayload(std::string_view(command).substr(entry.word.size()), value))
+            return Reply{};
+        return entry.act(*this, value);
+    }
+    return Reply{};
+}
+
+int &DeviceModel::selectedReading() {
+    return selected_ == 1 ? blank_ : solution_;
+}
+
+int DeviceModel::nextNoise() {
+    // xorshift32: the same seed gives the same replies on every platform.
+    rng_ ^= rng_ << 13;
+    rng_ ^= rng_ >> 17;
+    rng_ ^= rng_ << 5;
+    const uint32_t span = 2u * static_cast<uint32_t>(config_.noise) + 1u;
+    return static_cast<int>(rng_ % span) - config_.noise;
+}
+
+bool DeviceModel::unplugged() const {
+    return unplugged_;
+}
+
+const std::vector<std::string> &DeviceModel::commands() const {
+    return commands_;
+}
+
+void DeviceModel::scriptRS(std::vector<std::string> lines) {
+    scriptReplies("RS", std::move(lines));
+}
+
+void DeviceModel::scriptReplies(const std::string &commandPrefix, std::vector<std::string> lines) {
+    auto it = std::find_if(scripts_.begin(), scripts_.end(),
+                           [&](const Script &s) { return s.prefix == commandPrefix; });
+    if (it == scripts_.end())
+        it = scripts_.insert(scripts_.end(), Script{commandPrefix, {}});
+    it->lines.assign(lines.begin(), lines.end());
+}
+
+int DeviceModel::reading() const {
+    return selected_ == 1 ? blank_ : solution_;
+}
+
+int DeviceModel::selectedSDP() const {
+    return selected_;
+}
+
+int DeviceModel::savedSV() const {
+    return savedSV_;
+}
+
+int DeviceModel::saveCount() const {
+    return saveCount_;
+}
+
+const DeviceConfig &DeviceModel::config() const {
+    return config_;
+}
+
+} // namespace qmg2sim
