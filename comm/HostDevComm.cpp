@@ -1,0 +1,223 @@
+// HostDevComm.cpp - command framing, the transmit queue, reply line assembly
+// and the request/response wait.
+//
+// Invariants: the transmit queue is a 400-byte ring whose count is the
+// number of queued bytes; it is empty between requests. The reply line
+// holds at most HOST_DEV_COMM_LINE_MAX bytes plus a NUL; its packet state
+// says whether it is being received, complete, or taken. The assembler
+// state (idle / collecting / one end-of-line byte seen) lives beside it and
+// survives connects, disconnects and emptying of the receive ring.
+#include "comm/HostDevComm.h"
+
+#include "comm/SerialCom.h"
+#include "console/QMGen2Flags.h"
+#include "genutil/GenUtil.h"
+#include "platform/ui.h"
+
+#include <cstring>
+
+namespace {
+
+// Prefix of each command code; index 0 is unused.
+constexpr const char *kCommandPrefix[] = {nullptr, "PC2DEV", "SDP=", "IDP=", "DDP=", "RS", "SV=", "GB", "VER"};
+constexpr uint8_t kCommandCount = sizeof kCommandPrefix / sizeof kCommandPrefix[0];
+constexpr char kTerminator = '\r';
+
+// The longest prefix (6), a decimal payload of any int (11), CR and NUL.
+constexpr int kCommandTextSize = 32;
+char commandText[kCommandTextSize];
+
+struct TxInfo {
+    uint32_t count;
+    uint32_t readIndex;
+    uint32_t writeIndex;
+    uint8_t bytes[HOST_DEV_COMM_TX_QUEUE_SIZE];
+};
+TxInfo hostDeviceTxInfo;
+
+struct RxInfo {
+    uint8_t packetState;
+    int32_t length;
+    char text[HOST_DEV_COMM_LINE_MAX + 1];
+};
+RxInfo hostDeviceRxInfo;
+
+constexpr uint8_t kAssemblerIdle = 1;
+constexpr uint8_t kAssemblerCollecting = 4;
+constexpr uint8_t kAssemblerOneEol = 5;
+uint8_t assemblerState = kAssemblerIdle;
+
+bool isEndOfLine(uint8_t c) { return c == '\r' || c == '\n'; }
+
+// Stores a byte of the line unless the line is full. `reserve` slots stay
+// free for the end-of-line bytes still to come, so that a line too long for
+// the buffer keeps its first bytes and still ends with its terminators.
+void storeLineByte(uint8_t c, int reserve) {
+    if (hostDeviceRxInfo.length < HOST_DEV_COMM_LINE_MAX - reserve)
+        hostDeviceRxInfo.text[hostDeviceRxInfo.length++] = static_cast<char>(c);
+}
+
+} // namespace
+
+void HOST_DEV_COMM_Init(void) {
+    SerialCom_Init();
+    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
+    hostDeviceRxInfo.length = 0;
+    hostDeviceRxInfo.text[0] = '\0';
+    hostDeviceTxInfo.count = 0;
+    hostDeviceTxInfo.readIndex = 0;
+    hostDeviceTxInfo.writeIndex = 0;
+    assemblerState = kAssemblerIdle;
+}
+
+int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
+    if (code == 0 || code >= kCommandCount)
+        return -1;
+    char *end = GEN_UTIL_StrCpy(commandText, kCommandPrefix[code]);
+    if (payload != nullptr && length != 0) {
+        int room = kCommandTextSize - static_cast<int>(end - commandText) - 2; // CR and NUL
+        if (length < 0 || length > room)
+            return -1;
+        end = GEN_UTIL_StrnCpy(end, payload, static_cast<uint32_t>(length));
+    }
+    // The payload ends at its first NUL: append the terminator there.
+    end = commandText + std::strlen(commandText);
+    end[0] = kTerminator;
+    end[1] = '\0';
+    uint16_t textLength = static_cast<uint16_t>(std::strlen(commandText));
+    return HOST_DEV_COMM_AddToTXQueue(reinterpret_cast<const uint8_t *>(commandText), textLength);
+}
+
+int HOST_DEV_COMM_AddToTXQueue(const uint8_t *bytes, uint32_t length) {
+    if (bytes == nullptr || length == 0)
+        return -1;
+    if (length > HOST_DEV_COMM_TX_QUEUE_SIZE - hostDeviceTxInfo.count)
+        return -1; // would overwrite queued bytes
+    for (uint32_t i = 0; i < length; ++i) {
+        hostDeviceTxInfo.bytes[hostDeviceTxInfo.writeIndex] = bytes[i];
+        hostDeviceTxInfo.writeIndex = (hostDeviceTxInfo.writeIndex + 1) % HOST_DEV_COMM_TX_QUEUE_SIZE;
+        ++hostDeviceTxInfo.count;
+    }
+    return 1;
+}
+
+void HOST_DEV_COMM_SendDataInTXQueue(void) {
+    while (hostDeviceTxInfo.count > 0) {
+        SerialCom_PutChar(hostDeviceTxInfo.bytes[hostDeviceTxInfo.readIndex]);
+        --hostDeviceTxInfo.count;
+        hostDeviceTxInfo.readIndex = (hostDeviceTxInfo.readIndex + 1) % HOST_DEV_COMM_TX_QUEUE_SIZE;
+    }
+    SerialCom_TransmitBuffer();
+}
+
+void HOST_DEV_COMM_SendString(const char *text) {
+    if (text == nullptr)
+        return;
+    for (const char *p = text; *p != '\0'; ++p)
+        SerialCom_PutChar(static_cast<uint8_t>(*p));
+}
+
+int HOST_DEV_COMM_BuildRXPacket(void) {
+    uint8_t c;
+    while (SerialCom_GetChar(&c) == 1) {
+        switch (assemblerState) {
+        case kAssemblerIdle:
+            // The first byte begins the line whatever it is.
+            hostDeviceRxInfo.length = 0;
+            hostDeviceRxInfo.packetState = HOST_DEV_PACKET_RECEIVING;
+            storeLineByte(c, 2);
+            assemblerState = kAssemblerCollecting;
+            break;
+        case kAssemblerCollecting:
+            if (isEndOfLine(c)) {
+                storeLineByte(c, 1);
+                hostDeviceRxInfo.packetState = HOST_DEV_PACKET_ONE_EOL;
+                assemblerState = kAssemblerOneEol;
+            } else {
+                storeLineByte(c, 2);
+            }
+            break;
+        case kAssemblerOneEol:
+            if (isEndOfLine(c)) {
+                storeLineByte(c, 0);
+                hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
+                hostDeviceRxInfo.packetState = HOST_DEV_PACKET_READY;
+                assemblerState = kAssemblerIdle;
+                return 1;
+            }
+            storeLineByte(c, 1);
+            break;
+        default:
+            assemblerState = kAssemblerIdle;
+            break;
+        }
+    }
+    return 0;
+}
+
+const char *HOST_DEV_COMM_ProcessRXPacket(void) {
+    if (hostDeviceRxInfo.packetState < HOST_DEV_PACKET_READY)
+        return nullptr;
+    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_TAKEN;
+    return hostDeviceRxInfo.text;
+}
+
+void HOST_DEV_COMM_EmptyRXBuffer(void) {
+    uint8_t c;
+    while (SerialCom_GetChar(&c) == 1) {
+    }
+}
+
+uint8_t HOST_DEV_COMM_PacketState(void) { return hostDeviceRxInfo.packetState; }
+
+uint32_t TakeSystemTimeStamp(void) { return systemSecondCount; }
+
+int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout) {
+    uint32_t elapsed = systemSecondCount - stamp; // modulo 2^32, right across the wrap
+    return elapsed > timeout ? 1 : 0;
+}
+
+int WaitForReply(const char **reply, uint32_t timeout) {
+    *reply = nullptr;
+    HOST_DEV_COMM_SendDataInTXQueue();
+    const bool limited = timeout > 0;
+    const uint32_t stamp = TakeSystemTimeStamp();
+    // The first pass takes what has already arrived without waiting. After a
+    // pass that found the receive ring empty, nothing can change (no byte,
+    // no tick, no click) before the next event, so the wait sleeps for it.
+    bool firstPass = true;
+    for (;;) {
+        if (limited && IsSystemTimerExpired(stamp, timeout) == 1)
+            return -1;
+        if (QMGen2_QuitRequest == 1 || (limited && QMGen2_StopRequest == 1))
+            return 1;
+        if (firstPass)
+            ProcessSystemEvents();
+        else
+            WaitForSystemEvents();
+        firstPass = false;
+        HOST_DEV_COMM_SendDataInTXQueue();
+        if (HOST_DEV_COMM_BuildRXPacket() == 1) {
+            const char *line = HOST_DEV_COMM_ProcessRXPacket();
+            if (line != nullptr) {
+                *reply = line;
+                return 1;
+            }
+        }
+    }
+}
+
+int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
+                            uint32_t timeout) {
+    HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
+    HOST_DEV_COMM_SendDataInTXQueue();
+    return WaitForReply(reply, timeout);
+}
+
+int CheckReplyPattern(const char *reply, const char *expected, uint8_t length) {
+    if (reply == nullptr)
+        return -1;
+    if (length == 0 || expected == nullptr)
+        return 1;
+    return std::strstr(reply, expected) != nullptr ? 1 : -1;
+}
