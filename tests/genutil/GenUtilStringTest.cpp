@@ -1,0 +1,108 @@
+// String routines and the operator-entry checks.
+#include "genutil/GenUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(GenUtilString, CompareCoversExactlyCountBytesPastNul) {
+    const char a[] = {'a', 'b', '\0', 'x'};
+    const char b[] = {'a', 'b', '\0', 'y'};
+    EXPECT_EQ(GEN_UTIL_StrnCmp(a, b, 4), -1);
+    EXPECT_EQ(GEN_UTIL_StrnCmp(a, b, 3), 1);
+    EXPECT_EQ(GEN_UTIL_StrnCmp("abc", "abd", 3), -1);
+    EXPECT_EQ(GEN_UTIL_StrnCmp("abd", "abc", 3), -1); // no order, only equal or not
+    EXPECT_EQ(GEN_UTIL_StrnCmp("x", "y", 0), 1);
+}
+
+TEST(GenUtilString, CountedCopyTakesNulsAlongAndReturnsItsEnd) {
+    const char source[] = {'a', 'b', '\0', 'x'};
+    char out[6] = {'#', '#', '#', '#', '#', '#'};
+    char *end = GEN_UTIL_StrnCpy(out, source, 4);
+    EXPECT_EQ(end, out + 4);
+    EXPECT_EQ(std::string(out, 5), std::string("ab\0x\0", 5));
+    EXPECT_EQ(out[5], '#');
+
+    // The framing goes on at the returned end.
+    char frame[16] = "SDP=";
+    end = GEN_UTIL_StrnCpy(frame + 4, "2", 1);
+    GEN_UTIL_StrnCpy(end, "\r", 1);
+    EXPECT_STREQ(frame, "SDP=2\r");
+    EXPECT_EQ(GEN_UTIL_StrnCpy(frame, "zz", 0), frame);
+    EXPECT_EQ(frame[0], '\0');
+}
+
+TEST(GenUtilString, CopyAndAppendReturnTheirNul) {
+    char out[16] = "#####";
+    char *end = GEN_UTIL_StrCpy(out, "abc");
+    EXPECT_EQ(end, out + 3);
+    EXPECT_STREQ(out, "abc");
+    end = GEN_UTIL_StrCat(out, "de");
+    EXPECT_EQ(end, out + 5);
+    EXPECT_STREQ(out, "abcde");
+    EXPECT_EQ(GEN_UTIL_StrCat(out, ""), out + 5);
+    EXPECT_EQ(GEN_UTIL_StrLen(out), 5u);
+    EXPECT_EQ(GEN_UTIL_StrLen(""), 0u);
+}
+
+TEST(GenUtilInput, DigitsOnly) {
+    const std::pair<const char *, int> cases[] = {{"0123456789", 1}, {"", 1},       {"12a", -1},  {" 1", -1},
+                                                  {"1.5", -1},       {"1\x80", -1}, {nullptr, -1}};
+    for (const auto &[text, expected] : cases) {
+        EXPECT_EQ(GEN_UTIL_IsStrNumericalOnly(text), expected) << (text ? text : "(null)");
+    }
+}
+
+TEST(GenUtilInput, StripRemovesSpacesOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" 1 4.9 ", "14.9"}, {"1\t2", "1\t2"}, {"   ", ""}, {"", ""}, {"14.9", "14.9"}};
+    for (const auto &[before, after] : cases) {
+        char text[16];
+        GEN_UTIL_StrCpy(text, before.c_str());
+        EXPECT_EQ(GEN_UTIL_StripOutSpaceCharacter(text), 1);
+        EXPECT_EQ(std::string(text), after) << '"' << before << '"';
+    }
+    EXPECT_EQ(GEN_UTIL_StripOutSpaceCharacter(nullptr), -1);
+}
+
+struct AllowedCase {
+    const char *text;
+    char allowed[5];
+    int number;
+    int expected;
+};
+
+TEST(GenUtilInput, DigitsAndTheAllowedCharactersInUse) {
+    const AllowedCase cases[] = {
+        // The current entry's check: "." only.
+        {"14.9", {'.'}, 1, 1},
+        {"1.2.3", {'.'}, 1, 1},
+        {".", {'.'}, 1, 1},
+        {"", {'.'}, 1, 1},
+        {"-1", {'.'}, 1, -1},
+        {"1e3", {'.'}, 1, -1},
+        {"14,9", {'.'}, 1, -1},
+        // Only the first `number` characters count.
+        {"14,9", {'.', ','}, 2, 1},
+        {"1e3", {'.', ',', 'e'}, 2, -1},
+        {"1e3", {'.', ',', 'e'}, 3, 1},
+        {"9%", {'a', 'b', 'c', 'd', '%'}, 5, 1},
+        {"1.2", {'.'}, 0, -1},
+        {"12", {'.'}, 0, 1},
+        {"1.2", {'.'}, -1, -1},
+        // More than five is refused whatever the text.
+        {"12", {'.'}, 6, -1},
+        {"", {'.'}, 6, -1},
+        {nullptr, {'.'}, 1, -1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(GEN_UTIL_IsStrNumericalAndTheseChars(c.text, c.allowed[0], c.allowed[1], c.allowed[2],
+                                                       c.allowed[3], c.allowed[4], c.number),
+                  c.expected)
+            << (c.text ? c.text : "(null)") << " with number " << c.number;
+    }
+}
+
+} // namespace
