@@ -1,0 +1,43 @@
+// QMGen2Connection.h - finding the device on a COM port (Connect), closing
+// the connection (Disconnect) and reading the firmware version.
+//
+// The search tries the port and baud rate saved in the settings file, then
+// COM1 to COM50 at 2400 baud. A port counts as found when a reply line to
+// "PC2DEV" contains "QMG2" (case-sensitive, anywhere in the line). The found
+// port stays open until Disconnect or the end of the program; every port
+// tried without success is closed again. Everything runs on the UI thread
+// inside the Connect callback; the waits keep the event loop running, so QUIT
+// (which ends every wait at once) and the menu stay usable meanwhile.
+#pragma once
+
+// Connect button, acts on EVENT_COMMIT only; returns 0. Dims the calibration
+// buttons and Connect, runs the search and sets the panel to the connected
+// or not-connected state, with "Device is now connected" or
+// "Error: Unable to connect to a device." in the message box.
+int ConnectToDeviceButtonCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                                  int eventData2);
+
+// Disconnect button, acts on EVENT_COMMIT only; returns 0. Closes the port
+// and returns the panel to its not-connected state. Sends nothing to the
+// device; leaves the message box and QMGen2_FirmwareVersionStr as they are.
+int DisconnectDeviceButtonCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                                   int eventData2);
+
+// 1 when a device is connected (at once, without traffic, when
+// QMGen2_DeviceConnected is already 1): the flag is then 1, the port open,
+// port and baud rate saved and the version queried. -1 when none was found
+// or QUIT ended the search: no port is left open.
+int EstablishDeviceConnection(void);
+
+// "VER" on the open port, up to 10 tries of 10 s; only a wait ended by quit
+// or stop leads to another try. 1 when a line came: its characters up to the
+// first NUL, CR or LF, at most 9 of them, become QMGen2_FirmwareVersionStr.
+// -1 otherwise; the version text then keeps its previous content.
+int QueryFirmwareVersion(void);
+
+// Dims Blank Calibration, Solution Calibration and Stop.
+void DimCalibrationButtons(void);
+
+// Only while QMGen2_DeviceConnected is 1: enables the two calibration
+// buttons and dims Stop.
+void EnableCalibrationButtonsIfConnected(void);

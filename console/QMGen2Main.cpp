@@ -1,0 +1,126 @@
+// QMGen2Main.cpp - start-up, the main panel's QUIT and one-second timer, and
+// shutdown.
+//
+// Start-up puts every control into its start-up state in a fixed order: the
+// communication layer is reset before the buttons are dimmed, and the stored
+// solution current is the program's first access to the settings file.
+#include "console/QMGen2Main.h"
+
+#include "calibration/QMGen2Calibration.h"
+#include "comm/HostDevComm.h"
+#include "comm/SerialCom.h"
+#include "console/QMGen2Callbacks.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+namespace {
+
+const char mainResourceFile[] = "QuillmereGen2.uir";
+
+// Start-up dims these, in this order; Connect and QUIT keep the resource's state.
+const int dimmedAtStartUp[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL, PANEL_DISCONNECT};
+
+// The two calibration indicators that the timer blinks.
+struct BlinkingIndicator {
+    int *blinking;
+    int *color;
+    int control;
+};
+
+const BlinkingIndicator blinkingIndicators[] = {
+    {&QMGen2_BlankCalLedBlinking, &QMGen2_BlankCalLedColor, PANEL_BLANK_CAL_LED},
+    {&QMGen2_SolutionCalLedBlinking, &QMGen2_SolutionCalLedColor, PANEL_SOLUTION_CAL_LED},
+};
+
+} // namespace
+
+int QMGen2_StartUp(int argc, char *argv[]) {
+    if (InitCVIRTE(argc, argv) == 0)
+        return -1;
+
+    int otherInstanceRuns = 0;
+    if (CheckForDuplicateAppInstance(1, &otherInstanceRuns) < 0)
+        return -1;
+    if (otherInstanceRuns)
+        return 0;
+
+    int callbackCount = 0;
+    const UiCallbackEntry *callbacks = QMGen2_CallbackTable(&callbackCount);
+    SetUiCallbackTable(callbacks, callbackCount);
+
+    QMGen2_PanelHandle = LoadPanel(0, mainResourceFile, PANEL);
+    if (QMGen2_PanelHandle < 0)
+        return -1;
+    QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
+    // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
+    SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);
+
+    DisplayPanel(QMGen2_PanelHandle);
+
+    systemSecondCount = 0;
+    QMGen2_QuitRequest = 0;
+    QMGen2_DeviceConnected = 0;
+
+    SetCtrlAttribute(QMGen2_PanelHandle, PANEL_CONNECTED_LED, ATTR_OFF_COLOR, VAL_RED);
+    SetCtrlAttribute(QMGen2_PanelHandle, PANEL_CONNECTED_LED, ATTR_ON_COLOR, VAL_GREEN);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_CONNECTED_LED, 0);
+
+    for (const BlinkingIndicator &indicator : blinkingIndicators)
+        SetCtrlAttribute(QMGen2_PanelHandle, indicator.control, ATTR_ON_COLOR, VAL_WHITE);
+    for (const BlinkingIndicator &indicator : blinkingIndicators) {
+        *indicator.blinking = 0;
+        *indicator.color = VAL_WHITE;
+    }
+
+    HOST_DEV_COMM_Init();
+
+    for (int control : dimmedAtStartUp)
+        SetInputMode(QMGen2_PanelHandle, control, INPUT_DIMMED);
+
+    QMGen2_StopRequest = 0;
+
+    DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, "");
+
+    QMGen2_ShowStoredSolutionCurrent();
+
+    QMGen2_FirmwareVersionStr[0] = '\0';
+    QMGen2_SelectedSDP = 2;
+    return 1;
+}
+
+int QMGen2_ShutDown(void) {
+    SerialCom_Close();
+    DiscardPanel(QMGen2_PanelHandle);
+    return 0;
+}
+
+int QMGen2_Main(int argc, char *argv[]) {
+    int started = QMGen2_StartUp(argc, argv);
+    if (started != 1)
+        return started;
+    RunUserInterface();
+    return QMGen2_ShutDown();
+}
+
+int QuitCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT)
+        return 0;
+    QMGen2_QuitRequest = 1;
+    // Ends the innermost loop; an About panel's loop passes the quit on to the main loop.
+    QuitUserInterface(0);
+    return 0;
+}
+
+int SecondTimerCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    systemSecondCount++;
+    for (const BlinkingIndicator &indicator : blinkingIndicators) {
+        if (*indicator.blinking != 1)
+            continue;
+        *indicator.color = *indicator.color == VAL_WHITE ? VAL_GREEN : VAL_WHITE;
+        SetCtrlAttribute(QMGen2_PanelHandle, indicator.control, ATTR_ON_COLOR, *indicator.color);
+    }
+    return 0;
+}
