@@ -1,0 +1,2 @@
+qmg2_add_fuzzer(fuzz_genutil_codec ${CMAKE_CURRENT_LIST_DIR}/genutil_codec.cpp)
+target_link_libraries(fuzz_genutil_codec PRIVATE qmg2_genutil)
