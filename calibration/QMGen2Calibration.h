@@ -17,7 +17,12 @@ void QMGen2_ShowStoredSolutionCurrent(void);
 // Control callbacks of the calibration buttons (return 0; act on commit only).
 int DoBlankCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                                      int eventData2);
-int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void *callbackData,
-                                        int eventData1, int eventData2);
+int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                                        int eventData2);
 int StopCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                                   int eventData2);
+
+// The steps the two procedures are made of, and the solution calibration's
+// arithmetic and last phase.
+#include "calibration/CalibrationSteps.h"
+#include "calibration/SolutionCalibration.h"

@@ -1,0 +1,67 @@
+// BlankCalibration.cpp - the blank calibration: set the device up for a
+// blank measurement, step its reading down to 30 counts or less with IDP=20,
+// then make it save with SV=1.
+#include "calibration/CalibrationSteps.h"
+#include "calibration/QMGen2Calibration.h"
+#include "console/QMGen2Main.h"
+#include "platform/ui.h"
+
+#include <cstdint>
+
+namespace {
+
+inline constexpr uint32_t blankAccepted = 30; // highest reading that counts as blank
+inline constexpr int blankStep = 20;
+
+// The set-up requests, in the order the device needs them.
+struct SetupStep {
+    int (*send)(int n);
+    int n;
+};
+const SetupStep blankSetup[] = {{SendSDPCommand, 2}, {SendIDPCommand, 64}, {SendSDPCommand, 1}};
+
+CalibrationEnding RunBlankCalibration(void) {
+    AdjustTotals totals;
+    uint32_t reading = 0;
+
+    for (const SetupStep &step : blankSetup)
+        if (step.send(step.n) != 1)
+            return CalibrationFailed;
+    CalibrationPause(5);
+    if (ReadRSValue(&reading) != 1)
+        return CalibrationFailed;
+    if (QMGen2_StopRequest == 1)
+        return CalibrationStopped;
+    if (reading <= blankAccepted)
+        return CalibrationSave;
+
+    // The IDP=64 of the set-up does not count towards the limit.
+    for (;;) {
+        if (QMGen2_StopRequest == 1)
+            return CalibrationStopped;
+        if (SendIDPCommand(blankStep) != 1)
+            return CalibrationFailed;
+        CountIDPStep(&totals, blankStep);
+        CalibrationPause(4);
+        if (ReadRSValue(&reading) != 1)
+            return CalibrationFailed;
+        if (reading <= blankAccepted)
+            return CalibrationSave;
+        if (totals.idp >= QMGEN2_ADJUST_LIMIT) {
+            ShowCalibrationErrorPopup();
+            return CalibrationFailed;
+        }
+    }
+}
+
+} // namespace
+
+int DoBlankCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                                     int eventData2) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT)
+        return 0;
+    BeginCalibration(QMGEN2_PROC_BLANK, "Blank Calibration...Please wait...");
+    EndCalibration(QMGEN2_PROC_BLANK, RunBlankCalibration());
+    return 0;
+}

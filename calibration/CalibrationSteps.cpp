@@ -1,0 +1,199 @@
+// CalibrationSteps.cpp - the steps shared by the blank and the solution
+// calibration.
+//
+// The device exchanges themselves (attempts, waits, ACK search) live in
+// comm/DeviceCommands; they show nothing, so each step here puts the
+// operator's text into the message box when its exchange fails.
+#include "calibration/CalibrationSteps.h"
+
+#include "calibration/QMGen2Calibration.h"
+#include "comm/DeviceCommands.h"
+#include "comm/HostDevComm.h"
+#include "console/QMGen2Main.h"
+#include "platform/ui.h"
+
+#include <cstdio>
+
+int QMGen2_SelectedSDP = 2;
+
+namespace {
+
+const char commFailureText[] = "Unable to communicate with QMG2 device.";
+// RS has always reported with its own wording; kept as it is.
+const char rsFailureText[] = "Unable to communicate with QM2 device.";
+
+// What the reports act on, per procedure.
+struct ProcedureReport {
+    int indicator;
+    int *blinking;
+    int *colour;
+    const char *doneText;
+    const char *stoppedText;
+};
+
+const ProcedureReport blankReport = {PANEL_BLANK_CAL_LED, &QMGen2_BlankCalLedBlinking,
+                                     &QMGen2_BlankCalLedColor, "Blank Calibration was done successfully.",
+                                     "Blank Calibration was stopped by the user."};
+const ProcedureReport solutionReport = {
+    PANEL_SOLUTION_CAL_LED, &QMGen2_SolutionCalLedBlinking, &QMGen2_SolutionCalLedColor,
+    "Solution Calibration was done successfully.", "Solution Calibration was stopped by the user."};
+
+const ProcedureReport &ReportOf(int procedure) {
+    return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
+}
+
+// The stored colour and the on-colour always change together.
+void SetIndicator(const ProcedureReport &report, int blinking, int colour) {
+    *report.blinking = blinking;
+    *report.colour = colour;
+    SetCtrlAttribute(QMGen2_PanelHandle, report.indicator, ATTR_ON_COLOR, colour);
+}
+
+struct InputModeStep {
+    int control;
+    int calibrating; // input mode while a procedure runs
+};
+
+// The order is that in which the controls change.
+const InputModeStep calibrationControls[] = {
+    {PANEL_BLANK_CAL, INPUT_DIMMED}, {PANEL_SOLUTION_CAL, INPUT_DIMMED}, {PANEL_STOP_CAL, INPUT_ENABLED},
+    {PANEL_QUIT, INPUT_DIMMED},      {PANEL_DISCONNECT, INPUT_DIMMED},
+};
+
+int AcknowledgedStep(uint8_t code, int n) {
+    if (DEVICE_AcknowledgedExchange(code, n) == 1)
+        return 1;
+    DisplayStatusMessage(commFailureText);
+    return -1;
+}
+
+} // namespace
+
+void DimControlsForCalibration(void) {
+    for (const InputModeStep &step : calibrationControls)
+        SetInputMode(QMGen2_PanelHandle, step.control, step.calibrating);
+}
+
+void RestoreControlsAfterCalibration(void) {
+    for (const InputModeStep &step : calibrationControls)
+        SetInputMode(QMGen2_PanelHandle, step.control,
+                     step.calibrating == INPUT_DIMMED ? INPUT_ENABLED : INPUT_DIMMED);
+}
+
+void BeginCalibration(int procedure, const char *waitingText) {
+    DimControlsForCalibration();
+    DisplayStatusMessage(waitingText);
+    // Green before the flag, so that the first tick blinks to white.
+    SetIndicator(ReportOf(procedure), 1, VAL_GREEN);
+    QMGen2_StopRequest = 0;
+}
+
+int SendSDPCommand(int n) {
+    QMGen2_SelectedSDP = n;
+    return AcknowledgedStep(HOST_DEV_CMD_SDP, n);
+}
+
+int SendIDPCommand(int n) {
+    return AcknowledgedStep(HOST_DEV_CMD_IDP, n);
+}
+
+int SendDDPCommand(int n) {
+    return AcknowledgedStep(HOST_DEV_CMD_DDP, n);
+}
+
+int SendSVCommand(int procedure) {
+    if (QMGen2_StopRequest == 1) {
+        ReportCalibrationStopped(procedure);
+        return 1;
+    }
+    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure) != 1)
+        return -1;
+    if (QMGen2_StopRequest == 1) {
+        ReportCalibrationStopped(procedure);
+        return 1;
+    }
+    const ProcedureReport &report = ReportOf(procedure);
+    SetIndicator(report, 0, VAL_GREEN);
+    DisplayStatusMessage(report.doneText);
+    return 1;
+}
+
+int ReadRSValue(uint32_t *reading) {
+    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading) == 1)
+        return 1;
+    DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
+    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, QMGen2_MessageText);
+    return -1;
+}
+
+int ReadGBValue(uint32_t *gb) {
+    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb) == 1)
+        return 1;
+    DisplayStatusMessage(commFailureText);
+    return -1;
+}
+
+int CalibrationPause(int seconds) {
+    const uint32_t stamp = TakeSystemTimeStamp();
+    const uint32_t ticks = seconds > 0 ? static_cast<uint32_t>(seconds) : 0;
+    // Sleeps in the event loop: the next tick, a click or serial bytes wake it.
+    // Serial bytes only go into the receive ring; no line is assembled here.
+    while (IsSystemTimerExpired(stamp, ticks) == 0 && QMGen2_QuitRequest != 1 && QMGen2_StopRequest != 1)
+        WaitForSystemEvents();
+    return 1;
+}
+
+void ReportCalibrationFailure(int procedure) {
+    SetIndicator(ReportOf(procedure), 0, VAL_RED);
+}
+
+void ReportCalibrationStopped(int procedure) {
+    const ProcedureReport &report = ReportOf(procedure);
+    DisplayStatusMessage(report.stoppedText);
+    SetIndicator(report, 0, VAL_WHITE);
+}
+
+void ShowCalibrationErrorPopup(void) {
+    MessagePopup("Calibration Error Message", "Error when setting calibration values.");
+}
+
+void CountIDPStep(AdjustTotals *totals, int k) {
+    totals->idp += k;
+    totals->ddp = totals->ddp > k ? totals->ddp - k : 0;
+}
+
+void CountDDPStep(AdjustTotals *totals, int k) {
+    totals->ddp += k;
+    totals->idp = totals->idp > k ? totals->idp - k : 0;
+}
+
+int EndCalibration(int procedure, CalibrationEnding ending) {
+    int result = -1;
+    switch (ending) {
+    case CalibrationSave:
+        result = SendSVCommand(procedure);
+        if (result != 1)
+            ReportCalibrationFailure(procedure);
+        break;
+    case CalibrationFailed:
+        ReportCalibrationFailure(procedure);
+        break;
+    case CalibrationStopped:
+        ReportCalibrationStopped(procedure);
+        result = 0;
+        break;
+    }
+    RestoreControlsAfterCalibration();
+    return result;
+}
+
+int StopCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                                  int eventData2) {
+    (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+    if (event != EVENT_COMMIT)
+        return 0;
+    SetInputMode(QMGen2_PanelHandle, PANEL_STOP_CAL, INPUT_DIMMED);
+    QMGen2_StopRequest = 1;
+    return 0;
+}

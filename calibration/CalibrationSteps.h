@@ -1,0 +1,78 @@
+// CalibrationSteps.h - the steps that the blank and the solution calibration
+// are made of: the control bracket, the device requests, the timed pause,
+// the three ways a procedure ends and the limit popup.
+//
+// Every step acts on the main panel (QMGen2_PanelHandle). A procedure number
+// picks the indicator and the texts: QMGEN2_PROC_BLANK (1) the blank
+// calibration, any other number the solution calibration.
+//
+// Request steps return 1 (go on) or -1 (failed; the step has already put its
+// text into the message box). A stop request never makes a step fail: the
+// step returns 1 as soon as the command in progress has gone out, and the
+// procedure decides at its own stop tests what follows.
+//
+// Readings and GB values are unsigned 32-bit counts; pauses count in ticks of
+// the one-second timer.
+#pragma once
+
+#include <cstdint>
+
+// Dims PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, enables PANEL_STOP_CAL, dims
+// PANEL_QUIT and PANEL_DISCONNECT, in this order.
+void DimControlsForCalibration(void);
+// The reverse: both calibration buttons, QUIT and Disconnect enabled, Stop dimmed.
+void RestoreControlsAfterCalibration(void);
+
+// Start of a procedure: DimControlsForCalibration, `waitingText` into the
+// message box, its indicator green and blinking, the stop request cleared.
+void BeginCalibration(int procedure, const char *waitingText);
+
+// SDP=n. Remembers n in QMGen2_SelectedSDP first. 1 or -1.
+int SendSDPCommand(int n);
+// IDP=n (lowers the reading by n steps). 1 or -1.
+int SendIDPCommand(int n);
+// DDP=n (raises the reading by n steps). 1 or -1.
+int SendDDPCommand(int n);
+// SV=procedure: the device saves its setting. Gives the done report, or the
+// stopped report when the stop request is 1 on entry (then nothing is sent)
+// or when the exchange ends. Returns 1 in both cases; -1 when SV= was never
+// acknowledged (no report then: the caller gives the failed report).
+int SendSVCommand(int procedure);
+
+// RS into *reading. 1 with the reading (0 for a reply that does not begin
+// with a number); 1 with *reading unchanged when the stop request is 1;
+// -1 with *reading = 0 when the device never answered.
+int ReadRSValue(uint32_t *reading);
+// GB (the device's blank value) into *gb; results as ReadRSValue.
+int ReadGBValue(uint32_t *gb);
+
+// Keeps the panel alive for `seconds` ticks plus the part of a tick already
+// begun, or until a quit or stop request. Received bytes stay in the receive
+// ring for the next wait. Always 1.
+int CalibrationPause(int seconds);
+
+// Failed report: the indicator turns red and stops blinking; the message box
+// keeps what the failing step or the popup left there.
+void ReportCalibrationFailure(int procedure);
+// Stopped report: the procedure's stopped text, the indicator white, not blinking.
+void ReportCalibrationStopped(int procedure);
+// The adjustment limit popup ("Calibration Error Message").
+void ShowCalibrationErrorPopup(void);
+
+// The IDP/DDP totals of one run: a step of k adds k to its own total and
+// takes k off the other one, which does not fall below 0. A total of
+// QMGEN2_ADJUST_LIMIT or more is the adjustment limit.
+inline constexpr int QMGEN2_ADJUST_LIMIT = 70;
+struct AdjustTotals {
+    int idp = 0;
+    int ddp = 0;
+};
+void CountIDPStep(AdjustTotals *totals, int k);
+void CountDDPStep(AdjustTotals *totals, int k);
+
+// How a procedure ends. CalibrationSave sends SV=procedure (done or stopped
+// report; the failed report when SV= fails); the others give their report.
+// Every ending then restores the controls. Returns 1 when it went through
+// SV=, 0 after the stopped report before SV=, -1 after the failed report.
+enum CalibrationEnding { CalibrationSave, CalibrationFailed, CalibrationStopped };
+int EndCalibration(int procedure, CalibrationEnding ending);
