@@ -1,0 +1,84 @@
+// MemRuntime.cpp - platform/runtime.h and platform/inet.h in memory: the
+// test decides whether start-up fails, whether another instance runs and
+// whether a browser can be started; the platform records what was asked.
+#include "MemRuntime.h"
+
+#include "MemPlatform.h"
+#include "platform/inet.h"
+#include "platform/runtime.h"
+
+namespace {
+
+bool initFails = false;
+bool otherInstanceRuns = false;
+bool duplicateCheckFails = false;
+int activationRequests = 0;
+bool browserFails = false;
+int browserRequests = 0;
+std::vector<std::string> launchedUrls;
+
+} // namespace
+
+namespace memruntime {
+
+void Reset() {
+    initFails = false;
+    otherInstanceRuns = false;
+    duplicateCheckFails = false;
+    activationRequests = 0;
+    browserFails = false;
+    browserRequests = 0;
+    launchedUrls.clear();
+}
+
+} // namespace memruntime
+
+int InitCVIRTE(int, char *[]) {
+    return initFails ? 0 : 1;
+}
+
+int CheckForDuplicateAppInstance(int mode, int *otherRuns) {
+    if (otherRuns == nullptr || duplicateCheckFails)
+        return -1;
+    *otherRuns = otherInstanceRuns ? 1 : 0;
+    if (otherInstanceRuns && mode == 1)
+        ++activationRequests;
+    return 0;
+}
+
+int InetLaunchDefaultWebBrowser(const char *url) {
+    if (url == nullptr)
+        return -1;
+    ++browserRequests;
+    if (browserFails)
+        return -1;
+    launchedUrls.emplace_back(url);
+    return 0;
+}
+
+namespace mem {
+
+void SetInitFails(bool fails) {
+    initFails = fails;
+}
+void SetOtherInstanceRuns(bool runs) {
+    otherInstanceRuns = runs;
+}
+void SetDuplicateCheckFails(bool fails) {
+    duplicateCheckFails = fails;
+}
+int ActivationRequests() {
+    return activationRequests;
+}
+
+void SetBrowserFails(bool fails) {
+    browserFails = fails;
+}
+int BrowserRequests() {
+    return browserRequests;
+}
+const std::vector<std::string> &LaunchedUrls() {
+    return launchedUrls;
+}
+
+} // namespace mem

@@ -1,0 +1,525 @@
+// MemUi.cpp - panels, controls, menu bars and popups of the in-memory
+// platform: the panel part of platform/ui.h and the operator's side of
+// MemPlatform.h.
+//
+// Invariants: handles (panels and menu bars share one counter) are never
+// reused until Reset. A control callback may discard its own panel, so no
+// code holds a Panel or Control across a callback; it looks them up again.
+// A timer ticks only while it is enabled and has a callback; its next tick
+// is queued before the callback runs, owned by its panel, so discarding the
+// panel drops it.
+#include "MemUi.h"
+
+#include "MemEventLoop.h"
+#include "MemPlatform.h"
+#include "MemUiFile.h"
+#include "platform/ui.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+enum class Kind { CommandButton, Led, TextBox, StringEntry, Text, Timer, Other };
+
+struct ClassKind {
+    const char *className;
+    Kind kind;
+};
+constexpr ClassKind kClassKinds[] = {
+    {"QPushButton", Kind::CommandButton},
+    {"QmLed", Kind::Led},
+    {"QPlainTextEdit", Kind::TextBox},
+    {"QTextEdit", Kind::TextBox},
+    {"QLineEdit", Kind::StringEntry},
+    {"QLabel", Kind::Text},
+    {"QmTimer", Kind::Timer},
+};
+
+// Results of LoadPanel / LoadMenuBar, all negative.
+constexpr int kErrFile = -1;      // missing, unreadable or not a .ui file
+constexpr int kErrNotFound = -2;  // no panel / menu bar of that ID, or no menu items
+constexpr int kErrCallback = -3;  // a callback name the table lacks
+constexpr int kErrDuplicate = -4; // two controls or items with one ID
+constexpr int kErrArgument = -5;  // bad parent or panel handle, no file name
+constexpr int kFail = -1;         // other operations
+
+// Defaults where the resource says nothing (those of the Qt LED and timer).
+constexpr int kDefaultOnColor = 0x00FF00;
+constexpr int kDefaultOffColor = 0x606060;
+constexpr int kDefaultIntervalMs = 1000;
+
+struct Control {
+    Kind kind = Kind::Other;
+    CtrlCallbackPtr callback = nullptr;
+    std::string text;
+    bool enabled = true;
+    int ledValue = 0;
+    int onColor = kDefaultOnColor;
+    int offColor = kDefaultOffColor;
+    int intervalMs = kDefaultIntervalMs;
+    bool tickQueued = false;
+};
+
+struct Panel {
+    int parent = 0;
+    std::string fileName;
+    int resourceId = 0;
+    std::map<int, Control> controls;
+    bool displayed = false;
+    long long displayOrder = 0;
+    int closeCtrl = 0;
+    int menuBar = 0;
+};
+
+struct MenuItem {
+    MenuCallbackPtr callback = nullptr;
+};
+
+struct MenuBar {
+    int panel = 0;
+    std::map<int, MenuItem> items;
+};
+
+const UiCallbackEntry *callbackTable = nullptr;
+int callbackCount = 0;
+
+std::map<int, Panel> panels;
+std::map<int, MenuBar> menuBars;
+int nextHandle = 1;
+long long displayCounter = 0;
+
+std::vector<mem::PopupRecord> popups;
+std::function<void(const mem::PopupRecord &)> popupHandler;
+
+const UiCallbackEntry *FindCallback(const std::string &name) {
+    for (int i = 0; i < callbackCount; ++i)
+        if (callbackTable[i].name != nullptr && name == callbackTable[i].name)
+            return &callbackTable[i];
+    return nullptr;
+}
+
+Kind KindOf(const std::string &className) {
+    for (const ClassKind &ck : kClassKinds)
+        if (className == ck.className)
+            return ck.kind;
+    return Kind::Other;
+}
+
+Panel *LookUpPanel(int panel) {
+    auto it = panels.find(panel);
+    return it == panels.end() ? nullptr : &it->second;
+}
+
+Control *LookUpControl(int panel, int control) {
+    Panel *p = LookUpPanel(panel);
+    if (p == nullptr)
+        return nullptr;
+    auto it = p->controls.find(control);
+    return it == p->controls.end() ? nullptr : &it->second;
+}
+
+bool HasText(Kind kind) {
+    return kind != Kind::Led && kind != Kind::Timer;
+}
+
+void UnknownCallback(const char *fileName, const std::string &callback) {
+    std::fprintf(stderr, "mem platform: %s names callback \"%s\", which the callback table lacks\n", fileName,
+                 callback.c_str());
+}
+
+void Tick(int panel, int control);
+
+void QueueTick(int panel, int control, Control &c) {
+    c.tickQueued = true;
+    memloop::Schedule(memloop::Now() + c.intervalMs, panel, [panel, control] { Tick(panel, control); });
+}
+
+void Tick(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr)
+        return;
+    c->tickQueued = false;
+    if (!c->enabled || c->callback == nullptr)
+        return;
+    QueueTick(panel, control, *c);
+    CtrlCallbackPtr callback = c->callback;
+    callback(panel, control, EVENT_TIMER_TICK, nullptr, 0, 0);
+}
+
+// Builds a control from its description; false when its callback is unknown.
+bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control &c) {
+    c.kind = KindOf(d.className);
+    if (!d.callback.empty()) {
+        const UiCallbackEntry *entry = FindCallback(d.callback);
+        if (entry == nullptr || entry->control == nullptr) {
+            UnknownCallback(fileName, d.callback);
+            return false;
+        }
+        c.callback = entry->control;
+    }
+    c.text = d.text.value_or("");
+    c.enabled = d.enabled;
+    c.ledValue = d.value.value_or(0) != 0 ? 1 : 0;
+    c.onColor = d.onColor.value_or(kDefaultOnColor);
+    c.offColor = d.offColor.value_or(kDefaultOffColor);
+    c.intervalMs = d.intervalMs.value_or(kDefaultIntervalMs);
+    if (c.intervalMs < 1)
+        c.intervalMs = 1; // an interval of 0 would tick for ever without time passing
+    return true;
+}
+
+const memuifile::MenuBarDesc *FindMenuBarDesc(const memuifile::UiFile &file, int resourceId) {
+    for (const auto &bar : file.menuBars)
+        if (bar.id == resourceId)
+            return &bar;
+    // A file with one menu bar that carries no ID: that is the menu bar.
+    if (file.menuBars.size() == 1 && !file.menuBars.front().id)
+        return &file.menuBars.front();
+    return nullptr;
+}
+
+void DropMenuBar(int menuBar) {
+    auto it = menuBars.find(menuBar);
+    if (it == menuBars.end())
+        return;
+    if (Panel *p = LookUpPanel(it->second.panel); p != nullptr && p->menuBar == menuBar)
+        p->menuBar = 0;
+    menuBars.erase(it);
+}
+
+} // namespace
+
+namespace memui {
+
+void Reset() {
+    panels.clear();
+    menuBars.clear();
+    nextHandle = 1;
+    displayCounter = 0;
+    popups.clear();
+    popupHandler = nullptr;
+}
+
+} // namespace memui
+
+// ---- platform/ui.h ----
+
+void SetUiCallbackTable(const UiCallbackEntry *table, int count) {
+    callbackTable = table;
+    callbackCount = table != nullptr && count > 0 ? count : 0;
+}
+
+int LoadPanel(int parent, const char *fileName, int resourceId) {
+    if (fileName == nullptr || (parent != 0 && LookUpPanel(parent) == nullptr))
+        return kErrArgument;
+    memuifile::UiFile file;
+    if (memuifile::Read(fileName, file) != 1)
+        return kErrFile;
+    if (file.topLevelId != resourceId)
+        return kErrNotFound;
+    Panel panel;
+    panel.parent = parent;
+    panel.fileName = fileName;
+    panel.resourceId = resourceId;
+    for (const auto &d : file.controls) {
+        Control c;
+        if (!MakeControl(fileName, d, c))
+            return kErrCallback;
+        if (!panel.controls.emplace(d.id, std::move(c)).second)
+            return kErrDuplicate;
+    }
+    int handle = nextHandle++;
+    Panel &p = panels.emplace(handle, std::move(panel)).first->second;
+    for (auto &[id, c] : p.controls)
+        if (c.kind == Kind::Timer && c.enabled && c.callback != nullptr)
+            QueueTick(handle, id, c);
+    return handle;
+}
+
+int LoadMenuBar(int panel, const char *fileName, int resourceId) {
+    if (fileName == nullptr || LookUpPanel(panel) == nullptr)
+        return kErrArgument;
+    memuifile::UiFile file;
+    if (memuifile::Read(fileName, file) != 1)
+        return kErrFile;
+    const memuifile::MenuBarDesc *desc = FindMenuBarDesc(file, resourceId);
+    if (desc == nullptr || file.actions.empty())
+        return kErrNotFound;
+    MenuBar bar;
+    bar.panel = panel;
+    std::vector<memuifile::ItemDesc> items = desc->menus;
+    items.insert(items.end(), file.actions.begin(), file.actions.end());
+    for (const auto &item : items) {
+        MenuItem m;
+        if (!item.callback.empty()) {
+            const UiCallbackEntry *entry = FindCallback(item.callback);
+            if (entry == nullptr || entry->menu == nullptr) {
+                UnknownCallback(fileName, item.callback);
+                return kErrCallback;
+            }
+            m.callback = entry->menu;
+        }
+        if (!bar.items.emplace(item.id, m).second)
+            return kErrDuplicate;
+    }
+    Panel *p = LookUpPanel(panel);
+    DropMenuBar(p->menuBar); // a panel shows one menu bar
+    int handle = nextHandle++;
+    menuBars.emplace(handle, std::move(bar));
+    p->menuBar = handle;
+    return handle;
+}
+
+int DisplayPanel(int panel) {
+    Panel *p = LookUpPanel(panel);
+    if (p == nullptr)
+        return kFail;
+    p->displayed = true;
+    p->displayOrder = ++displayCounter;
+    return 0;
+}
+
+int DiscardPanel(int panel) {
+    Panel *p = LookUpPanel(panel);
+    if (p == nullptr)
+        return kFail;
+    std::vector<int> children;
+    for (const auto &[handle, other] : panels)
+        if (other.parent == panel)
+            children.push_back(handle);
+    for (int child : children)
+        DiscardPanel(child);
+    DropMenuBar(p->menuBar);
+    memloop::DropPanelEvents(panel);
+    panels.erase(panel);
+    return 0;
+}
+
+int SetPanelAttribute(int panel, int attribute, int value) {
+    Panel *p = LookUpPanel(panel);
+    if (p == nullptr || attribute != ATTR_CLOSE_CTRL)
+        return kFail;
+    if (value != 0 && p->controls.count(value) == 0)
+        return kFail;
+    p->closeCtrl = value;
+    return 0;
+}
+
+int SetCtrlVal(int panel, int control, int value) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr)
+        return kFail;
+    if (c->kind == Kind::Led)
+        c->ledValue = value != 0 ? 1 : 0;
+    return 0;
+}
+
+int SetCtrlVal(int panel, int control, const char *text) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || text == nullptr)
+        return kFail;
+    if (c->kind == Kind::TextBox)
+        c->text += text;
+    else if (HasText(c->kind))
+        c->text = text;
+    return 0;
+}
+
+int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || buffer == nullptr || bufferSize < 1 || !HasText(c->kind))
+        return kFail;
+    size_t n = std::min(c->text.size(), static_cast<size_t>(bufferSize - 1));
+    std::memcpy(buffer, c->text.data(), n);
+    buffer[n] = '\0';
+    return 0;
+}
+
+int SetCtrlAttribute(int panel, int control, int attribute, int value) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Led)
+        return kFail;
+    if (attribute == ATTR_ON_COLOR)
+        c->onColor = value & 0xFFFFFF;
+    else if (attribute == ATTR_OFF_COLOR)
+        c->offColor = value & 0xFFFFFF;
+    else
+        return kFail;
+    return 0;
+}
+
+int SetInputMode(int panel, int control, int mode) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || (mode != INPUT_DIMMED && mode != INPUT_ENABLED))
+        return kFail;
+    c->enabled = mode == INPUT_ENABLED;
+    // An enabled timer starts again, a full interval from now.
+    if (c->kind == Kind::Timer && c->enabled && c->callback != nullptr && !c->tickQueued)
+        QueueTick(panel, control, *c);
+    return 0;
+}
+
+int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || c->kind != Kind::TextBox || firstLine < 0 || count < -1)
+        return kFail;
+    // Lines are the pieces between "\n"s: "a\nb" is two lines, "" one.
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = c->text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(c->text.substr(start, nl - start));
+    lines.push_back(c->text.substr(start));
+    if (static_cast<size_t>(firstLine) >= lines.size())
+        return kFail;
+    size_t last = count == -1 ? lines.size() : std::min(lines.size(), static_cast<size_t>(firstLine) + count);
+    lines.erase(lines.begin() + firstLine, lines.begin() + last);
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : "\n") + lines[i];
+    c->text = std::move(text);
+    return 0;
+}
+
+int MessagePopup(const char *title, const char *message) {
+    if (title == nullptr || message == nullptr)
+        return kFail;
+    mem::PopupRecord record{memloop::Now(), title, message};
+    popups.push_back(record);
+    // The handler is the operator reading the box; it may let time pass
+    // (mem::RunFor), so events run under the popup as under a modal box.
+    if (popupHandler) {
+        auto handler = popupHandler; // the handler may replace itself
+        handler(record);
+    }
+    return 0;
+}
+
+// ---- MemPlatform.h: the operator's side ----
+
+namespace mem {
+
+void Press(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || !c->enabled || c->callback == nullptr)
+        return;
+    CtrlCallbackPtr callback = c->callback;
+    callback(panel, control, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+void PressMenu(int menuBar, int menuItem) {
+    auto bar = menuBars.find(menuBar);
+    if (bar == menuBars.end())
+        return;
+    auto item = bar->second.items.find(menuItem);
+    if (item == bar->second.items.end() || item->second.callback == nullptr)
+        return;
+    MenuCallbackPtr callback = item->second.callback;
+    callback(menuBar, menuItem, nullptr, bar->second.panel);
+}
+
+void PressClose(int panel) {
+    Panel *p = LookUpPanel(panel);
+    if (p != nullptr && p->closeCtrl != 0)
+        Press(panel, p->closeCtrl);
+}
+
+bool ControlExists(int panel, int control) {
+    return LookUpControl(panel, control) != nullptr;
+}
+
+std::string TextOf(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    return c != nullptr && HasText(c->kind) ? c->text : std::string();
+}
+
+void SetEntryText(int panel, int control, const std::string &text) {
+    Control *c = LookUpControl(panel, control);
+    if (c != nullptr && c->enabled && (c->kind == Kind::StringEntry || c->kind == Kind::TextBox))
+        c->text = text;
+}
+
+int LedValue(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    return c != nullptr && c->kind == Kind::Led ? c->ledValue : -1;
+}
+
+int OnColor(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    return c != nullptr && c->kind == Kind::Led ? c->onColor : -1;
+}
+
+int OffColor(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    return c != nullptr && c->kind == Kind::Led ? c->offColor : -1;
+}
+
+int ShownColor(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Led)
+        return -1;
+    return c->ledValue != 0 ? c->onColor : c->offColor;
+}
+
+bool Enabled(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    return c != nullptr && c->enabled;
+}
+
+bool PanelExists(int panel) {
+    return LookUpPanel(panel) != nullptr;
+}
+
+bool PanelDisplayed(int panel) {
+    Panel *p = LookUpPanel(panel);
+    return p != nullptr && p->displayed;
+}
+
+int PanelCount() {
+    return static_cast<int>(panels.size());
+}
+
+int FindPanel(const std::string &fileName, int resourceId) {
+    int found = 0;
+    for (const auto &[handle, p] : panels)
+        if (p.fileName == fileName && p.resourceId == resourceId)
+            found = handle; // map order: the newest is last
+    return found;
+}
+
+int FrontPanel() {
+    int front = 0;
+    long long order = 0;
+    for (const auto &[handle, p] : panels)
+        if (p.displayed && p.displayOrder > order) {
+            order = p.displayOrder;
+            front = handle;
+        }
+    return front;
+}
+
+int CloseCtrlOf(int panel) {
+    Panel *p = LookUpPanel(panel);
+    return p != nullptr ? p->closeCtrl : 0;
+}
+
+bool MenuBarShown(int panel) {
+    return MenuBarOf(panel) != 0;
+}
+
+int MenuBarOf(int panel) {
+    Panel *p = LookUpPanel(panel);
+    return p != nullptr ? p->menuBar : 0;
+}
+
+const std::vector<PopupRecord> &Popups() {
+    return popups;
+}
+
+void SetPopupHandler(std::function<void(const PopupRecord &)> handler) {
+    popupHandler = std::move(handler);
+}
+
+} // namespace mem
