@@ -1,0 +1,241 @@
+// Connect and Disconnect: the saved port, the scan, the handshake, the
+// firmware version, QUIT during the search.
+#include "ConsoleFixture.h"
+
+#include "MemPlatform.h"
+#include "console/QMGen2About.h"
+#include "console/QMGen2Connection.h"
+#include "console/QMGen2Main.h"
+#include "console/QMGen2_About.h"
+#include "testinfo/QMGen2TestInfo.h"
+
+using Commands = std::vector<std::string>;
+
+TEST_F(ConsoleTest, ScanFindsTheDevicePastASilentAndABusyPort) {
+    startUp(); // default settings: saved port 0, so only the scan runs
+    mem::AttachPort(1);
+    mem::AttachPort(2);
+    mem::SetPortBusy(2, true);
+    qmg2sim::DeviceModel &device = attachDevice(3);
+    std::string searchingStates, searchingMessage;
+    mem::At(5000, [&] {
+        searchingStates = controlStates();
+        searchingMessage = messages();
+    });
+
+    press(PANEL_CONNECT);
+
+    EXPECT_EQ(searchingStates, kSearchingState);
+    EXPECT_EQ(searchingMessage, "Connecting to device...Please wait...");
+    EXPECT_EQ(controlStates(), kConnectedState);
+    EXPECT_EQ(messages(), "Device is now connected");
+    EXPECT_EQ(device.commands(), (Commands{"PC2DEV", "VER"}));
+    EXPECT_STREQ(QMGen2_FirmwareVersionStr, "2.07.013");
+    EXPECT_EQ(setting(QMGEN2_TEST_INFO_COM_PORT), 3);
+    EXPECT_EQ(setting(QMGEN2_TEST_INFO_BAUD_RATE), 2400);
+    EXPECT_TRUE(mem::PortOpen(3));
+    EXPECT_EQ(mem::OpenPortCount(), 1);
+    EXPECT_EQ(mem::WrittenBytes(1), "PC2DEV\r"); // a silent port gets one request
+    EXPECT_GE(mem::NowMs(), 11000);              // and costs one 10 s wait
+    EXPECT_LT(mem::NowMs(), 12000);
+
+    // Connected already: no traffic, no new version query.
+    EXPECT_EQ(EstablishDeviceConnection(), 1);
+    EXPECT_EQ(device.commands().size(), 2u);
+}
+
+struct HandshakeCase {
+    const char *name;
+    const char *handshakeLine;
+    bool connects;
+    int requests; // PC2DEV sent
+};
+
+class HandshakeTest : public ConsoleTest, public ::testing::WithParamInterface<HandshakeCase> {};
+
+TEST_P(HandshakeTest, DeviceIsRecognisedByQMG2AnywhereInTheLineCaseSensitive) {
+    startUp();
+    qmg2sim::DeviceConfig config;
+    config.handshakeLine = GetParam().handshakeLine;
+    qmg2sim::DeviceModel &device = attachDevice(1, config);
+
+    EXPECT_EQ(EstablishDeviceConnection(), GetParam().connects ? 1 : -1);
+    EXPECT_EQ(countCommands(device, "PC2DEV"), GetParam().requests);
+    EXPECT_EQ(QMGen2_DeviceConnected, GetParam().connects ? 1 : 0);
+    EXPECT_EQ(mem::OpenPortCount(), GetParam().connects ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandshakeTest,
+                         ::testing::Values(HandshakeCase{"InTheMiddle", "Model-QMG2-rev B", true, 1},
+                                           HandshakeCase{"LowerCase", "qmg2 Quillmere Gen2", false, 10}),
+                         ParamName);
+
+struct BaudCase {
+    const char *name;
+    int savedPort, savedBaud;
+    int devicePort, deviceBaud; // the baud rate the device answers at
+    bool connects;
+    int savedBaudAfter; // 0: not connected, settings unchanged
+    int opensOfDevicePort;
+};
+
+class BaudTest : public ConsoleTest, public ::testing::WithParamInterface<BaudCase> {};
+
+TEST_P(BaudTest, SavedPortAtSavedBaudThenScanAt2400) {
+    const BaudCase &c = GetParam();
+    saveSetting(QMGEN2_TEST_INFO_COM_PORT, c.savedPort);
+    saveSetting(QMGEN2_TEST_INFO_BAUD_RATE, c.savedBaud);
+    startUp();
+    qmg2sim::DeviceConfig config;
+    config.answersAtBaud = c.deviceBaud;
+    attachDevice(c.devicePort, config);
+
+    press(PANEL_CONNECT);
+
+    EXPECT_EQ(QMGen2_DeviceConnected, c.connects ? 1 : 0);
+    EXPECT_EQ(mem::PortOpenCount(c.devicePort), c.opensOfDevicePort);
+    if (c.connects) {
+        EXPECT_EQ(mem::PortBaud(c.devicePort), c.savedBaudAfter);
+        EXPECT_EQ(setting(QMGEN2_TEST_INFO_BAUD_RATE), c.savedBaudAfter);
+        EXPECT_EQ(setting(QMGEN2_TEST_INFO_COM_PORT), c.devicePort);
+    } else {
+        EXPECT_EQ(setting(QMGEN2_TEST_INFO_BAUD_RATE), c.savedBaud);
+        EXPECT_EQ(setting(QMGEN2_TEST_INFO_COM_PORT), c.savedPort);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BaudTest,
+    ::testing::Values(
+        // Found only through the saved baud rate.
+        BaudCase{"NonStandardBaudFoundOnSavedPort", 4, 9600, 4, 9600, true, 9600, 1},
+        // The scan runs at 2400 only.
+        BaudCase{"NonStandardBaudMissedByTheScan", 5, 9600, 4, 9600, false, 0, 1},
+        // Saved port tried twice: at the saved baud rate, then in the scan; the scan saves 2400.
+        BaudCase{"SavedPortTriedAgainInTheScan", 3, 9600, 3, 2400, true, 2400, 2}),
+    ParamName);
+
+struct LateReplyCase {
+    const char *name;
+    int savedPort; // 1: the line is phase 1's saved port; 0: only the scan reaches it
+    int requests;  // PC2DEV sent before the device was recognised
+};
+
+class LateReplyTest : public ConsoleTest, public ::testing::WithParamInterface<LateReplyCase> {};
+
+// A line without "QMG2" first, the handshake reply only after a 5 s wait ran
+// out: the saved port asks again, the scan keeps waiting.
+TEST_P(LateReplyTest, FurtherWaitThatTimesOutEndsTheWaitsOnlyOnTheSavedPort) {
+    saveSetting(QMGEN2_TEST_INFO_COM_PORT, GetParam().savedPort);
+    saveSetting(QMGEN2_TEST_INFO_BAUD_RATE, 2400);
+    startUp();
+    mem::AttachPort(1);
+    mem::DeliverBytes(1, "BUSY\r\n", 1000);
+    mem::DeliverBytes(1, "QMG2\r\n", 9000);
+
+    press(PANEL_CONNECT);
+
+    EXPECT_EQ(QMGen2_DeviceConnected, 1);
+    const std::string written = mem::WrittenBytes(1);
+    int requests = 0;
+    for (size_t at = 0; (at = written.find("PC2DEV\r", at)) != std::string::npos; at++)
+        requests++;
+    EXPECT_EQ(requests, GetParam().requests) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateReplyTest,
+                         ::testing::Values(LateReplyCase{"SavedPort", 1, 2}, LateReplyCase{"Scan", 0, 1}),
+                         ParamName);
+
+struct VersionCase {
+    const char *name;
+    const char *reply; // reply text to VER (the device appends CR LF)
+    const char *versionText;
+};
+
+class VersionTest : public ConsoleTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionTest, VersionTextIsTheLineUpToItsEndAtMostNineCharacters) {
+    startUp();
+    attachDevice(1).scriptReplies("VER", {GetParam().reply});
+    press(PANEL_CONNECT);
+    EXPECT_EQ(QMGen2_DeviceConnected, 1);
+    EXPECT_STREQ(QMGen2_FirmwareVersionStr, GetParam().versionText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VersionTest,
+                         ::testing::Values(VersionCase{"TwelveCharactersCutToNine", "ABCDEFGHIJKL",
+                                                       "ABCDEFGHI"},
+                                           VersionCase{"EndedByCarriageReturn", "2.07\r", "2.07"},
+                                           VersionCase{"BeginsWithCarriageReturn", "\r2.07", ""}),
+                         ParamName);
+
+TEST_F(ConsoleTest, NoPortAnswersLeavesThePanelNotConnectedAndNoPortOpen) {
+    startUp();
+    mem::AttachPort(1);
+    mem::AttachPort(2);
+
+    press(PANEL_CONNECT);
+
+    EXPECT_EQ(controlStates(), kNotConnectedState);
+    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(mem::OpenPortCount(), 0);
+    EXPECT_EQ(mem::WrittenBytes(2), "PC2DEV\r");
+    EXPECT_EQ(QMGen2_DeviceConnected, 0);
+}
+
+TEST_F(ConsoleTest, QuitDuringTheSearchClosesThePortReportsFailureAndEndsTheProgram) {
+    startUp();
+    for (int port = 1; port <= 3; port++)
+        mem::AttachPort(port);
+    mem::At(0, [] { mem::Press(QMGen2_PanelHandle, PANEL_CONNECT); });
+    mem::At(15500, [] { mem::Press(QMGen2_PanelHandle, PANEL_QUIT); }); // COM2's wait runs
+
+    RunUserInterface(); // as QMGen2_Main does; returns only when the program ends
+
+    EXPECT_EQ(mem::NowMs(), 15500); // no wait ran after QUIT
+    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(mem::OpenPortCount(), 0);
+    EXPECT_EQ(mem::PortOpenCount(2), 1);
+    EXPECT_EQ(mem::PortOpenCount(3), 0); // the remaining ports are skipped
+    EXPECT_EQ(QMGen2_QuitRequest, 1);
+}
+
+TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndKeepsTheFirmwareVersion) {
+    startUp();
+    qmg2sim::DeviceModel &device = attachDevice(2);
+    press(PANEL_CONNECT);
+    // A calibration indicator left green and blinking.
+    SetCtrlAttribute(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_GREEN);
+    QMGen2_BlankCalLedColor = VAL_GREEN;
+    QMGen2_BlankCalLedBlinking = 1;
+    QMGen2_StopRequest = 1;
+
+    press(PANEL_DISCONNECT);
+
+    EXPECT_EQ(controlStates(), kNotConnectedState);
+    EXPECT_EQ(messages(), "Device is now connected"); // left as it was
+    EXPECT_EQ(mem::OpenPortCount(), 0);
+    EXPECT_EQ(device.commands(), (Commands{"PC2DEV", "VER"})); // Disconnect sends nothing
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_WHITE);
+    EXPECT_EQ(QMGen2_BlankCalLedBlinking, 0);
+    EXPECT_EQ(QMGen2_BlankCalLedColor, VAL_WHITE);
+    EXPECT_EQ(QMGen2_StopRequest, 0);
+    EXPECT_STREQ(QMGen2_FirmwareVersionStr, "2.07.013");
+
+    // A version query that times out is not repeated and keeps the previous text.
+    device.scriptReplies("VER", {""});
+    press(PANEL_CONNECT);
+    EXPECT_EQ(controlStates(), kConnectedState);
+    EXPECT_EQ(countCommands(device, "VER"), 2);
+    EXPECT_STREQ(QMGen2_FirmwareVersionStr, "2.07.013");
+
+    press(PANEL_DISCONNECT);
+    std::string firmwareLine;
+    mem::At(mem::NowMs() + 500, [&] {
+        firmwareLine = mem::TextOf(QMGen2_AboutPanelHandle, ABOUT_FIRMWARE_VERSION);
+        mem::Press(QMGen2_AboutPanelHandle, ABOUT_CLOSE);
+    });
+    mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_ABOUT);
+    EXPECT_EQ(firmwareLine, "QM2 Firmware Version: 2.07.013");
+}

@@ -1,0 +1,111 @@
+// Start-up, the one-second timer, QUIT and the close box.
+#include "ConsoleFixture.h"
+
+#include "MemPlatform.h"
+#include "calibration/QMGen2Calibration.h"
+#include "console/QMGen2Main.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+const char settingsFile[] = "QMGEN2_Test_Info.txt";
+
+} // namespace
+
+TEST_F(ConsoleTest, StartUpPutsEveryControlInItsStartUpState) {
+    QMGen2_FirmwareVersionStr[0] = 'x';
+    QMGen2_SelectedSDP = 1;
+    startUp();
+
+    EXPECT_EQ(controlStates(), kStartUpState);
+    const int panel = QMGen2_PanelHandle;
+    EXPECT_TRUE(mem::PanelDisplayed(panel));
+    EXPECT_TRUE(mem::MenuBarShown(panel));
+    EXPECT_EQ(mem::CloseCtrlOf(panel), PANEL_QUIT);
+    EXPECT_EQ(mem::OffColor(panel, PANEL_CONNECTED_LED), VAL_RED);
+    EXPECT_EQ(mem::OnColor(panel, PANEL_CONNECTED_LED), VAL_GREEN);
+    EXPECT_EQ(mem::OnColor(panel, PANEL_BLANK_CAL_LED), VAL_WHITE);
+    EXPECT_EQ(mem::OnColor(panel, PANEL_SOLUTION_CAL_LED), VAL_WHITE);
+    EXPECT_EQ(messages(), "");
+    // The settings file is created with its defaults; the entry shows the default current.
+    EXPECT_TRUE(std::filesystem::exists(dir->file(settingsFile)));
+    EXPECT_EQ(mem::TextOf(panel, PANEL_SOLUTION_CURRENT), "14.90");
+    EXPECT_STREQ(QMGen2_FirmwareVersionStr, "");
+    EXPECT_EQ(QMGen2_SelectedSDP, 2);
+    EXPECT_EQ(mem::OpenPortCount(), 0);
+}
+
+struct FailedStart {
+    const char *name;
+    std::function<void(TestWorkDir &)> arrange;
+    int exitCode;
+};
+
+class StartUpFailureTest : public ConsoleTest, public ::testing::WithParamInterface<FailedStart> {};
+
+TEST_P(StartUpFailureTest, EndsWithItsExitCodeAndLoadsNothing) {
+    GetParam().arrange(*dir);
+    EXPECT_EQ(runProgram(), GetParam().exitCode);
+    EXPECT_EQ(mem::PanelCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir->file(settingsFile)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFailureTest,
+    ::testing::Values(
+        FailedStart{"SecondInstance", [](TestWorkDir &) { mem::SetOtherInstanceRuns(true); }, 0},
+        FailedStart{"RuntimeFails", [](TestWorkDir &) { mem::SetInitFails(true); }, -1},
+        FailedStart{"MainResourceMissing",
+                    [](TestWorkDir &d) { std::filesystem::remove(d.file("QuillmereGen2.uir")); }, -1}),
+    ParamName);
+
+TEST_F(ConsoleTest, SecondInstanceAsksTheRunningOneToComeToTheFront) {
+    mem::SetOtherInstanceRuns(true);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(mem::ActivationRequests(), 1);
+}
+
+TEST_F(ConsoleTest, TimerCountsSecondsAndBlinksOnlyTheIndicatorsThatBlink) {
+    std::vector<int> blankColours;
+    int solutionColourSeen = 0;
+    mem::At(0, [] {
+        // A calibration starts blinking: on-colour green first, then the flag.
+        SetCtrlAttribute(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_GREEN);
+        QMGen2_BlankCalLedColor = VAL_GREEN;
+        QMGen2_BlankCalLedBlinking = 1;
+        SetCtrlAttribute(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED, ATTR_ON_COLOR, VAL_RED);
+    });
+    for (long long t = 500; t < 4000; t += 1000)
+        mem::At(t, [&] { blankColours.push_back(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED)); });
+    mem::At(4500, [&] {
+        solutionColourSeen = mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED);
+        mem::Press(QMGen2_PanelHandle, PANEL_QUIT);
+    });
+
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(blankColours, (std::vector<int>{VAL_GREEN, VAL_WHITE, VAL_GREEN, VAL_WHITE}));
+    EXPECT_EQ(solutionColourSeen, VAL_RED);
+    EXPECT_EQ(systemSecondCount, 4u);
+    EXPECT_EQ(QMGen2_QuitRequest, 1);
+    EXPECT_EQ(mem::PanelCount(), 0);
+}
+
+TEST_F(ConsoleTest, CloseBoxActsLikeQuitAndLikeQuitDoesNothingWhileQuitIsDimmed) {
+    bool stillRunning = false;
+    mem::At(1000, [] {
+        SetInputMode(QMGen2_PanelHandle, PANEL_QUIT, INPUT_DIMMED); // as during a calibration
+        mem::PressClose(QMGen2_PanelHandle);
+    });
+    mem::At(2000, [&] {
+        stillRunning = mem::PanelExists(QMGen2_PanelHandle) && QMGen2_QuitRequest == 0;
+        SetInputMode(QMGen2_PanelHandle, PANEL_QUIT, INPUT_ENABLED);
+        mem::PressClose(QMGen2_PanelHandle);
+    });
+
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(mem::NowMs(), 2000);
+    EXPECT_EQ(mem::PanelCount(), 0);
+}
