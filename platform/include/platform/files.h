@@ -1,34 +1,43 @@
 // files.h - the working directory and binary files.
 //
-// Plain C++ (std::filesystem and stdio); shared by every platform.
+// Plain C++ (std::filesystem and stdio); shared by every platform. Nothing
+// here translates line ends. Not thread-safe: one thread uses it.
 #pragma once
 
 #include <string>
 
-// The process's current working directory, without a trailing separator.
-// Returns 0, or a negative value (dir emptied) when it cannot be read.
+// The process's current working directory, without a trailing separator
+// (so the root directory gives ""). Returns 0, or a negative value (dir
+// emptied) when it cannot be read, e.g. after the directory was removed.
 int GetDir(std::string &dir);
 
-// The separator between a directory and a file name on this platform.
+// The separator between a directory and a file name on this platform:
+// '\\' on Windows, '/' elsewhere.
 char PathSeparator(void);
 
-// 1 when `path` names an existing regular file; *size then receives its size
-// in bytes. 0 otherwise (missing, a directory, unreadable metadata).
+// 1 when `path` names an existing regular file (links followed); *size then
+// receives its size in bytes (size may be null). 0 otherwise (missing, a
+// directory, unreadable metadata).
 int FileExists(const char *path, long long *size);
 
 inline constexpr int VAL_READ_ONLY = 1;      // open an existing file for reading, binary
 inline constexpr int VAL_WRITE_TRUNCATE = 2; // replace the file's content, binary
 
-// Returns a handle (>= 0) or -1. A VAL_WRITE_TRUNCATE handle writes into a
-// temporary file beside `path`; CVI_CloseFile puts it in the file's place in
-// one step, so the old content stays whole until then and a crash or a full
-// disk never leaves a half-written file.
+// Returns a handle (>= 0) or -1. At most 16 handles are open at once.
+// A VAL_WRITE_TRUNCATE handle writes into a temporary file beside `path`;
+// CVI_CloseFile puts it in the file's place in one step, so the old content
+// stays whole until then and a crash or a full disk never leaves a
+// half-written file. The open fails (-1) when the file exists but is not a
+// regular file or cannot be written, or when no file can be created in its
+// directory. Through a link, the link's target is replaced.
 int CVI_OpenFile(const char *path, int mode);
 
-// Returns the number of bytes read / written, or -1.
+// Returns the number of bytes read / written, or -1 (bad handle or mode,
+// or nothing could be transferred). A short write makes the close fail.
 long long CVI_ReadFile(int handle, char *buffer, long long count);
 long long CVI_WriteFile(int handle, const char *buffer, long long count);
 
 // Closes the handle. For a write handle: 0 when the new content replaced the
-// file, -1 when it did not (the old file is then unchanged).
+// file (which keeps its permission bits), -1 when it did not (the old file is
+// then unchanged and the temporary file removed).
 int CVI_CloseFile(int handle);

@@ -1,0 +1,254 @@
+// Files.cpp - the working directory and binary files, on std::filesystem and
+// stdio.
+//
+// Invariants: a handle is an index into a small fixed table, and a slot is
+// free while its stream is null. A write handle's stream is a temporary file
+// in the target's own directory; the target itself is touched only by the
+// rename in CVI_CloseFile, so at every moment it holds either its old or its
+// whole new content. Nothing here translates line ends.
+
+#include "platform/files.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything in which the operating systems differ lives in this block.
+#ifdef _WIN32
+constexpr bool kWindows = true;
+
+bool SyncToDisk(std::FILE *stream) {
+    return _commit(_fileno(stream)) == 0;
+}
+void SyncDirectory(const fs::path &) {}
+void CopyOwner(const fs::path &, std::FILE *) {}
+#else
+constexpr bool kWindows = false;
+
+bool SyncToDisk(std::FILE *stream) {
+    return fsync(fileno(stream)) == 0;
+}
+
+// Makes the rename itself survive a power cut, not only the data.
+void SyncDirectory(const fs::path &dir) {
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Best effort: only root can give the new file the old one's owner.
+void CopyOwner(const fs::path &from, std::FILE *to) {
+    struct stat st;
+    if (stat(from.c_str(), &st) == 0)
+        (void)fchown(fileno(to), st.st_uid, st.st_gid);
+}
+#endif
+
+constexpr char kSeparator = kWindows ? '\\' : '/';
+
+struct OpenFile {
+    std::FILE *stream = nullptr;
+    int mode = 0;
+    bool failed = false; // a write fell short: the close must not replace the file
+    fs::path target;     // write handles: the file that the close replaces
+    fs::path temp;       // write handles: where the new content goes meanwhile
+};
+
+constexpr int kMaxOpenFiles = 16;
+OpenFile openFiles[kMaxOpenFiles];
+
+OpenFile *Slot(int handle, int mode) {
+    if (handle < 0 || handle >= kMaxOpenFiles || openFiles[handle].stream == nullptr ||
+        openFiles[handle].mode != mode)
+        return nullptr;
+    return &openFiles[handle];
+}
+
+int FreeSlot() {
+    for (int i = 0; i < kMaxOpenFiles; i++)
+        if (openFiles[i].stream == nullptr)
+            return i;
+    return -1;
+}
+
+// The file that a write really replaces: through a link, the link's target,
+// so that the link survives.
+bool ResolveTarget(const char *path, fs::path &target) {
+    std::error_code ec;
+    target = path;
+    if (fs::is_symlink(target, ec)) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec)
+            return false;
+    }
+    return true;
+}
+
+// A missing target may be created; an existing one must be a regular file
+// that we may write: a read-only file is never replaced behind its back.
+bool Replaceable(const fs::path &target, bool &exists) {
+    std::error_code ec;
+    fs::file_status st = fs::status(target, ec);
+    exists = fs::exists(st);
+    if (!exists)
+        return st.type() == fs::file_type::not_found;
+    if (!fs::is_regular_file(st))
+        return false;
+    std::FILE *probe = std::fopen(target.string().c_str(), "r+b"); // opens without changing a byte
+    if (probe == nullptr)
+        return false;
+    std::fclose(probe);
+    return true;
+}
+
+// A fresh temporary file beside `target` ("x": never one that exists already,
+// such as one left by a killed process).
+std::FILE *CreateTemp(const fs::path &target, fs::path &temp) {
+    static unsigned long long counter = 0;
+    for (int attempt = 0; attempt < 8; attempt++) {
+        unsigned long long tag =
+            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (++counter * 0x9E3779B97F4A7C15ull);
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", tag & 0xFFFFFFFFFFFFull);
+        temp = target.parent_path() / ("." + target.filename().string() + suffix);
+        std::FILE *stream = std::fopen(temp.string().c_str(), "wbx");
+        if (stream != nullptr)
+            return stream;
+    }
+    return nullptr;
+}
+
+void Release(OpenFile &file) {
+    file = OpenFile{};
+}
+
+int CloseWriteHandle(OpenFile &file) {
+    bool ok = !file.failed && std::fflush(file.stream) == 0;
+    bool exists = false;
+    ok = ok && Replaceable(file.target, exists);
+    std::error_code ec;
+    if (ok && exists) {
+        fs::permissions(file.temp, fs::status(file.target, ec).permissions(), ec);
+        ok = !ec;
+        CopyOwner(file.target, file.stream);
+    }
+    ok = ok && SyncToDisk(file.stream);
+    ok = std::fclose(file.stream) == 0 && ok;
+    if (ok) {
+        fs::rename(file.temp, file.target, ec);
+        ok = !ec;
+    }
+    if (ok)
+        SyncDirectory(file.target.parent_path());
+    else
+        fs::remove(file.temp, ec);
+    Release(file);
+    return ok ? 0 : -1;
+}
+
+} // namespace
+
+int GetDir(std::string &dir) {
+    std::error_code ec;
+    fs::path current = fs::current_path(ec);
+    if (ec) {
+        dir.clear();
+        return -1;
+    }
+    dir = current.string();
+    while (!dir.empty() && (dir.back() == '/' || dir.back() == kSeparator))
+        dir.pop_back();
+    return 0;
+}
+
+char PathSeparator(void) {
+    return kSeparator;
+}
+
+int FileExists(const char *path, long long *size) {
+    if (path == nullptr || *path == '\0')
+        return 0;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return 0;
+    std::uintmax_t bytes = fs::file_size(path, ec);
+    if (ec)
+        return 0;
+    if (size != nullptr)
+        *size = static_cast<long long>(bytes);
+    return 1;
+}
+
+int CVI_OpenFile(const char *path, int mode) {
+    int handle = FreeSlot();
+    if (path == nullptr || *path == '\0' || handle < 0)
+        return -1;
+    OpenFile &file = openFiles[handle];
+    if (mode == VAL_READ_ONLY) {
+        file.stream = std::fopen(path, "rb");
+    } else if (mode == VAL_WRITE_TRUNCATE) {
+        bool exists = false;
+        if (!ResolveTarget(path, file.target) || !Replaceable(file.target, exists)) {
+            Release(file);
+            return -1;
+        }
+        file.stream = CreateTemp(file.target, file.temp);
+    }
+    if (file.stream == nullptr) {
+        Release(file);
+        return -1;
+    }
+    file.mode = mode;
+    return handle;
+}
+
+long long CVI_ReadFile(int handle, char *buffer, long long count) {
+    OpenFile *file = Slot(handle, VAL_READ_ONLY);
+    if (file == nullptr || buffer == nullptr || count < 0)
+        return -1;
+    std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(count), file->stream);
+    if (got == 0 && count > 0 && std::ferror(file->stream))
+        return -1;
+    return static_cast<long long>(got);
+}
+
+long long CVI_WriteFile(int handle, const char *buffer, long long count) {
+    OpenFile *file = Slot(handle, VAL_WRITE_TRUNCATE);
+    if (file == nullptr || buffer == nullptr || count < 0)
+        return -1;
+    std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(count), file->stream);
+    if (put != static_cast<std::size_t>(count))
+        file->failed = true;
+    if (put == 0 && count > 0)
+        return -1;
+    return static_cast<long long>(put);
+}
+
+int CVI_CloseFile(int handle) {
+    if (Slot(handle, VAL_WRITE_TRUNCATE) != nullptr)
+        return CloseWriteHandle(openFiles[handle]);
+    OpenFile *file = Slot(handle, VAL_READ_ONLY);
+    if (file == nullptr)
+        return -1;
+    int result = std::fclose(file->stream) == 0 ? 0 : -1;
+    Release(*file);
+    return result;
+}

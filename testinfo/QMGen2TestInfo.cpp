@@ -1,0 +1,423 @@
+// QMGen2TestInfo.cpp - the test information file module.
+//
+// Invariants: the line buffer and the four text value buffers always hold a
+// NUL-terminated text of at most 499 characters. The file content is read
+// into a zero-filled buffer 10 bytes longer than the file, so it is always a
+// NUL-terminated text (a NUL byte in the file ends it). The per-call buffers
+// are freed by their owners on every path. Nothing else lives between calls.
+
+#include "testinfo/QMGen2TestInfo.h"
+
+#include "platform/files.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr std::size_t kLineSize = 500; // 499 characters and the NUL
+constexpr const char *kFileName = "QMGEN2_Test_Info.txt";
+
+enum class Kind { Int, Text, Current };
+
+struct Item {
+    const char *readKey;    // searched by a read; the value follows it
+    const char *saveKey;    // searched by a save: the key without its space
+    const char *saveFormat; // the line a save writes; "%s" takes the value's text
+    Kind kind;
+    char *textValue; // text items: the buffer that a read hands out
+};
+
+char operatorName[kLineSize];
+char certificateLocation[kLineSize];
+char productName[kLineSize];
+char partNumber[kLineSize];
+
+// Indexed by item number.
+const Item items[] = {
+    {"Com Port: ", "Com Port:", "Com Port: %s\r\n", Kind::Int, nullptr},
+    {"Baud Rate: ", "Baud Rate:", "Baud Rate: %s\r\n", Kind::Int, nullptr},
+    {"Operator's Name: ", "Operator's Name:", "Operator's Name: %s\r\n", Kind::Text, operatorName},
+    {"Certificate Storage Location: ", "Certificate Storage Location:",
+     "Certificate Storage Location: %s\r\n", Kind::Text, certificateLocation},
+    {"Product's Name: ", "Product's Name:", "Product's Name: %s\r\n", Kind::Text, productName},
+    {"Part Number: ", "Part Number:", "Part Number: %s\r\n", Kind::Text, partNumber},
+    {"Blank Current (mA): ", "Blank Current (mA):", "Blank Current (mA): %s\r\n", Kind::Current, nullptr},
+    {"Solution Current (mA): ", "Solution Current (mA):", "Solution Current (mA): %s\r\n", Kind::Current,
+     nullptr},
+};
+constexpr int kItemCount = static_cast<int>(sizeof items / sizeof items[0]);
+
+// Written one by one, in this order, when the file is missing or empty.
+const char *const defaultTexts[] = {
+    "QMG2 Test Information\r\n\r\n",
+    "Com Port: 0\r\n",
+    "Baud Rate: 9600\r\n",
+    "Operator's Name: \r\n",
+    "Certificate Storage Location: \r\n",
+    "Product's Name: \r\n",
+    "Part Number: \r\n",
+    "Blank Current (mA): 4.0\r\n",
+    "Solution Current (mA): 14.9\r\n",
+};
+
+std::string testInfoFileName; // empty when the working directory is unknown
+char testInfoLineBuf[kLineSize];
+
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c, bool hex) {
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+}
+
+// A zero-filled heap buffer of one call, freed with it.
+struct CallBuffer {
+    char *data = nullptr;
+    ~CallBuffer() { std::free(data); }
+    bool Allocate(long long bytes) {
+        if (bytes <= 0 || static_cast<unsigned long long>(bytes) > PTRDIFF_MAX)
+            return false;
+        data = static_cast<char *>(std::calloc(static_cast<std::size_t>(bytes), 1));
+        return data != nullptr;
+    }
+};
+
+// The rebuilt content: a NUL-terminated text that grows as needed (a long
+// new line in a short file does not fit in twice the file's size).
+struct Output {
+    char *data = nullptr;
+    std::size_t length = 0;
+    std::size_t capacity = 0;
+    ~Output() { std::free(data); }
+
+    bool Reserve(std::size_t bytes) {
+        if (bytes <= capacity)
+            return true;
+        char *grown = static_cast<char *>(std::realloc(data, bytes));
+        if (grown == nullptr)
+            return false;
+        std::memset(grown + capacity, 0, bytes - capacity);
+        data = grown;
+        capacity = bytes;
+        return true;
+    }
+    bool Append(const char *text) {
+        std::size_t n = std::strlen(text);
+        if (n >= PTRDIFF_MAX - length)
+            return false;
+        std::size_t needed = length + n + 1;
+        if (needed > capacity && !Reserve(needed > capacity * 2 ? needed : capacity * 2))
+            return false;
+        std::memcpy(data + length, text, n + 1);
+        length += n;
+        return true;
+    }
+};
+
+// "%d" in the C locale, with the range of int made safe: no digits give 0,
+// a number beyond int's range is clamped.
+int ScanInt(const char *text) {
+    while (IsSpace(*text))
+        text++;
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-')
+        text++;
+    long long magnitude = 0;
+    for (; IsDigit(*text, false); text++)
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1)
+            magnitude = magnitude * 10 + (*text - '0');
+    if (negative)
+        return magnitude > static_cast<long long>(INT_MAX) ? INT_MIN : static_cast<int>(-magnitude);
+    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+}
+
+// For a number in [begin, end) that lies beyond float's range: whether it is
+// huge (at least 1) rather than tiny. Decides by the place of the first
+// non-zero digit and the exponent (decimal "e", or binary "p" for hex).
+bool IsHuge(const char *p, const char *end, bool hex) {
+    long long order = 0, place = 0;
+    bool seen = false;
+    for (; p < end && IsDigit(*p, hex); p++)
+        if (seen || *p != '0') {
+            order = seen ? order + 1 : 0;
+            seen = true;
+        }
+    if (p < end && *p == '.')
+        for (p++; p < end && IsDigit(*p, hex); p++) {
+            place--;
+            if (!seen && *p != '0') {
+                order = place;
+                seen = true;
+            }
+        }
+    long long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P')) {
+        p++;
+        bool negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-'))
+            p++;
+        for (; p < end && IsDigit(*p, false); p++)
+            if (exponent < 1000000)
+                exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return seen && (hex ? 4 * order : order) + exponent >= 0;
+}
+
+// "%f" in the C locale (white space, sign, decimal or hex digits, exponent,
+// "inf", "nan"), whatever locale the program runs in. False when no number
+// starts here. Beyond float's range: infinity or zero, with its sign.
+bool ScanFloat(const char *text, float &value) {
+    while (IsSpace(*text))
+        text++;
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-')
+        text++;
+    if (*text == '+' || *text == '-')
+        return false;
+    const char *end = text + std::strlen(text);
+    float v = 0.0f;
+    // "0x" counts only before a hex digit; otherwise the number is the "0".
+    bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+               (IsDigit(text[2], true) || (text[2] == '.' && IsDigit(text[3], true)));
+    const char *digits = hex ? text + 2 : text;
+    std::from_chars_result r =
+        std::from_chars(digits, end, v, hex ? std::chars_format::hex : std::chars_format::general);
+    if (r.ptr == digits)
+        return false;
+    if (r.ec == std::errc::result_out_of_range)
+        v = IsHuge(digits, r.ptr, hex) ? INFINITY : 0.0f;
+    value = negative ? -v : v;
+    return true;
+}
+
+// mA to thousandths, truncated toward zero. The product is exact in double,
+// so a float just below 14.9 gives 14899. NaN gives 0; beyond int's range
+// clamps.
+int Thousandths(float mA) {
+    if (std::isnan(mA))
+        return 0;
+    double scaled = static_cast<double>(mA) * 1000.0;
+    if (scaled >= 2147483648.0)
+        return INT_MAX;
+    if (scaled <= -2147483649.0)
+        return INT_MIN;
+    return static_cast<int>(scaled);
+}
+
+// The item's new line, at most 499 characters: a text too long for it is cut
+// so that the line still ends in CR LF.
+void FormatLine(const Item &item, int intValue, const char *textValue, char (&line)[kLineSize]) {
+    char number[64] = {};
+    const char *value = number;
+    if (item.kind == Kind::Text) {
+        value = textValue != nullptr ? textValue : "";
+    } else if (item.kind == Kind::Int) {
+        std::to_chars(number, number + sizeof number - 1, intValue);
+    } else {
+        float mA = static_cast<float>(intValue) / 1000.0f;
+        std::to_chars(number, number + sizeof number - 1, static_cast<double>(mA), std::chars_format::fixed,
+                      6);
+    }
+    int needed = std::snprintf(line, sizeof line, item.saveFormat, value);
+    if (needed >= static_cast<int>(sizeof line)) {
+        line[sizeof line - 3] = '\r';
+        line[sizeof line - 2] = '\n';
+    }
+}
+
+// Sets the outputs of a failed read (where their pointers are not null).
+int FailRead(int *intValue, const char **textValue) {
+    if (intValue != nullptr)
+        *intValue = -1;
+    if (textValue != nullptr)
+        *textValue = nullptr;
+    return -1;
+}
+
+// Writes the default content when the file is missing or empty: 1, also when
+// it cannot be opened for writing (then nothing is written); -1 without
+// touching a file that has content.
+int QMGEN2_Test_Info_CreateDefaultFile(void) {
+    long long size = 0;
+    if (FileExists(testInfoFileName.c_str(), &size) == 1 && size != 0)
+        return -1;
+    int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_WRITE_TRUNCATE);
+    if (handle < 0)
+        return 1;
+    char scratch[kLineSize];
+    for (const char *text : defaultTexts) {
+        std::snprintf(scratch, sizeof scratch, "%s", text);
+        CVI_WriteFile(handle, scratch, static_cast<long long>(std::strlen(scratch)));
+    }
+    CVI_CloseFile(handle);
+    return 1;
+}
+
+// The line at `position` (up to a CR, LF or NUL, at most 499 characters) in
+// the line buffer; null at the end of the text. An empty line gives "".
+char *QMGEN2_Test_Info_CopyLine(const char *position) {
+    if (position == nullptr || *position == '\0')
+        return nullptr;
+    std::memset(testInfoLineBuf, 0, sizeof testInfoLineBuf);
+    for (std::size_t n = 0; n < kLineSize - 1 && position[n] != '\0' && !IsLineEnd(position[n]); n++)
+        testInfoLineBuf[n] = position[n];
+    return testInfoLineBuf;
+}
+
+// The start of the line after the one at `position`; any pair of line-end
+// characters counts as one line end. Null at the end of the text.
+const char *QMGEN2_Test_Info_NextLine(const char *position) {
+    if (position == nullptr || *position == '\0')
+        return nullptr;
+    while (*position != '\0' && !IsLineEnd(*position))
+        position++;
+    if (IsLineEnd(*position)) {
+        position++;
+        if (IsLineEnd(*position))
+            position++;
+    }
+    return position;
+}
+
+// Finds the file, creating it when missing or empty: 1 with its size, or -1.
+int EnsureFile(long long &size) {
+    const char *path = testInfoFileName.c_str();
+    if (FileExists(path, &size) != 1) {
+        QMGEN2_Test_Info_CreateDefaultFile();
+        if (FileExists(path, &size) != 1)
+            return -1;
+    }
+    if (size == 0) {
+        QMGEN2_Test_Info_CreateDefaultFile();
+        if (FileExists(path, &size) != 1)
+            return -1;
+    }
+    return 1;
+}
+
+// Reads the whole file into `content` (file size + 10 zero bytes).
+// 1, or -1 when the memory or the file is not to be had (reported by
+// `openFailed` for the latter).
+int ReadContent(long long size, CallBuffer &content, bool &openFailed) {
+    openFailed = false;
+    if (size > LLONG_MAX - 10 || !content.Allocate(size + 10))
+        return -1;
+    int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_READ_ONLY);
+    if (handle < 0) {
+        openFailed = true;
+        return -1;
+    }
+    CVI_ReadFile(handle, content.data, size);
+    CVI_CloseFile(handle);
+    return 1;
+}
+
+} // namespace
+
+void QMGEN2_Test_Info_SetupFileName(void) {
+    std::string dir;
+    if (GetDir(dir) < 0) {
+        testInfoFileName.clear();
+        return;
+    }
+    testInfoFileName = dir + PathSeparator() + kFileName;
+}
+
+int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
+    QMGEN2_Test_Info_SetupFileName();
+    long long size = 0;
+    if (EnsureFile(size) != 1)
+        return -1;
+    CallBuffer content;
+    bool openFailed = false;
+    if (ReadContent(size, content, openFailed) != 1)
+        return openFailed ? FailRead(intValue, textValue) : -1;
+    if (item < 0 || item >= kItemCount)
+        return FailRead(intValue, textValue);
+
+    const Item &entry = items[item];
+    const char *found = std::strstr(content.data, entry.readKey);
+    if (found == nullptr)
+        return FailRead(intValue, textValue);
+    const char *value = QMGEN2_Test_Info_CopyLine(found) + std::strlen(entry.readKey);
+
+    if (entry.kind == Kind::Text) {
+        std::snprintf(entry.textValue, kLineSize, "%s", value);
+        entry.textValue[std::strcspn(entry.textValue, "\r\n")] = '\0';
+        if (textValue != nullptr)
+            *textValue = entry.textValue;
+    } else if (intValue != nullptr) {
+        float mA = 0.0f;
+        if (entry.kind == Kind::Int)
+            *intValue = ScanInt(value);
+        else
+            *intValue = ScanFloat(value, mA) ? Thousandths(mA) : 0;
+    }
+    return 1;
+}
+
+int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue) {
+    QMGEN2_Test_Info_SetupFileName();
+    long long size = 0;
+    if (EnsureFile(size) != 1)
+        return -1;
+    CallBuffer content;
+    Output output;
+    bool openFailed = false;
+    if (size > (LLONG_MAX - 1) / 2 || !output.Reserve(static_cast<std::size_t>(size) * 2 + 1))
+        return -1;
+    if (ReadContent(size, content, openFailed) != 1)
+        return -1;
+    if (item < 0 || item >= kItemCount)
+        return -1;
+
+    const Item &entry = items[item];
+    char newLine[kLineSize];
+    FormatLine(entry, intValue, textValue, newLine);
+
+    bool built = true;
+    const char *cursor = content.data;
+    if (std::strstr(content.data, entry.saveKey) == nullptr) {
+        built = output.Append(content.data) && output.Append(newLine);
+    } else {
+        // Lines before the item's are written again from their copies; the
+        // first line holding the key is replaced; the rest stays as it is.
+        bool replaced = false;
+        for (const char *line = QMGEN2_Test_Info_CopyLine(cursor); built && !replaced && line != nullptr;
+             line = QMGEN2_Test_Info_CopyLine(cursor)) {
+            replaced = std::strstr(line, entry.saveKey) != nullptr;
+            built = replaced ? output.Append(newLine) : output.Append(line) && output.Append("\r\n");
+            cursor = QMGEN2_Test_Info_NextLine(cursor);
+        }
+        built = built && (cursor == nullptr || output.Append(cursor));
+        // The key stood only beyond the 499 characters that a line's copy
+        // holds: the copies have cut it off, so the item goes at the end
+        // rather than being lost.
+        if (!replaced)
+            built = built && output.Append(newLine);
+    }
+    if (!built)
+        return -1; // out of memory: the file stays as it is
+
+    int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_WRITE_TRUNCATE);
+    if (handle >= 0) {
+        CVI_WriteFile(handle, output.data, static_cast<long long>(output.length));
+        CVI_CloseFile(handle);
+    }
+    return 1;
+}

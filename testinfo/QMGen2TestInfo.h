@@ -1,0 +1,84 @@
+// QMGen2TestInfo.h - the test information file: the program's settings,
+// one numbered item per line of "QMGEN2_Test_Info.txt" in the working
+// directory, read and saved one item at a time.
+//
+// File: 8-bit text, CR LF line ends, each item as "<key>: <value>". Every
+// call finds the file anew (in the working directory of that moment),
+// creates it with the default content when it is missing or empty, reads it
+// whole and, for a save, writes it whole back. The write replaces the file
+// in one step, so a crash never leaves it half-written.
+//
+// Default content (193 bytes):
+//   "QMG2 Test Information\r\n\r\n"
+//   "Com Port: 0\r\n"  "Baud Rate: 9600\r\n"  "Operator's Name: \r\n"
+//   "Certificate Storage Location: \r\n"  "Product's Name: \r\n"
+//   "Part Number: \r\n"  "Blank Current (mA): 4.0\r\n"
+//   "Solution Current (mA): 14.9\r\n"
+//
+// Numbers are read and written in the "C" notation (a decimal point)
+// whatever locale the program runs in. Not reentrant: user-interface thread
+// only.
+#pragma once
+
+// Item numbers. Kinds: int (0, 1), text (2 to 5), current (6, 7): a current
+// is exchanged in thousandths of a mA and stored in mA.
+inline constexpr int QMGEN2_TEST_INFO_COM_PORT = 0;
+inline constexpr int QMGEN2_TEST_INFO_BAUD_RATE = 1;
+inline constexpr int QMGEN2_TEST_INFO_OPERATOR_NAME = 2;
+inline constexpr int QMGEN2_TEST_INFO_CERTIFICATE_LOCATION = 3;
+inline constexpr int QMGEN2_TEST_INFO_PRODUCT_NAME = 4;
+inline constexpr int QMGEN2_TEST_INFO_PART_NUMBER = 5;
+inline constexpr int QMGEN2_TEST_INFO_BLANK_CURRENT = 6;
+inline constexpr int QMGEN2_TEST_INFO_SOLUTION_CURRENT = 7;
+
+// Reads one item: the first occurrence of its key ("Com Port: ", ...,
+// "Solution Current (mA): ") anywhere in the file, up to the end of that
+// line; a NUL byte in the file ends what is searched.
+//
+// Returns 1 on success:
+// - int item: *intValue = the number after the key. A value that is not a
+//   number gives 0; one beyond the range of int is clamped to INT_MIN/INT_MAX.
+// - current item: *intValue = mA in single precision x 1000, truncated
+//   toward zero ("14.9" gives 14899, "4.0" gives 4000). Not a number
+//   (including "nan") gives 0; beyond the range of int (including "inf")
+//   clamps to INT_MIN/INT_MAX.
+// - text item: *textValue = the text after the key up to the line end (at
+//   most 482, 469, 483, 486 characters for items 2 to 5, trailing spaces
+//   kept). The text is the module's: do not free or change it; it stays valid
+//   until the next read of the same item.
+// The pointer that the item does not use may be null and is not touched; a
+// null pointer that it does use is not written either.
+//
+// Returns -1 on failure:
+// - the file is missing and cannot be created, or is empty and cannot be
+//   found after its re-creation, or memory is short: outputs untouched;
+// - the file cannot be opened for reading, the item is not 0 to 7, or its key
+//   is not in the file: *intValue = -1 and *textValue = null (each where
+//   not null).
+// An item out of range is tested after the file has been ensured, so it too
+// creates a missing file.
+int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue);
+
+// Saves one item. int items write "%d" of intValue, current items
+// intValue / 1000 in single precision with six decimals (14900 gives
+// "14.900000"), text items textValue (null counts as ""; a text that would
+// make the line longer than 499 characters is cut so the line still ends in
+// CR LF). The other argument is ignored.
+//
+// The first line that holds the item's key without its space ("Com Port:")
+// is replaced whole; every line before it is written again with CR LF (and
+// at most 499 characters; a pair of line-end characters counts as one line
+// end); everything after it up to the end of the file (or a NUL byte) is kept
+// byte for byte. When the key is nowhere in the file, the new line is
+// appended directly to the content.
+//
+// Returns 1 when the file was read and the new content built, also when the
+// file then cannot be written (it then keeps its old content). Returns -1
+// when the file cannot be ensured or read, memory is short, or the item is
+// not 0 to 7 (the file is then unchanged).
+int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue);
+
+// Rebuilds the file's path from the current working directory; called
+// first by both operations above. When the working directory cannot be
+// read, the path is empty and every file access fails.
+void QMGEN2_Test_Info_SetupFileName(void);
