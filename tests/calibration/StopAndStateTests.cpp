@@ -1,0 +1,137 @@
+// The Stop button, the controls and the indicator while a calibration runs,
+// and the solution current shown at start-up.
+#include "CalibrationFixture.h"
+
+#include "MemPlatform.h"
+#include "console/QMGen2Main.h"
+#include "platform/ui.h"
+#include "testinfo/QMGen2TestInfo.h"
+
+#include <optional>
+
+TEST_F(CalibrationTest, BlankStoppedDuringTheFirstPauseStillReadsThenReportsStopped) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    std::string afterPress;
+    pressStopAfter("SDP=1", 2000, [&] { afterPress = controlStates(); });
+
+    press(PANEL_BLANK_CAL);
+
+    // The stop cuts the pause short; RS still goes out, five times without
+    // waiting for a reply, and no IDP=20 or SV= follows.
+    EXPECT_EQ(sentSinceConnect(), (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "RS", "RS", "RS", "RS"}));
+    EXPECT_EQ(afterPress, kStopPressed);
+    EXPECT_EQ(messages(), "Blank Calibration was stopped by the user.");
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_WHITE);
+    EXPECT_EQ(QMGen2_BlankCalLedColor, VAL_WHITE);
+    EXPECT_EQ(QMGen2_BlankCalLedBlinking, 0);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+    EXPECT_EQ(device->savedSV(), -1);
+}
+
+TEST_F(CalibrationTest, SolutionStoppedDuringTheFineApproach) {
+    ASSERT_NO_FATAL_FAILURE(connect()); // reading 700: in the band for 14.9 mA, above the centre 672
+    typeSolutionCurrent("14.9");
+    pressStopAfter("IDP=1", 2000);
+
+    press(PANEL_SOLUTION_CAL);
+
+    EXPECT_EQ(sentSinceConnect(), (Commands{"GB", "SDP=2", "RS", "IDP=1", "RS", "RS", "RS", "RS", "RS"}));
+    EXPECT_EQ(messages(), "Solution Calibration was stopped by the user.");
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED), VAL_WHITE);
+    EXPECT_EQ(QMGen2_SolutionCalLedBlinking, 0);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+    EXPECT_EQ(device->savedSV(), -1);
+    EXPECT_TRUE(mem::Popups().empty());
+}
+
+TEST_F(CalibrationTest, WhileRunningOnlyStopIsEnabledAndTheIndicatorBlinks) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    device->scriptRS({"100", "12"});
+    std::vector<std::string> states;
+    std::vector<int> colours;
+    std::vector<int> storedColours;
+    const long long pressedAt = mem::NowMs();
+    for (long long t = 1500; t <= 4500; t += 1000)
+        mem::At(pressedAt + t, [&] {
+            states.push_back(controlStates());
+            colours.push_back(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED));
+            storedColours.push_back(QMGen2_BlankCalLedColor);
+        });
+
+    press(PANEL_BLANK_CAL);
+
+    EXPECT_EQ(states, std::vector<std::string>(4, kCalibrationRunning));
+    ASSERT_EQ(colours.size(), 4u);
+    EXPECT_EQ(colours, storedColours);
+    for (size_t i = 1; i < colours.size(); ++i) {
+        EXPECT_TRUE(colours[i] == VAL_GREEN || colours[i] == VAL_WHITE);
+        EXPECT_NE(colours[i], colours[i - 1]) << "one colour change a second";
+    }
+    EXPECT_EQ(messages(), "Blank Calibration was done successfully.");
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+
+    // A second run starts from the end state again and ends the same way.
+    device->scriptRS({"12"});
+    press(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), "Blank Calibration was done successfully.");
+    EXPECT_EQ(device->saveCount(), 2);
+}
+
+TEST_F(CalibrationTest, PausesLastTheirSecondsOfTimerTicks) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    device->scriptRS({"31", "12"});
+    const long long pressedAt = mem::NowMs();
+
+    press(PANEL_BLANK_CAL);
+
+    // 5 s before the first reading and 4 s after the IDP=20, each up to a
+    // tick longer; the exchanges themselves take milliseconds.
+    const long long elapsed = mem::NowMs() - pressedAt;
+    EXPECT_GE(elapsed, 9000);
+    EXPECT_LT(elapsed, 11500);
+    EXPECT_EQ(messages(), "Blank Calibration was done successfully.");
+}
+
+TEST_F(CalibrationTest, WaitingTextAndRunningIndicatorAtTheStart) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    typeSolutionCurrent("14.9");
+    device->scriptRS({"672"});
+    std::string message;
+    int colour = 0, blinking = 0;
+    mem::At(mem::NowMs() + 10, [&] {
+        message = messages();
+        colour = QMGen2_SolutionCalLedColor;
+        blinking = QMGen2_SolutionCalLedBlinking;
+    });
+
+    press(PANEL_SOLUTION_CAL);
+
+    EXPECT_EQ(message, "Solution Calibration...Please wait...");
+    EXPECT_EQ(colour, VAL_GREEN);
+    EXPECT_EQ(blinking, 1);
+    EXPECT_EQ(messages(), "Solution Calibration was done successfully.");
+}
+
+struct ShownCase {
+    const char *name;
+    std::optional<int> stored; // thousandths saved before start-up; nullopt: no settings file
+    const char *shown;
+};
+
+class StoredCurrentShownTest : public CalibrationTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(StoredCurrentShownTest, EntryShowsTheStoredCurrentWithTwoDecimals) {
+    if (const std::optional<int> stored = GetParam().stored) {
+        ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, *stored, nullptr), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    EXPECT_EQ(solutionEntry(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredCurrentShownTest,
+                         ::testing::Values(ShownCase{"DefaultFile", std::nullopt, "14.90"},
+                                           ShownCase{"MinusOneThousandth", -1, "-0.00"},
+                                           ShownCase{"Rounded", 1005, "1.00"},
+                                           ShownCase{"Large", 2147483647, "2147483.75"}),
+                         [](const auto &param) { return std::string(param.param.name); });
