@@ -125,9 +125,9 @@ bool HasText(Kind kind) {
     return kind != Kind::Led && kind != Kind::Timer;
 }
 
-void UnknownCallback(const char *fileName, const std::string &callback) {
-    std::fprintf(stderr, "mem platform: %s names callback \"%s\", which the callback table lacks\n", fileName,
-                 callback.c_str());
+void UnknownCallback(const char *fileName, const char *kind, const std::string &callback) {
+    std::fprintf(stderr, "mem platform: %s names %s callback \"%s\", which the callback table lacks\n",
+                 fileName, kind, callback.c_str());
 }
 
 void Tick(int panel, int control);
@@ -155,7 +155,7 @@ bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control 
     if (!d.callback.empty()) {
         const UiCallbackEntry *entry = FindCallback(d.callback);
         if (entry == nullptr || entry->control == nullptr) {
-            UnknownCallback(fileName, d.callback);
+            UnknownCallback(fileName, "control", d.callback);
             return false;
         }
         c.callback = entry->control;
@@ -257,7 +257,7 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
         if (!item.callback.empty()) {
             const UiCallbackEntry *entry = FindCallback(item.callback);
             if (entry == nullptr || entry->menu == nullptr) {
-                UnknownCallback(fileName, item.callback);
+                UnknownCallback(fileName, "menu", item.callback);
                 return kErrCallback;
             }
             m.callback = entry->menu;
