@@ -19,7 +19,8 @@
 namespace {
 
 // Prefix of each command code; index 0 is unused.
-constexpr const char *kCommandPrefix[] = {nullptr, "PC2DEV", "SDP=", "IDP=", "DDP=", "RS", "SV=", "GB", "VER"};
+constexpr const char *kCommandPrefix[] = {
+    nullptr, "PC2DEV", "SDP=", "IDP=", "DDP=", "RS", "SV=", "GB", "VER"};
 constexpr uint8_t kCommandCount = sizeof kCommandPrefix / sizeof kCommandPrefix[0];
 constexpr char kTerminator = '\r';
 
@@ -47,7 +48,9 @@ constexpr uint8_t kAssemblerCollecting = 4;
 constexpr uint8_t kAssemblerOneEol = 5;
 uint8_t assemblerState = kAssemblerIdle;
 
-bool isEndOfLine(uint8_t c) { return c == '\r' || c == '\n'; }
+bool isEndOfLine(uint8_t c) {
+    return c == '\r' || c == '\n';
+}
 
 // Stores a byte of the line unless the line is full. `reserve` slots stay
 // free for the end-of-line bytes still to come, so that a line too long for
@@ -168,9 +171,13 @@ void HOST_DEV_COMM_EmptyRXBuffer(void) {
     }
 }
 
-uint8_t HOST_DEV_COMM_PacketState(void) { return hostDeviceRxInfo.packetState; }
+uint8_t HOST_DEV_COMM_PacketState(void) {
+    return hostDeviceRxInfo.packetState;
+}
 
-uint32_t TakeSystemTimeStamp(void) { return systemSecondCount; }
+uint32_t TakeSystemTimeStamp(void) {
+    return systemSecondCount;
+}
 
 int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout) {
     uint32_t elapsed = systemSecondCount - stamp; // modulo 2^32, right across the wrap

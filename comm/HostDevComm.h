@@ -26,10 +26,10 @@ inline constexpr uint8_t HOST_DEV_CMD_GB = 7;
 inline constexpr uint8_t HOST_DEV_CMD_VER = 8;
 
 // Packet states of the reply line.
-inline constexpr uint8_t HOST_DEV_PACKET_NONE = 1;     // no line begun since start-up
+inline constexpr uint8_t HOST_DEV_PACKET_NONE = 1; // no line begun since start-up
 inline constexpr uint8_t HOST_DEV_PACKET_RECEIVING = 4;
-inline constexpr uint8_t HOST_DEV_PACKET_ONE_EOL = 5;  // first end-of-line byte seen
-inline constexpr uint8_t HOST_DEV_PACKET_READY = 6;    // complete, not taken
+inline constexpr uint8_t HOST_DEV_PACKET_ONE_EOL = 5; // first end-of-line byte seen
+inline constexpr uint8_t HOST_DEV_PACKET_READY = 6;   // complete, not taken
 inline constexpr uint8_t HOST_DEV_PACKET_TAKEN = 8;
 
 inline constexpr int HOST_DEV_COMM_TX_QUEUE_SIZE = 400;

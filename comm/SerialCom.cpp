@@ -35,7 +35,9 @@ constexpr int kCallbackMask = LWRS_RXFLAG | LWRS_RECEIVE;
 constexpr int kNotifyCount = 1;
 constexpr int kEventChar = 10; // line feed
 
-int next(int index) { return (index + 1) % SERIAL_COM_RING_SIZE; }
+int next(int index) {
+    return (index + 1) % SERIAL_COM_RING_SIZE;
+}
 
 void appendReceived(uint8_t c) {
     rxRing.bytes[rxRing.writeIndex] = c;
@@ -129,7 +131,9 @@ void SerialCom_TransmitBuffer(void) {
     }
 }
 
-void SerialCom_SaveBeginCommandIndex(void) { txCommandBeginIndex = txRing.writeIndex; }
+void SerialCom_SaveBeginCommandIndex(void) {
+    txCommandBeginIndex = txRing.writeIndex;
+}
 
 void SerialCom_ReSendLastCommand(void) {
     if (portOpen != 1)
@@ -145,5 +149,9 @@ void SerialCom_ReSendLastCommand(void) {
     }
 }
 
-int SerialCom_IsOpen(void) { return portOpen; }
-int SerialCom_PortNumber(void) { return portNumber; }
+int SerialCom_IsOpen(void) {
+    return portOpen;
+}
+int SerialCom_PortNumber(void) {
+    return portNumber;
+}

@@ -14,7 +14,7 @@ class DeviceModel;
 }
 
 class CommFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

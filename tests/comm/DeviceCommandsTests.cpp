@@ -12,7 +12,7 @@
 using Commands = std::vector<std::string>;
 
 class DeviceCommandsTest : public CommFixture {
-protected:
+  protected:
     void start(const qmg2sim::DeviceConfig &config = {}) {
         device = std::make_unique<qmg2sim::DeviceModel>(config);
         attachDevice(device.get());
@@ -89,8 +89,9 @@ TEST_F(DeviceCommandsTest, NumericReadTakesTheLeadingNumberOfTheFirstLine) {
         const char *line;
         uint32_t value;
     } cases[] = {
-        {"123", 123}, {"  57", 57}, {"ACK", 0}, {"-5", 4294967291u}, {"672 counts", 672},
-        {"99999999999", 2147483647u}, // saturates instead of overflowing
+        {"123", 123},        {"  57", 57},
+        {"ACK", 0},          {"-5", 4294967291u},
+        {"672 counts", 672}, {"99999999999", 2147483647u}, // saturates instead of overflowing
     };
     start();
     for (const Case &c : cases) {

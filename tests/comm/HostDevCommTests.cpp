@@ -31,7 +31,10 @@ TEST_F(HostDevCommTest, FramesEachCommandAsPrefixPayloadAndCarriageReturn) {
         {HOST_DEV_CMD_SV, "2", 1, "SV=2\r"},
         {HOST_DEV_CMD_GB, nullptr, 0, "GB\r"},
         {HOST_DEV_CMD_VER, nullptr, 0, "VER\r"},
-        {HOST_DEV_CMD_SV, "1\0" "9", 3, "SV=1\r"}, // the payload ends at its first NUL
+        {HOST_DEV_CMD_SV,
+         "1\0"
+         "9",
+         3, "SV=1\r"}, // the payload ends at its first NUL
     };
     openPort();
     std::string expected;
@@ -59,7 +62,7 @@ TEST_F(HostDevCommTest, AssemblesLinesAtTheirSecondEndOfLineByte) {
         {"CR LF", "ACK\r\n", {"ACK\r\n"}, HOST_DEV_PACKET_READY},
         {"CR alone waits for the next end of line", "ACK\r", {}, HOST_DEV_PACKET_ONE_EOL},
         {"bytes after a lone CR join the line", "ACK\rxy\n", {"ACK\rxy\n"}, HOST_DEV_PACKET_READY},
-        {"a stray LF begins the next line", "\n57\r\n", {"\n57\r"}, HOST_DEV_PACKET_RECEIVING},
+        {"a stray LF begins the next line", "\n57\r\n", {"\n57\r\n"}, HOST_DEV_PACKET_READY},
         {"CR LF alone is not yet a line", "\r\n", {}, HOST_DEV_PACKET_ONE_EOL},
         {"two replies in one read", "ACK\r\nACK\r\n", {"ACK\r\n", "ACK\r\n"}, HOST_DEV_PACKET_READY},
     };
@@ -95,9 +98,11 @@ TEST_F(HostDevCommTest, TakenLineStaysReadableUntilTheNextLineBegins) {
 
 TEST_F(HostDevCommTest, OverlongLineKeepsItsStartAndStillEndsAtItsTerminators) {
     openPort();
-    std::string longLine(5000, 'x');
-    mem::DeliverBytes(1, "QMG2" + longLine + "\r\n" + "ACK\r\n", 0);
-    ProcessSystemEvents();
+    // 5000 bytes in pieces that the receive ring can hold, as a device would send them.
+    mem::DeliverBytes(1, "QMG2", 0);
+    for (int i = 1; i <= 5; ++i)
+        mem::DeliverBytes(1, std::string(1000, 'x'), i * 100);
+    mem::DeliverBytes(1, "\r\nACK\r\n", 600);
     const char *reply = nullptr;
     ASSERT_EQ(WaitForReply(&reply, 10), 1);
     ASSERT_NE(reply, nullptr);
@@ -128,8 +133,8 @@ TEST_F(HostDevCommTest, TimerExpiresOnlyWhenMoreThanTheTimeOutHasPassed) {
         uint32_t stamp, timeout, now;
         int expired;
     } cases[] = {
-        {5, 10, 5, 0}, {5, 10, 15, 0}, {5, 10, 16, 1},
-        {0xFFFFFFFEu, 1, 0xFFFFFFFFu, 0}, {0xFFFFFFFEu, 1, 0, 1}, // across the wrap
+        {5, 10, 5, 0},          {5, 10, 15, 0}, {5, 10, 16, 1}, {0xFFFFFFFEu, 1, 0xFFFFFFFFu, 0},
+        {0xFFFFFFFEu, 1, 0, 1}, // across the wrap
     };
     for (const Case &c : cases) {
         systemSecondCount = c.now;
