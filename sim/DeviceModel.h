@@ -77,7 +77,8 @@ struct DeviceConfig {
 // - unplugAfterCommands N: the N-th command is handled as usual and its
 //   output returned; from the return of that feed() on, unplugged() is true
 //   and the model neither records nor answers anything (0: gone from the
-//   start).
+//   start). The in-memory platform and qmg2-sim take the line away at once,
+//   so that last output never arrives there.
 // - endlessLineBytes N: every command, known or not, is answered with N
 //   printable bytes and no line end, after the reply delay; no action.
 // - noiseBefore, lateReplyMs and crOnly apply to every reply, scripted ones

@@ -168,7 +168,7 @@ const OptionDef kOptions[] = {
      [](Options &o, const char *a) { return unescape(a, o.config.noiseBefore); }},
     {"--late", "MS", "fault: extra delay on every reply",
      [](Options &o, const char *a) { return setInt(o.config.lateReplyMs, a, 0, kIntMax); }},
-    {"--unplug-after", "N", "fault: vanish after N commands (the link goes, the pty closes)",
+    {"--unplug-after", "N", "fault: vanish on the N-th command, unanswered (the link goes, the pty closes)",
      [](Options &o, const char *a) { return setInt(o.config.unplugAfterCommands, a, 0, kIntMax); }},
     {"--endless-line", "N", "fault: answer every command with N bytes and no line end",
      [](Options &o, const char *a) { return setInt(o.config.endlessLineBytes, a, 1, 1 << 20); }},
@@ -302,9 +302,9 @@ class Server {
     int run() {
         bool hostOpen = false;
         while (stopSignal == 0) {
-            if (model_.unplugged() && queue_.empty() && wire_.empty()) {
-                // The line's last bytes get time to arrive, then the device is gone.
-                sleepFor(std::chrono::milliseconds(200));
+            if (model_.unplugged()) {
+                // Taken away at once, like the in-memory platform's ports:
+                // the reply to the last command never arrives.
                 vanished_ = true;
                 return 0;
             }
@@ -316,9 +316,7 @@ class Server {
                 hostOpen = true;
                 say("HOST OPEN");
             }
-            pollfd p{master_,
-                     static_cast<short>((model_.unplugged() ? 0 : POLLIN) | (wire_.empty() ? 0 : POLLOUT)),
-                     0};
+            pollfd p{master_, static_cast<short>(POLLIN | (wire_.empty() ? 0 : POLLOUT)), 0};
             std::optional<Clock::duration> wait = nextWrite();
             if (wait && *wait < Clock::duration::zero())
                 wait = Clock::duration::zero();
@@ -342,7 +340,8 @@ class Server {
                 say("HOST CLOSED");
                 continue;
             }
-            transmit();
+            if (!model_.unplugged())
+                transmit();
         }
         return 0;
     }

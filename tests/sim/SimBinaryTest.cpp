@@ -88,11 +88,14 @@ TEST_F(SimBinary, PacedRepliesTakeTheirWireTime) {
 }
 
 TEST_F(SimBinary, UnplugFaultRemovesTheDevice) {
-    SimProcess sim(kSim, args({"--unplug-after", "1"}));
+    SimProcess sim(kSim, args({"--unplug-after", "2"}));
     ASSERT_TRUE(sim.ok());
     const int fd = openRawTty(link(), 2400);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(askTty(fd, "PC2DEV\r"), "QMG2 Quillmere Gen2\r\n");
+    EXPECT_EQ(askTty(fd, "VER\r", 300), ""); // gone on its second command
+    EXPECT_EQ(sim.waitLine("RX "), "RX PC2DEV");
+    EXPECT_EQ(sim.waitLine("RX "), "RX VER");
     EXPECT_EQ(sim.waitLine("UNPLUGGED"), "UNPLUGGED");
     EXPECT_FALSE(fs::exists(fs::symlink_status(link())));
     char c;
