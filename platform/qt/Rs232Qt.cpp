@@ -38,7 +38,6 @@
 namespace {
 
 constexpr int failed = -1;
-constexpr qint64 portListMaxAgeMs = 1000; // enumeration is slow; a scan opens up to 50 ports
 constexpr int maxErrorsInARow = 100;
 
 struct Port {
@@ -85,6 +84,9 @@ void retire(QSerialPort *serial) {
 
 // ---- port names ---------------------------------------------------------
 
+#ifndef Q_OS_WIN
+constexpr qint64 portListMaxAgeMs = 1000; // enumeration is slow; a scan opens up to 50 ports
+
 // The number n of "COMn" (case as given by the program: "COM"), 0 when the
 // name is not of that form.
 int comNumber(const QString &name) {
@@ -95,7 +97,6 @@ int comNumber(const QString &name) {
     return ok && n > 0 ? n : 0;
 }
 
-#ifndef Q_OS_WIN
 // Device paths of the system's serial ports, sorted; refreshed at most once
 // a second.
 const QStringList &systemPorts() {
