@@ -124,6 +124,21 @@ const RunCase runCases[] = {
      Commands{"800", "540", "800"} + times(11, {"800"}), "",
      solutionSetup + Commands{"IDP=10", "RS", "DDP=5", "RS"} + times(11, {"IDP=1", "RS"}),
      solutionWaiting, VAL_RED, limitTitle, limitText, "14.899000"},
+    // Stage 40 passed over (gap 192), stage 20 left once the gap is below 168.
+    {"StagesStepDownWhenTheGapFallsBelowTheThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
+     {"480", "520", "580", "620", "672"}, "",
+     solutionSetup + Commands{"DDP=20", "RS", "DDP=10", "RS", "DDP=10", "RS", "DDP=1", "RS", "SV=2"},
+     solutionDone, VAL_GREEN, "", "", "14.899000"},
+    // Crossing the target ends the stage before its limit test.
+    {"StagesCrossingLeavesBeforeTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
+     {"250", "300", "330", "800", "700", "672"}, "",
+     solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS", "DDP=20", "RS", "IDP=10", "RS", "IDP=1", "RS", "SV=2"},
+     solutionDone, VAL_GREEN, "", "", "14.899000"},
+    // IDP=40 leaves the DDP total at 0, not -40: the fourth DDP=20 hits the limit.
+    {"StagesTotalsNeverFallBelowZero", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
+     {"1000", "300", "310", "320", "330", "340"}, "",
+     solutionSetup + Commands{"IDP=40", "RS"} + times(4, {"DDP=20", "RS"}),
+     solutionWaiting, VAL_RED, limitTitle, limitText, "14.899000"},
     // Fine approach: a crossing keeps the nearer side.
     {"FineCrossingNearerSaves", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"660", "668", "675"}, "",
      solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"}, solutionDone, VAL_GREEN, "", "", "14.899000"},

@@ -44,6 +44,20 @@ TEST_F(CalibrationTest, SolutionStoppedDuringTheFineApproach) {
     EXPECT_TRUE(mem::Popups().empty());
 }
 
+TEST_F(CalibrationTest, StopWhileSaveWaitsForItsAcknowledgementReportsStopped) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    device->scriptRS({"30"});
+    device->scriptReplies("SV=", {""});
+    pressStopAfter("SV=1", 2000);
+
+    press(PANEL_BLANK_CAL);
+
+    EXPECT_EQ(sentSinceConnect(), (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1"}));
+    EXPECT_EQ(messages(), "Blank Calibration was stopped by the user.");
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_WHITE);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+}
+
 TEST_F(CalibrationTest, WhileRunningOnlyStopIsEnabledAndTheIndicatorBlinks) {
     ASSERT_NO_FATAL_FAILURE(connect());
     device->scriptRS({"100", "12"});
