@@ -12,10 +12,11 @@ const char documentServer[] = QMG2_DOC_SERVER;
 
 const char quickStartGuidePath[] = "/t2/doc/manuals/998-2820.pdf";
 const char softwareManualPath[] = "/t2/doc/manuals/998-2821.pdf";
+static_assert(sizeof quickStartGuidePath == sizeof softwareManualPath);
 
 // The browser's result is ignored: a missing browser shows nothing.
 void OpenDocument(const char *path) {
-    char url[512];
+    char url[sizeof documentServer + sizeof quickStartGuidePath];
     std::snprintf(url, sizeof url, "%s%s", documentServer, path);
     InetLaunchDefaultWebBrowser(url);
 }
