@@ -32,7 +32,18 @@ struct ConnectionConstants {
 };
 
 const ConnectionConstants connection = {
-    2400, 2400, 1, 50, "QMG2", 4, 10, 10, 100, 5, 10, 10,
+    .defaultBaud = 2400,
+    .scanBaud = 2400,
+    .firstScanPort = 1,
+    .lastScanPort = 50,
+    .handshakeReply = "QMG2",
+    .handshakeReplyLength = 4,
+    .attemptsPerPort = 10,
+    .replyTimeout = 10,
+    .furtherWaits = 100,
+    .furtherTimeout = 5,
+    .versionTries = 10,
+    .versionTimeout = 10,
 };
 
 struct SearchPhase {
@@ -40,8 +51,8 @@ struct SearchPhase {
     bool timeoutEndsFurtherWaits; // else all further waits run unless the reply comes
 };
 
-const SearchPhase savedPortPhase = {true, true};
-const SearchPhase scanPhase = {false, false};
+const SearchPhase savedPortPhase = {.emptyReceivedFirst = true, .timeoutEndsFurtherWaits = true};
+const SearchPhase scanPhase = {.emptyReceivedFirst = false, .timeoutEndsFurtherWaits = false};
 
 const int calibrationButtons[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL};
 const int calibrationLeds[] = {PANEL_BLANK_CAL_LED, PANEL_SOLUTION_CAL_LED};
