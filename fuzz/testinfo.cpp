@@ -9,16 +9,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
 namespace {
 
 const char *const kName = "QMGEN2_Test_Info.txt";
+const char *workDir = nullptr;
 const char *const saveKeys[] = {
     "Com Port:",       "Baud Rate:",   "Operator's Name:",    "Certificate Storage Location:",
     "Product's Name:", "Part Number:", "Blank Current (mA):", "Solution Current (mA):"};
@@ -93,10 +96,21 @@ std::string ModelSave(const std::string &file, const std::string &key, const std
 
 } // namespace
 
+// Works in a fresh directory, in memory where the system has one: every save
+// flushes the file to its disk.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    static char dir[] = "/tmp/qmg2-fuzz-testinfo-XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0)
+    static char inMemory[] = "/dev/shm/qmg2-fuzz-testinfo-XXXXXX";
+    static char onDisk[] = "/tmp/qmg2-fuzz-testinfo-XXXXXX";
+    char *dir = mkdtemp(inMemory);
+    if (dir == nullptr)
+        dir = mkdtemp(onDisk);
+    if (dir == nullptr || chdir(dir) != 0)
         std::abort();
+    workDir = dir;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(workDir, ec);
+    });
     return 0;
 }
 

@@ -70,7 +70,9 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
 // at most 499 characters; a pair of line-end characters counts as one line
 // end); everything after it up to the end of the file (or a NUL byte) is kept
 // byte for byte. When the key is nowhere in the file, the new line is
-// appended directly to the content.
+// appended directly to the content (joined to a last line without CR LF).
+// When the key stands only past the first 499 characters of its line, every
+// line is written again (cut) and the new line goes at the end.
 //
 // Returns 1 when the file was read and the new content built, also when the
 // file then cannot be written (it then keeps its old content). Returns -1

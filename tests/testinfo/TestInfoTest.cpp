@@ -118,6 +118,10 @@ struct ReadCase {
     int value;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os) {
+    *os << "item " << c.item << " in \"" << c.content.substr(0, 40) << "\"";
+}
+
 class ReadNumber : public TestInfoFile, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadNumber, GivesTheValueAfterTheFirstKey) {
