@@ -1,0 +1,658 @@
+// UiQt.cpp - panels, controls, menu bars, the event loop and popups on Qt
+// Widgets (platform/ui.h).
+//
+// Invariants:
+// - A panel handle maps to one top-level widget loaded from a Designer
+//   resource; its controls are the widgets that carry a "ctrlId" property
+//   outside its menus. Handles of panels and menu bars share one counter and
+//   are never reused.
+// - Every widget is reached through a QPointer, so a handle whose widget is
+//   gone answers as unknown instead of crashing.
+// - A panel is never deleted while one of its callbacks is on the stack (a
+//   callback may discard its own panel): it is then hidden and deleted
+//   later.
+// - loopStack holds the running RunUserInterface levels, innermost last; a
+//   level stays on it, marked as ending, until its exec() has returned.
+#include "UiQt.h"
+
+#include "platform/ui.h"
+
+#include "QmLed.h"
+#include "QmTimer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QUiLoader>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Other };
+
+struct Control {
+    QPointer<QWidget> widget;
+    Kind kind = Kind::Other;
+    CtrlCallbackPtr callback = nullptr;
+};
+
+struct Panel {
+    QPointer<QWidget> top;
+    QString filePath; // absolute path of the resource it came from
+    std::map<int, Control> controls;
+    int closeCtrl = 0;
+    int menuBar = 0;
+    int busy = 0; // callbacks of this panel now on the stack
+};
+
+struct MenuItem {
+    QPointer<QAction> action;
+    MenuCallbackPtr callback = nullptr;
+};
+
+struct MenuBar {
+    int panel = 0;
+    QPointer<QMenuBar> bar;
+    std::map<int, MenuItem> items;
+};
+
+const UiCallbackEntry *callbackTable = nullptr;
+int callbackCount = 0;
+int nextHandle = 1;
+std::map<int, std::unique_ptr<Panel>> panels;
+std::map<int, MenuBar> menuBars;
+struct LoopLevel {
+    QEventLoop *loop;
+    bool ending;
+};
+std::vector<LoopLevel> loopStack;
+
+constexpr int failed = -1;
+
+// Creates our own control classes; everything else is Qt's.
+class PanelLoader : public QUiLoader {
+  public:
+    QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override {
+        QWidget *widget = nullptr;
+        if (className == QLatin1String("QmLed"))
+            widget = new QmLed(parent);
+        else if (className == QLatin1String("QmTimer"))
+            widget = new QmTimer(parent);
+        else
+            return QUiLoader::createWidget(className, parent, name);
+        widget->setObjectName(name);
+        return widget;
+    }
+};
+
+// The close box runs the close control's callback; the window stays.
+class CloseFilter : public QObject {
+  public:
+    CloseFilter(int panelHandle, QObject *parent) : QObject(parent), handle_(panelHandle) {}
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    int handle_;
+};
+
+bool haveApplication() {
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+void keepRunningWithoutWindows() {
+    // A popup or panel closing must never end our event loops behind the
+    // program's back.
+    static bool done = false;
+    if (!done && haveApplication()) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        done = true;
+    }
+}
+
+// 0 when the object carries no (valid) control ID.
+int ctrlIdOf(const QObject *object) {
+    bool ok = false;
+    const int id = object->property("ctrlId").toInt(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+QString callbackNameOf(const QObject *object) {
+    return object->property("callback").toString().trimmed();
+}
+
+const UiCallbackEntry *findCallback(const QString &name) {
+    const QByteArray wanted = name.toUtf8();
+    for (int i = 0; i < callbackCount; ++i)
+        if (callbackTable[i].name != nullptr && wanted == callbackTable[i].name)
+            return &callbackTable[i];
+    return nullptr;
+}
+
+Panel *findPanel(int handle) {
+    auto it = panels.find(handle);
+    if (it == panels.end() || it->second->top.isNull())
+        return nullptr;
+    return it->second.get();
+}
+
+Control *findControl(int panel, int control) {
+    Panel *p = findPanel(panel);
+    if (p == nullptr)
+        return nullptr;
+    auto it = p->controls.find(control);
+    if (it == p->controls.end() || it->second.widget.isNull())
+        return nullptr;
+    return &it->second;
+}
+
+MenuBar *findMenuBar(int handle) {
+    auto it = menuBars.find(handle);
+    if (it == menuBars.end() || it->second.bar.isNull() || findPanel(it->second.panel) == nullptr)
+        return nullptr;
+    return &it->second;
+}
+
+struct KindRule {
+    Kind kind;
+    bool (*matches)(QWidget *);
+};
+
+template <typename T> bool isA(QWidget *w) {
+    return qobject_cast<T *>(w) != nullptr;
+}
+
+// First match wins.
+const KindRule kindRules[] = {
+    {Kind::Led, isA<QmLed>},
+    {Kind::Timer, isA<QmTimer>},
+    {Kind::Button, isA<QAbstractButton>},
+    {Kind::TextBox, isA<QPlainTextEdit>},
+    {Kind::Entry, isA<QLineEdit>},
+    {Kind::Text, isA<QLabel>},
+};
+
+Kind kindOf(QWidget *widget) {
+    for (const KindRule &rule : kindRules)
+        if (rule.matches(widget))
+            return rule.kind;
+    return Kind::Other;
+}
+
+bool insideMenu(const QWidget *widget, const QWidget *top) {
+    for (const QWidget *w = widget; w != nullptr && w != top; w = w->parentWidget())
+        if (qobject_cast<const QMenuBar *>(w) != nullptr || qobject_cast<const QMenu *>(w) != nullptr)
+            return true;
+    return false;
+}
+
+// Program texts are UTF-8 (ASCII in practice) with CR LF or LF line ends.
+QString fromProgramText(const char *text) {
+    QString s = QString::fromUtf8(text);
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+// Copies `text` as UTF-8 into buffer, cutting only between characters.
+void copyOut(const QString &text, char *buffer, int bufferSize) {
+    const QByteArray bytes = text.toUtf8();
+    qsizetype n = qMin<qsizetype>(bytes.size(), bufferSize - 1);
+    if (n < bytes.size())
+        while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+            --n; // bytes[n] continues a character: do not split it
+    std::memcpy(buffer, bytes.constData(), static_cast<size_t>(n));
+    buffer[n] = '\0';
+}
+
+QString plainLabel(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+// Fills an accessible name from the button text or the entry's label where
+// the resource gave none.
+void nameForAccessibility(QWidget *widget, QWidget *top) {
+    if (!widget->accessibleName().isEmpty())
+        return;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        widget->setAccessibleName(plainLabel(button->text()));
+        return;
+    }
+    for (QLabel *label : top->findChildren<QLabel *>())
+        if (label->buddy() == widget) {
+            widget->setAccessibleName(plainLabel(label->text()));
+            return;
+        }
+}
+
+void dispatchControl(int panel, int control, int event) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || c->callback == nullptr || !c->widget->isEnabled())
+        return;
+    CtrlCallbackPtr callback = c->callback;
+    ++findPanel(panel)->busy;
+    callback(panel, control, event, nullptr, 0, 0);
+    if (Panel *p = findPanel(panel))
+        --p->busy;
+}
+
+void dispatchMenu(int menuBar, int menuItem) {
+    MenuBar *m = findMenuBar(menuBar);
+    if (m == nullptr)
+        return;
+    auto it = m->items.find(menuItem);
+    if (it == m->items.end() || it->second.callback == nullptr)
+        return;
+    const int panel = m->panel;
+    MenuCallbackPtr callback = it->second.callback;
+    ++findPanel(panel)->busy;
+    callback(menuBar, menuItem, nullptr, panel);
+    if (Panel *p = findPanel(panel))
+        --p->busy;
+}
+
+bool CloseFilter::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::Close)
+        return QObject::eventFilter(watched, event);
+    event->ignore();
+    if (Panel *p = findPanel(handle_))
+        if (p->closeCtrl != 0)
+            dispatchControl(handle_, p->closeCtrl, EVENT_COMMIT);
+    return true;
+}
+
+QWidget *loadResource(const QString &path, QWidget *parent) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    PanelLoader loader;
+    loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
+    return loader.load(&file, parent);
+}
+
+// Registers the controls of a freshly loaded panel; false when the
+// resource is faulty (duplicate ID, unknown or wrong-kind callback).
+bool collectControls(Panel &panel) {
+    for (QWidget *w : panel.top->findChildren<QWidget *>()) {
+        const int id = ctrlIdOf(w);
+        if (id == 0 || insideMenu(w, panel.top))
+            continue;
+        if (panel.controls.count(id) != 0)
+            return false;
+        Control c;
+        c.widget = w;
+        c.kind = kindOf(w);
+        const QString name = callbackNameOf(w);
+        if (!name.isEmpty()) {
+            const UiCallbackEntry *entry = findCallback(name);
+            if (entry == nullptr || entry->control == nullptr)
+                return false;
+            c.callback = entry->control;
+        }
+        panel.controls.emplace(id, c);
+    }
+    return true;
+}
+
+void connectControls(int handle, Panel &panel) {
+    for (auto &[id, c] : panel.controls) {
+        QWidget *w = c.widget;
+        nameForAccessibility(w, panel.top);
+        if (c.kind == Kind::Text)
+            qobject_cast<QLabel *>(w)->setTextFormat(Qt::PlainText);
+        if (c.callback == nullptr)
+            continue;
+        const int control = id;
+        if (c.kind == Kind::Button)
+            QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
+        else if (c.kind == Kind::Timer)
+            QObject::connect(qobject_cast<QmTimer *>(w), &QmTimer::ticked, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_TIMER_TICK); });
+    }
+}
+
+void collectMenuItems(QAction *action, std::vector<QAction *> &out) {
+    if (QMenu *menu = action->menu()) {
+        for (QAction *sub : menu->actions())
+            collectMenuItems(sub, out);
+        return;
+    }
+    if (ctrlIdOf(action) != 0)
+        out.push_back(action);
+}
+
+} // namespace
+
+void SetUiCallbackTable(const UiCallbackEntry *table, int count) {
+    callbackTable = table;
+    callbackCount = table != nullptr && count > 0 ? count : 0;
+}
+
+int LoadPanel(int parent, const char *fileName, int resourceId) {
+    if (fileName == nullptr || *fileName == '\0' || !haveApplication())
+        return failed;
+    keepRunningWithoutWindows();
+    QWidget *parentWidget = nullptr;
+    if (parent != 0) {
+        Panel *p = findPanel(parent);
+        if (p == nullptr)
+            return failed;
+        parentWidget = p->top;
+    }
+
+    const QString path = QFileInfo(QString::fromLocal8Bit(fileName)).absoluteFilePath();
+    QWidget *top = loadResource(path, parentWidget);
+    if (top == nullptr)
+        return failed;
+    auto panel = std::make_unique<Panel>();
+    panel->top = top;
+    panel->filePath = path;
+    if (ctrlIdOf(top) != resourceId || !collectControls(*panel)) {
+        delete top;
+        return failed;
+    }
+    if (parentWidget != nullptr)
+        top->setWindowFlags(top->windowFlags() | Qt::Window);
+    // The menu bar stays hidden and inert until LoadMenuBar binds it.
+    for (QMenuBar *bar : top->findChildren<QMenuBar *>())
+        bar->hide();
+
+    const int handle = nextHandle++;
+    top->installEventFilter(new CloseFilter(handle, top));
+    connectControls(handle, *panel);
+    panels.emplace(handle, std::move(panel));
+    return handle;
+}
+
+int LoadMenuBar(int panel, const char *fileName, int resourceId) {
+    Panel *p = findPanel(panel);
+    if (p == nullptr || fileName == nullptr || p->menuBar != 0)
+        return failed;
+    // The menu bar comes with its panel's resource: it must be that file.
+    if (QFileInfo(QString::fromLocal8Bit(fileName)).absoluteFilePath() != p->filePath)
+        return failed;
+
+    QMenuBar *bar = nullptr;
+    for (QMenuBar *candidate : p->top->findChildren<QMenuBar *>())
+        if (ctrlIdOf(candidate) == resourceId)
+            bar = candidate;
+    if (bar == nullptr)
+        return failed;
+
+    std::vector<QAction *> actions;
+    for (QAction *action : bar->actions())
+        collectMenuItems(action, actions);
+    MenuBar m;
+    m.panel = panel;
+    m.bar = bar;
+    for (QAction *action : actions) {
+        const int id = ctrlIdOf(action);
+        if (m.items.count(id) != 0)
+            return failed;
+        MenuItem item;
+        item.action = action;
+        const QString name = callbackNameOf(action);
+        if (!name.isEmpty()) {
+            const UiCallbackEntry *entry = findCallback(name);
+            if (entry == nullptr || entry->menu == nullptr)
+                return failed;
+            item.callback = entry->menu;
+        }
+        m.items.emplace(id, item);
+    }
+
+    const int handle = nextHandle++;
+    for (auto &[id, item] : m.items) {
+        const int menuItem = id;
+        QObject::connect(item.action.data(), &QAction::triggered, item.action.data(),
+                         [handle, menuItem] { dispatchMenu(handle, menuItem); });
+    }
+    menuBars.emplace(handle, std::move(m));
+    p->menuBar = handle;
+    bar->show();
+    return handle;
+}
+
+int DisplayPanel(int panel) {
+    Panel *p = findPanel(panel);
+    if (p == nullptr)
+        return failed;
+    p->top->show();
+    p->top->raise();
+    p->top->activateWindow();
+    return 0;
+}
+
+int DiscardPanel(int panel) {
+    Panel *p = findPanel(panel);
+    if (p == nullptr)
+        return failed;
+    for (auto it = menuBars.begin(); it != menuBars.end();)
+        it = it->second.panel == panel ? menuBars.erase(it) : std::next(it);
+    QWidget *top = p->top;
+    const bool busy = p->busy > 0;
+    panels.erase(panel);
+    if (busy) {
+        // One of its callbacks is still running: let it return first.
+        top->hide();
+        top->deleteLater();
+    } else {
+        delete top;
+    }
+    return 0;
+}
+
+int SetPanelAttribute(int panel, int attribute, int value) {
+    Panel *p = findPanel(panel);
+    if (p == nullptr || attribute != ATTR_CLOSE_CTRL)
+        return failed;
+    if (value != 0 && findControl(panel, value) == nullptr)
+        return failed;
+    p->closeCtrl = value;
+    return 0;
+}
+
+int SetCtrlVal(int panel, int control, int value) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Led)
+        return failed;
+    qobject_cast<QmLed *>(c->widget)->setValue(value);
+    return 0;
+}
+
+int SetCtrlVal(int panel, int control, const char *text) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || text == nullptr)
+        return failed;
+    const QString s = fromProgramText(text);
+    switch (c->kind) {
+    case Kind::TextBox: {
+        auto *box = qobject_cast<QPlainTextEdit *>(c->widget);
+        QTextCursor cursor(box->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(s);
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        return 0;
+    }
+    case Kind::Entry:
+        qobject_cast<QLineEdit *>(c->widget)->setText(s);
+        return 0;
+    case Kind::Text:
+        qobject_cast<QLabel *>(c->widget)->setText(s);
+        return 0;
+    default:
+        return failed;
+    }
+}
+
+int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || buffer == nullptr || bufferSize < 1)
+        return failed;
+    switch (c->kind) {
+    case Kind::Entry:
+        copyOut(qobject_cast<QLineEdit *>(c->widget)->text(), buffer, bufferSize);
+        return 0;
+    case Kind::TextBox:
+        copyOut(qobject_cast<QPlainTextEdit *>(c->widget)->toPlainText(), buffer, bufferSize);
+        return 0;
+    case Kind::Text:
+        copyOut(qobject_cast<QLabel *>(c->widget)->text(), buffer, bufferSize);
+        return 0;
+    default:
+        return failed;
+    }
+}
+
+int SetCtrlAttribute(int panel, int control, int attribute, int value) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Led || value < 0 || value > 0xFFFFFF)
+        return failed;
+    auto *led = qobject_cast<QmLed *>(c->widget);
+    const QColor color(QRgb(static_cast<unsigned>(value)));
+    if (attribute == ATTR_ON_COLOR)
+        led->setOnColor(color);
+    else if (attribute == ATTR_OFF_COLOR)
+        led->setOffColor(color);
+    else
+        return failed;
+    return 0;
+}
+
+int SetInputMode(int panel, int control, int mode) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || (mode != INPUT_DIMMED && mode != INPUT_ENABLED))
+        return failed;
+    c->widget->setEnabled(mode == INPUT_ENABLED);
+    return 0;
+}
+
+int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || c->kind != Kind::TextBox || firstLine < 0 || count < -1)
+        return failed;
+    auto *box = qobject_cast<QPlainTextEdit *>(c->widget);
+    QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
+    const qsizetype n = lines.size();
+    if (firstLine >= n || count == 0)
+        return 0;
+    const qsizetype end = count == -1 ? n : qMin<qsizetype>(n, qsizetype(firstLine) + count);
+    lines.remove(firstLine, end - firstLine);
+    box->setPlainText(lines.join(QLatin1Char('\n')));
+    return 0;
+}
+
+int MessagePopup(const char *title, const char *message) {
+    if (!haveApplication())
+        return failed;
+    keepRunningWithoutWindows();
+    QWidget *parent = QApplication::activeWindow();
+    // The box may outlive its parent panel (a timer callback can discard
+    // it), so it lives on the heap behind a guard.
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::NoIcon, fromProgramText(title != nullptr ? title : ""),
+                        fromProgramText(message != nullptr ? message : ""), QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("qmPopup"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    delete box.data();
+    return 0;
+}
+
+int ProcessSystemEvents(void) {
+    if (QCoreApplication::instance() == nullptr)
+        return failed;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return 0;
+}
+
+int WaitForSystemEvents(void) {
+    if (QCoreApplication::instance() == nullptr)
+        return failed;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return 0;
+}
+
+int RunUserInterface(void) {
+    if (QCoreApplication::instance() == nullptr)
+        return failed;
+    keepRunningWithoutWindows();
+    QEventLoop loop;
+    loopStack.push_back({&loop, false});
+    const int code = loop.exec();
+    loopStack.pop_back();
+    return code;
+}
+
+int QuitUserInterface(int returnCode) {
+    if (loopStack.empty())
+        return failed;
+    // A level already told to end stays innermost until it returns: a second
+    // quit in the same pass (a double click) neither ends the level around
+    // it nor changes the code.
+    LoopLevel &innermost = loopStack.back();
+    if (!innermost.ending) {
+        innermost.ending = true;
+        innermost.loop->exit(returnCode);
+    }
+    return 0;
+}
+
+QWidget *UiQt_PanelWidget(int panel) {
+    Panel *p = findPanel(panel);
+    return p != nullptr ? p->top.data() : nullptr;
+}
+
+QWidget *UiQt_ControlWidget(int panel, int control) {
+    Control *c = findControl(panel, control);
+    return c != nullptr ? c->widget.data() : nullptr;
+}
+
+QMenuBar *UiQt_MenuBarWidget(int menuBar) {
+    MenuBar *m = findMenuBar(menuBar);
+    return m != nullptr ? m->bar.data() : nullptr;
+}
+
+QAction *UiQt_MenuItemAction(int menuBar, int menuItem) {
+    MenuBar *m = findMenuBar(menuBar);
+    if (m == nullptr)
+        return nullptr;
+    auto it = m->items.find(menuItem);
+    return it != m->items.end() ? it->second.action.data() : nullptr;
+}
+
+bool UiQt_RaiseDisplayedPanel() {
+    for (auto &[handle, p] : panels) {
+        QWidget *top = p->top;
+        if (top == nullptr || top->parentWidget() != nullptr || !top->isVisible())
+            continue;
+        if (top->isMinimized())
+            top->showNormal();
+        top->raise();
+        top->activateWindow();
+        return true;
+    }
+    return false;
+}
