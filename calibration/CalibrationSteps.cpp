@@ -6,6 +6,7 @@
 // operator's text into the message box when its exchange fails.
 #include "calibration/CalibrationSteps.h"
 
+#include "calibration/CalibrationEvents.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
@@ -61,10 +62,28 @@ const InputModeStep calibrationControls[] = {
 };
 
 int AcknowledgedStep(uint8_t code, int n) {
-    if (DEVICE_AcknowledgedExchange(code, n) == 1)
+    const int result = DEVICE_AcknowledgedExchange(code, n);
+    CalibrationEvent step{};
+    step.kind = CAL_EVENT_STEP;
+    step.command = code;
+    step.n = n;
+    step.result = result;
+    CalibrationEvents_Emit(step);
+    if (result == 1)
         return 1;
     DisplayStatusMessage(commFailureText);
     return -1;
+}
+
+// A value read from the device, unless the read ended on a stop request
+// (the value is then the caller's old one).
+void EmitValue(CalibrationEventKind kind, uint32_t value) {
+    if (QMGen2_StopRequest == 1)
+        return;
+    CalibrationEvent event{};
+    event.kind = kind;
+    event.value = value;
+    CalibrationEvents_Emit(event);
 }
 
 } // namespace
@@ -81,6 +100,10 @@ void RestoreControlsAfterCalibration(void) {
 }
 
 void BeginCalibration(int procedure, const char *waitingText) {
+    CalibrationEvent begin{};
+    begin.kind = CAL_EVENT_BEGIN;
+    begin.procedure = procedure;
+    CalibrationEvents_Emit(begin);
     DimControlsForCalibration();
     DisplayStatusMessage(waitingText);
     // Green before the flag, so that the first tick blinks to white.
@@ -119,8 +142,10 @@ int SendSVCommand(int procedure) {
 }
 
 int ReadRSValue(uint32_t *reading) {
-    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading) == 1)
+    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading) == 1) {
+        EmitValue(CAL_EVENT_READING, *reading);
         return 1;
+    }
     DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, QMGen2_MessageText);
@@ -128,8 +153,10 @@ int ReadRSValue(uint32_t *reading) {
 }
 
 int ReadGBValue(uint32_t *gb) {
-    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb) == 1)
+    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb) == 1) {
+        EmitValue(CAL_EVENT_GB, *gb);
         return 1;
+    }
     DisplayStatusMessage(commFailureText);
     return -1;
 }
@@ -184,6 +211,17 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
         result = 0;
         break;
     }
+    // The indicator's colour is the outcome: green done, red failed, white stopped.
+    const ProcedureReport &report = ReportOf(procedure);
+    CalibrationEvent end{};
+    end.kind = CAL_EVENT_END;
+    end.outcome = *report.colour == VAL_GREEN ? CAL_OUTCOME_DONE
+                  : *report.colour == VAL_RED ? CAL_OUTCOME_FAILED
+                                              : CAL_OUTCOME_STOPPED;
+    end.text = end.outcome == CAL_OUTCOME_DONE      ? report.doneText
+               : end.outcome == CAL_OUTCOME_STOPPED ? report.stoppedText
+                                                    : nullptr;
+    CalibrationEvents_Emit(end);
     RestoreControlsAfterCalibration();
     return result;
 }

@@ -8,6 +8,7 @@
 // the band ends the stages at once.
 #include "calibration/SolutionCalibration.h"
 
+#include "calibration/CalibrationEvents.h"
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
@@ -148,6 +149,10 @@ Outcome RunSolutionCalibration(Run &run) {
         MessagePopup(popupTitle, invalidText);
         return Outcome::Failed;
     }
+    CalibrationEvent entered{};
+    entered.kind = CAL_EVENT_CURRENT;
+    entered.current = current;
+    CalibrationEvents_Emit(entered);
     // Stored before the range test, so that the operator finds the entry again.
     int stored = 0;
     if (StoredSolutionCurrent(current, &stored) == 1)
@@ -161,6 +166,13 @@ Outcome RunSolutionCalibration(Run &run) {
     if (ReadGBValue(&gb) != 1)
         return Outcome::Failed;
     run.band = SolutionBandFor(current, gb);
+    CalibrationEvent band{};
+    band.kind = CAL_EVENT_BAND;
+    band.target = run.band.target;
+    band.lower = run.band.lower;
+    band.upper = run.band.upper;
+    band.centre = run.band.centre;
+    CalibrationEvents_Emit(band);
     if (SendSDPCommand(2) != 1)
         return Outcome::Failed;
     CalibrationPause(5);
