@@ -26,9 +26,25 @@
 namespace {
 
 int savedArgc = 0; // QApplication keeps a reference to it
-std::unique_ptr<QLockFile> instanceLock;
-QPointer<QLocalServer> instanceServer;
 int activationRequests = 0;
+
+// Held from a successful check until the application object goes (a test's
+// QApplication on the stack) or, when it lives to the end, until exit.
+struct Guard {
+    std::unique_ptr<QLockFile> lock;
+    QPointer<QLocalServer> server;
+
+    ~Guard() { release(); }
+    void release() {
+        delete server.data(); // closes it, which removes the socket
+        lock.reset();         // unlocks, which removes the lock file
+    }
+};
+Guard guard;
+
+void releaseGuard() {
+    guard.release();
+}
 
 const QByteArray raiseRequest = "raise\n";
 constexpr int connectTimeoutMs = 2000; // a start-up step of a process that exits next
@@ -72,7 +88,7 @@ bool startServer(const QString &name) {
         while (QLocalSocket *socket = server->nextPendingConnection())
             serveActivation(socket);
     });
-    instanceServer = server;
+    guard.server = server;
     return true;
 }
 
@@ -103,7 +119,7 @@ int InitCVIRTE(int argc, char *argv[]) {
 int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
     if (otherInstanceRuns == nullptr || QCoreApplication::instance() == nullptr)
         return -1;
-    if (instanceLock != nullptr) { // this process holds the guard already
+    if (guard.lock != nullptr) { // this process holds the guard already
         *otherInstanceRuns = 0;
         return 0;
     }
@@ -133,7 +149,8 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
     }
     if (!startServer(name))
         return -1;
-    instanceLock = std::move(lock);
+    guard.lock = std::move(lock);
+    qAddPostRoutine(releaseGuard);
     *otherInstanceRuns = 0;
     return 0;
 }

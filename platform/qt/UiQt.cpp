@@ -437,9 +437,15 @@ int DisplayPanel(int panel) {
     Panel *p = findPanel(panel);
     if (p == nullptr)
         return failed;
-    p->top->show();
-    p->top->raise();
-    p->top->activateWindow();
+    QWidget *top = p->top;
+    const bool wasShown = top->isVisible();
+    if (top->isMinimized())
+        top->showNormal();
+    else
+        top->show();
+    if (wasShown)
+        top->raise(); // a first show puts the window on top anyway
+    top->activateWindow();
     return 0;
 }
 

@@ -18,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 // One start of a program: takes the guard, prints what the check said and,
 // while it holds the guard, "activated" on each request to come forward.
+// With --end-on-activation it then ends normally, as after QUIT.
 int GuardChildMain(int argc, char *argv[]) {
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
@@ -34,12 +36,15 @@ int GuardChildMain(int argc, char *argv[]) {
         return -1;
     if (other == 1)
         return 0;
+    const bool endOnActivation = argc >= 3 && std::strcmp(argv[2], "--end-on-activation") == 0;
     int reported = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (; reported < RuntimeQt_ActivationRequests(); ++reported) {
             std::printf("activated\n");
             std::fflush(stdout);
+            if (endOnActivation)
+                QuitUserInterface(0);
         }
     });
     watch.start(10);
@@ -52,12 +57,12 @@ constexpr int deadlineMs = 20000;
 
 class Start {
   public:
-    explicit Start(const QString &tmpDir) {
+    explicit Start(const QString &tmpDir, const QStringList &options = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", tmpDir);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(env);
-        process_.start(QCoreApplication::applicationFilePath(), {"--guard-child"});
+        process_.start(QCoreApplication::applicationFilePath(), QStringList{"--guard-child"} + options);
     }
     ~Start() {
         if (process_.state() != QProcess::NotRunning) {
@@ -106,6 +111,21 @@ TEST(RuntimeQtGuard, SecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
     ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(first.saw("activated")) << first.output();
+}
+
+TEST(RuntimeQtGuard, NormalEndReleasesTheGuard) {
+    TestWorkDir tmp;
+    const QString tmpDir = QString::fromStdString(tmp.path());
+    Start first(tmpDir, {"--end-on-activation"});
+    ASSERT_TRUE(first.saw("check=0 other=0")) << first.output();
+    Start second(tmpDir);
+    ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
+    ASSERT_TRUE(first.saw("activated")) << first.output();
+    EXPECT_EQ(first.exitCode(), 0);
+    // Ours only: Qt keeps its own runtime directory there too.
+    EXPECT_EQ(QDir(tmpDir).entryList({"qmg2-*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+              QStringList{})
+        << "lock file or socket left after a normal end";
 }
 
 TEST(RuntimeQtGuard, GuardLeftByACrashDoesNotBlockTheNextStart) {
