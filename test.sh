@@ -17,3 +17,6 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset asan -j "$jobs"
+
+# The fuzz targets, a minute each, on their corpus in fuzz/corpus/.
+./scripts/fuzz.sh 60
