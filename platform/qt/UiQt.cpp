@@ -119,14 +119,11 @@ bool haveApplication() {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
+// A popup or panel closing must never end our event loops behind the
+// program's back (Qt ends every loop when the last window closes).
 void keepRunningWithoutWindows() {
-    // A popup or panel closing must never end our event loops behind the
-    // program's back.
-    static bool done = false;
-    if (!done && haveApplication()) {
+    if (haveApplication())
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        done = true;
-    }
 }
 
 // 0 when the object carries no (valid) control ID.
@@ -560,7 +557,9 @@ int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
     auto *box = qobject_cast<QPlainTextEdit *>(c->widget);
     QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
     const qsizetype n = lines.size();
-    if (firstLine >= n || count == 0)
+    if (firstLine >= n)
+        return failed; // "" is one (empty) line, so line 0 always exists
+    if (count == 0)
         return 0;
     const qsizetype end = count == -1 ? n : qMin<qsizetype>(n, qsizetype(firstLine) + count);
     lines.remove(firstLine, end - firstLine);

@@ -275,8 +275,8 @@ TEST_F(UiQtPanels, TextBoxAppendsAndDeletesLines) {
         int count;
         const char *after;
     } cases[] = {
-        {0, -1, ""},          {0, 1, "l1\nl2\nl3"},     {1, 2, "l0\nl3"},         {2, -1, "l0\nl1"},
-        {3, 5, "l0\nl1\nl2"}, {7, 1, "l0\nl1\nl2\nl3"}, {1, 0, "l0\nl1\nl2\nl3"},
+        {0, -1, ""},       {0, 1, "l1\nl2\nl3"}, {1, 2, "l0\nl3"},
+        {2, -1, "l0\nl1"}, {3, 5, "l0\nl1\nl2"}, {1, 0, "l0\nl1\nl2\nl3"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(DeleteTextBoxLines(panel, PANEL_MESSAGES, 0, -1), 0);
@@ -285,6 +285,8 @@ TEST_F(UiQtPanels, TextBoxAppendsAndDeletesLines) {
         ASSERT_EQ(DeleteTextBoxLines(panel, PANEL_MESSAGES, c.first, c.count), 0);
         EXPECT_EQ(valueOf(panel, PANEL_MESSAGES), c.after) << c.first << "," << c.count;
     }
+    EXPECT_LT(DeleteTextBoxLines(panel, PANEL_MESSAGES, 4, 1), 0) << "past the last line";
+    EXPECT_EQ(valueOf(panel, PANEL_MESSAGES), "l0\nl1\nl2\nl3");
     EXPECT_LT(DeleteTextBoxLines(panel, PANEL_MESSAGES, -1, 1), 0);
     EXPECT_LT(DeleteTextBoxLines(panel, PANEL_MESSAGES, 0, -2), 0);
 
