@@ -14,6 +14,8 @@
 #include "UiQt.h"
 
 #include <QApplication>
+
+#include <clocale>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -113,6 +115,9 @@ int InitCVIRTE(int argc, char *argv[]) {
         return 0;
     savedArgc = argc;
     new QApplication(savedArgc, argv); // lives as long as the program
+    // Qt adopts the user's locale; numbers the program formats or reads with
+    // the C library (the settings file, the entry) stay in the C form.
+    std::setlocale(LC_NUMERIC, "C");
     return 1;
 }
 
