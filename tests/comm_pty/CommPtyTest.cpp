@@ -1,0 +1,112 @@
+// The request/response wait on the real Qt platform, over a pseudo-terminal
+// served by qmg2-sim: a request answered, and the simulator killed while a
+// wait is in progress. The one-second timer runs at 100 ms here.
+#include "SimProcess.h"
+#include "TestWorkDir.h"
+#include "comm/DeviceCommands.h"
+#include "comm/HostDevComm.h"
+#include "comm/SerialCom.h"
+#include "console/QMGen2Flags.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+int TestSecondTick(int, int, int event, void *, int, int) {
+    if (event == EVENT_TIMER_TICK)
+        ++systemSecondCount;
+    return 0;
+}
+const UiCallbackEntry kCallbacks[] = {{"TestSecondTick", TestSecondTick, nullptr}};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class CommPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ifstream in(std::string(COMM_TEST_DIR) + "/tick.uir");
+        std::stringstream text;
+        text << in.rdbuf();
+        dir.write("tick.uir", std::regex_replace(text.str(), std::regex("<number>1000</number>"),
+                                                 "<number>100</number>"));
+        SetUiCallbackTable(kCallbacks, 1);
+        panel = LoadPanel(0, "tick.uir", 1);
+        ASSERT_GT(panel, 0);
+        systemSecondCount = 0;
+        QMGen2_QuitRequest = QMGen2_StopRequest = 0;
+        HOST_DEV_COMM_Init();
+        sim = std::make_unique<SimProcess>(
+            QMG2_SIM_BINARY, std::vector<std::string>{"--dir", dir.path(), "--com", "3", "--pace"});
+        ASSERT_TRUE(sim->ok());
+        ASSERT_EQ(SerialCom_Open(3, 2400), 1);
+    }
+    void TearDown() override {
+        SerialCom_Close();
+        sim.reset();
+        DiscardPanel(panel);
+    }
+    TestWorkDir dir;
+    int panel = 0;
+    std::unique_ptr<SimProcess> sim;
+};
+
+TEST_F(CommPty, RequestIsAnsweredWithItsLine) {
+    const char *reply = nullptr;
+    ASSERT_EQ(SendCommandAndWaitReply(HOST_DEV_CMD_PC2DEV, nullptr, 0, &reply, 10), 1);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CheckReplyPattern(reply, "QMG2", 4), 1);
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2), 1);
+    EXPECT_EQ(sim->waitLine("RX SDP=2"), "RX SDP=2");
+}
+
+TEST_F(CommPty, SimulatorKilledDuringAWaitEndsItOnItsTimeOutWithoutSpinning) {
+    const char *reply = nullptr;
+    ASSERT_EQ(SendCommandAndWaitReply(HOST_DEV_CMD_VER, nullptr, 0, &reply, 10), 1);
+
+    const int pid = sim->pid();
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(pid, SIGKILL);
+    });
+    HOST_DEV_COMM_EmptyRXBuffer();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
+    const uint32_t ticksStart = systemSecondCount;
+    // Nothing was asked: the only thing that happens during this wait is the kill.
+    int first = WaitForReply(&reply, 5);
+    killer.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = cpuSeconds() - cpuStart;
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(systemSecondCount - ticksStart, 6u); // t + 1 ticks
+    EXPECT_LT(cpu, 0.5 * wall) << "cpu " << cpu << " s over " << wall << " s";
+
+    // The line is dead: a request goes nowhere and runs into its time-out.
+    EXPECT_EQ(SendCommandAndWaitReply(HOST_DEV_CMD_RS, nullptr, 0, &reply, 2), -1);
+    EXPECT_EQ(reply, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (InitCVIRTE(argc, argv) == 0)
+        return 1;
+    return RUN_ALL_TESTS();
+}
