@@ -18,8 +18,9 @@
 // Panels are read from their .ui files (Qt Designer XML) in the working
 // directory. Control kinds by widget class: QPushButton command button,
 // QmLed LED, QPlainTextEdit / QTextEdit text box, QLineEdit string entry,
-// QLabel text, QmTimer timer; other classes with a "ctrlId" are controls
-// without a value. Timers tick every "interval" ms (default 1000, at least
+// QLabel text, QmTimer timer, QmChart chart (it records what it is sent:
+// ChartCalls); other classes with a "ctrlId" are controls without a value.
+// Timers tick every "interval" ms (default 1000, at least
 // 1) from the moment their panel is loaded, while enabled ("enabled"
 // property, SetInputMode: enabling a timer restarts it a full interval
 // later) and only if they have a callback. LEDs default to on-colour
@@ -106,6 +107,16 @@ int FrontPanel();           // the panel displayed last and still alive; 0 when 
 int CloseCtrlOf(int panel); // ATTR_CLOSE_CTRL, 0 when not set
 bool MenuBarShown(int panel);
 int MenuBarOf(int panel); // handle of the panel's menu bar, 0 when none
+
+// Every PlotChartItem call that a chart accepted, in order, CHART_CLEAR
+// included (label "" when none was given); empty for an unknown control.
+struct ChartCall {
+    int kind; // CHART_*
+    double value;
+    std::string label;
+    long long atMs;
+};
+std::vector<ChartCall> ChartCalls(int panel, int control);
 
 struct PopupRecord {
     long long atMs;

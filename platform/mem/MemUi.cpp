@@ -15,6 +15,7 @@
 #include "MemUiFile.h"
 #include "platform/ui.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,7 +23,7 @@
 
 namespace {
 
-enum class Kind { CommandButton, Led, TextBox, StringEntry, Text, Timer, Other };
+enum class Kind { CommandButton, Led, TextBox, StringEntry, Text, Timer, Chart, Other };
 
 struct ClassKind {
     const char *className;
@@ -36,6 +37,7 @@ constexpr ClassKind kClassKinds[] = {
     {"QLineEdit", Kind::StringEntry},
     {"QLabel", Kind::Text},
     {"QmTimer", Kind::Timer},
+    {"QmChart", Kind::Chart},
 };
 
 // Results of LoadPanel / LoadMenuBar, all negative.
@@ -61,6 +63,7 @@ struct Control {
     int offColor = kDefaultOffColor;
     int intervalMs = kDefaultIntervalMs;
     bool tickQueued = false;
+    std::vector<mem::ChartCall> chartCalls;
 };
 
 struct Panel {
@@ -122,7 +125,7 @@ Control *LookUpControl(int panel, int control) {
 }
 
 bool HasText(Kind kind) {
-    return kind != Kind::Led && kind != Kind::Timer;
+    return kind != Kind::Led && kind != Kind::Timer && kind != Kind::Chart;
 }
 
 void UnknownCallback(const char *fileName, const char *kind, const std::string &callback) {
@@ -383,6 +386,15 @@ int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
     return 0;
 }
 
+int PlotChartItem(int panel, int control, int kind, double value, const char *label) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Chart || kind < CHART_CLEAR || kind > CHART_POINT ||
+        (kind != CHART_CLEAR && !std::isfinite(value)))
+        return kFail;
+    c->chartCalls.push_back({kind, value, label != nullptr ? label : "", memloop::Now()});
+    return 0;
+}
+
 int MessagePopup(const char *title, const char *message) {
     if (title == nullptr || message == nullptr)
         return kFail;
@@ -512,6 +524,11 @@ bool MenuBarShown(int panel) {
 int MenuBarOf(int panel) {
     Panel *p = LookUpPanel(panel);
     return p != nullptr ? p->menuBar : 0;
+}
+
+std::vector<ChartCall> ChartCalls(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    return c != nullptr ? c->chartCalls : std::vector<ChartCall>();
 }
 
 const std::vector<PopupRecord> &Popups() {

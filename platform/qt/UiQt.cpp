@@ -17,6 +17,7 @@
 
 #include "platform/ui.h"
 
+#include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
 
@@ -40,6 +41,7 @@
 #include <QTextCursor>
 #include <QUiLoader>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -48,7 +50,7 @@
 
 namespace {
 
-enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Other };
+enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Chart, Other };
 
 struct Control {
     QPointer<QWidget> widget;
@@ -98,6 +100,8 @@ class PanelLoader : public QUiLoader {
             widget = new QmLed(parent);
         else if (className == QLatin1String("QmTimer"))
             widget = new QmTimer(parent);
+        else if (className == QLatin1String("QmChart"))
+            widget = new QmChart(parent);
         else
             return QUiLoader::createWidget(className, parent, name);
         widget->setObjectName(name);
@@ -182,6 +186,7 @@ template <typename T> bool isA(QWidget *w) {
 const KindRule kindRules[] = {
     {Kind::Led, isA<QmLed>},
     {Kind::Timer, isA<QmTimer>},
+    {Kind::Chart, isA<QmChart>},
     {Kind::Button, isA<QAbstractButton>},
     {Kind::TextBox, isA<QPlainTextEdit>},
     {Kind::Entry, isA<QLineEdit>},
@@ -565,6 +570,32 @@ int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
     lines.remove(firstLine, end - firstLine);
     box->setPlainText(lines.join(QLatin1Char('\n')));
     return 0;
+}
+
+int PlotChartItem(int panel, int control, int kind, double value, const char *label) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Chart || (kind != CHART_CLEAR && !std::isfinite(value)))
+        return failed;
+    auto *chart = qobject_cast<QmChart *>(c->widget);
+    switch (kind) {
+    case CHART_CLEAR:
+        chart->clear();
+        return 0;
+    case CHART_TARGET:
+        chart->setTarget(value);
+        return 0;
+    case CHART_BAND_LOWER:
+        chart->setBandLower(value);
+        return 0;
+    case CHART_BAND_UPPER:
+        chart->setBandUpper(value);
+        return 0;
+    case CHART_POINT:
+        chart->addPoint(value, fromProgramText(label != nullptr ? label : ""));
+        return 0;
+    default:
+        return failed;
+    }
 }
 
 int MessagePopup(const char *title, const char *message) {

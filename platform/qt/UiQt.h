@@ -6,8 +6,9 @@
 // Tests find a control's widget with UiQt_ControlWidget, or by its
 // "ctrlId" property (every control of a resource carries one; its
 // "callback" property names the callback). Every control also has an
-// accessible name. LEDs are QmLed, timers QmTimer (platform/qt/QmLed.h,
-// QmTimer.h); popups are QMessageBoxes named "qmPopup".
+// accessible name. LEDs are QmLed, timers QmTimer, charts QmChart
+// (platform/qt/QmLed.h, QmTimer.h, QmChart.h); popups are QMessageBoxes
+// named "qmPopup".
 #pragma once
 
 class QAction;

@@ -94,6 +94,23 @@ int SetInputMode(int panel, int control, int mode);
 // Text box: deletes `count` lines from `firstLine` (count -1: to the end).
 int DeleteTextBoxLines(int panel, int control, int firstLine, int count);
 
+// Chart: the readings of one calibration run against their step number,
+// with a target line and a shaded acceptance band. Each PlotChartItem call
+// sends one item; the chart shows them from the next event processing on.
+inline constexpr int CHART_CLEAR = 0;      // forget every point, the target and the band
+inline constexpr int CHART_TARGET = 1;     // value: the target line; replaces an earlier one
+inline constexpr int CHART_BAND_LOWER = 2; // value: the band's lower edge; replaces an earlier one
+inline constexpr int CHART_BAND_UPPER = 3; // value: its upper edge (shaded once both edges are set)
+inline constexpr int CHART_POINT = 4;      // value: the next reading, at the next step number
+                                           // (0, 1, 2, ...); label: the command before it
+
+// Chart control: sends item `kind` (CHART_*) with `value` (reading counts)
+// and, for CHART_POINT, `label` ("DDP=20"; nullptr or "" for none; the text
+// is copied). CHART_CLEAR ignores value and label. Returns 0, or a negative
+// value when the control is not a chart, the kind is unknown or the value is
+// not a finite number (nothing changes then).
+int PlotChartItem(int panel, int control, int kind, double value, const char *label);
+
 // Modal box with one button; returns when the operator has closed it. The
 // event loop (timer ticks included) keeps running meanwhile.
 int MessagePopup(const char *title, const char *message);

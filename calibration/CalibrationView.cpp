@@ -1,0 +1,145 @@
+// CalibrationView.cpp - turns the calibration's events into the chart and
+// the status line of the main panel.
+//
+// Invariant: the module state describes the run on the chart: it is reset
+// together with the chart at each begin and left alone at the end.
+#include "calibration/CalibrationView.h"
+
+#include "calibration/QMGen2Calibration.h"
+#include "comm/HostDevComm.h"
+#include "console/QMGen2Main.h"
+#include "platform/ui.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The blank calibration accepts readings up to this (its band is 0 to it).
+constexpr uint32_t blankAccepted = 30;
+
+constexpr int commandTextSize = 24; // "DDP=" and a payload of up to 11 characters, with room
+constexpr int statusTextSize = 80;
+
+struct CommandWord {
+    uint8_t code;
+    const char *word;
+};
+
+// The adjustment and set-up commands a procedure acknowledges.
+const CommandWord commandWords[] = {
+    {HOST_DEV_CMD_SDP, "SDP="},
+    {HOST_DEV_CMD_IDP, "IDP="},
+    {HOST_DEV_CMD_DDP, "DDP="},
+    {HOST_DEV_CMD_SV, "SV="},
+};
+
+struct ViewState {
+    char command[commandTextSize]; // the step in progress, "" before the first
+    char label[commandTextSize];   // the command the next reading follows
+    bool haveReading;
+    uint32_t reading;
+    bool haveTarget;
+    const char *targetWord; // "target" or "limit"
+    uint32_t target;
+};
+
+ViewState view = {};
+
+const char *WordOf(uint8_t code) {
+    for (const CommandWord &entry : commandWords)
+        if (entry.code == code)
+            return entry.word;
+    return nullptr;
+}
+
+void Plot(int kind, double value, const char *label = nullptr) {
+    PlotChartItem(QMGen2_PanelHandle, PANEL_READING_CHART, kind, value, label);
+}
+
+// Appends ", " and the part (or only the part, first) to the status text.
+void AppendPart(char *text, size_t size, const char *part) {
+    const size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, "%s%s", used > 0 ? ", " : "", part);
+}
+
+void ShowStatus(void) {
+    char text[statusTextSize] = "";
+    char part[commandTextSize + 16];
+    if (view.command[0] != '\0')
+        AppendPart(text, sizeof text, view.command);
+    if (view.haveReading) {
+        std::snprintf(part, sizeof part, "reading %u", static_cast<unsigned>(view.reading));
+        AppendPart(text, sizeof text, part);
+    }
+    if (view.haveTarget) {
+        std::snprintf(part, sizeof part, "%s %u", view.targetWord, static_cast<unsigned>(view.target));
+        AppendPart(text, sizeof text, part);
+    }
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_READING_STATUS, text);
+}
+
+void Begin(int procedure) {
+    view = {};
+    Plot(CHART_CLEAR, 0);
+    if (procedure == QMGEN2_PROC_BLANK) {
+        Plot(CHART_BAND_LOWER, 0);
+        Plot(CHART_BAND_UPPER, blankAccepted);
+        view.haveTarget = true;
+        view.targetWord = "limit";
+        view.target = blankAccepted;
+    }
+    ShowStatus();
+}
+
+void Band(const CalibrationEvent &event) {
+    Plot(CHART_TARGET, event.target);
+    Plot(CHART_BAND_LOWER, event.lower);
+    Plot(CHART_BAND_UPPER, event.upper);
+    view.haveTarget = true;
+    view.targetWord = "target";
+    view.target = event.target;
+    ShowStatus();
+}
+
+void Step(const CalibrationEvent &event) {
+    const char *word = WordOf(event.command);
+    if (word == nullptr)
+        return;
+    std::snprintf(view.command, sizeof view.command, "%s%d", word, event.n);
+    // SV= ends the run: no reading follows it.
+    if (event.command != HOST_DEV_CMD_SV)
+        std::snprintf(view.label, sizeof view.label, "%s", view.command);
+    ShowStatus();
+}
+
+void Reading(uint32_t value) {
+    Plot(CHART_POINT, value, view.label);
+    view.label[0] = '\0';
+    view.haveReading = true;
+    view.reading = value;
+    ShowStatus();
+}
+
+} // namespace
+
+void CalibrationView_OnEvent(const CalibrationEvent &event) {
+    switch (event.kind) {
+    case CAL_EVENT_BEGIN:
+        Begin(event.procedure);
+        break;
+    case CAL_EVENT_BAND:
+        Band(event);
+        break;
+    case CAL_EVENT_STEP:
+        Step(event);
+        break;
+    case CAL_EVENT_READING:
+        Reading(event.value);
+        break;
+    case CAL_EVENT_CURRENT:
+    case CAL_EVENT_GB:
+    case CAL_EVENT_END:
+        break; // the chart keeps the finished run
+    }
+}
