@@ -42,6 +42,17 @@ int readLeadingNumber(const char *line) {
     return static_cast<int>(value);
 }
 
+// Whether "%d" finds a number at the start of the line: white space, an
+// optional sign, then a digit.
+bool beginsWithNumber(const char *line) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(line);
+    while (std::isspace(*p))
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    return std::isdigit(*p) != 0;
+}
+
 } // namespace
 
 int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
@@ -83,12 +94,20 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
 int DEVICE_NumericRead(uint8_t code, uint32_t *value) {
     uint32_t reading = 0;
     bool taken = false;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && !taken; ++attempt) {
         const char *reply = nullptr;
-        if (SendCommandAndWaitReply(code, nullptr, 0, &reply, kFirstLineSeconds) == 1 && reply != nullptr) {
+        if (SendCommandAndWaitReply(code, nullptr, 0, &reply, kFirstLineSeconds) != 1 || reply == nullptr)
+            continue; // silence, or stopped or quit: send again
+        // A line without a number is no reading: an ACK that came late for the
+        // command before, or noise. Taken as 0 it would pass a blank
+        // calibration that never ran. Listen on as the acknowledged exchange does.
+        for (int wait = 0; reply != nullptr && !beginsWithNumber(reply); ++wait) {
+            if (wait == kFurtherWaits || WaitForReply(&reply, kFurtherLineSeconds) != 1)
+                reply = nullptr;
+        }
+        if (reply != nullptr) {
             reading = static_cast<uint32_t>(readLeadingNumber(reply));
             taken = true;
-            break;
         }
     }
     if (QMGen2_StopRequest == 1)

@@ -15,7 +15,9 @@
 int DEVICE_AcknowledgedExchange(uint8_t code, int n);
 
 // Numeric read for RS and GB (codes 5, 7): up to 5 sends, each waited for
-// 10 s; the first line read as "%d" (a line without a number gives 0).
-// Returns 1 with *value set when a line came; 1 with *value untouched when
-// the stop request is 1 at the end; -1 with *value = 0 when no line came.
+// 10 s; the first line that begins with a number (as "%d" reads one: white
+// space, a sign, digits) is the value. After a line without a number (a
+// late ACK, noise) up to 10 further waits of 5 s for one, then the next send.
+// Returns 1 with *value set when a number came; 1 with *value untouched when
+// the stop request is 1 at the end; -1 with *value = 0 when none came.
 int DEVICE_NumericRead(uint8_t code, uint32_t *value);

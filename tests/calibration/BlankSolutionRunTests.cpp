@@ -64,8 +64,11 @@ const RunCase runCases[] = {
      blankSetup + Commands{"IDP=20", "RS", "SV=1"}, blankDone, VAL_GREEN, "", "", std::nullopt},
     {"BlankFourStepsThenLimit", PANEL_BLANK_CAL, "", 25, 120, 2, {"100", "90", "80", "70", "60"}, "",
      blankSetup + times(4, {"IDP=20", "RS"}), blankWaiting, VAL_RED, limitTitle, limitText, std::nullopt},
-    {"BlankReadingWithoutNumberIsZero", PANEL_BLANK_CAL, "", 25, 120, 2, {"OK"}, "",
-     blankSetup + Commands{"SV=1"}, blankDone, VAL_GREEN, "", "", std::nullopt},
+    // An RS line without a number is no reading: RS goes out again and the
+    // device's own reading 120 takes three steps.
+    {"BlankReadingWithoutNumberIsNoReading", PANEL_BLANK_CAL, "", 25, 120, 2, {"OK"}, "",
+     blankSetup + Commands{"RS"} + times(3, {"IDP=20", "RS"}) + Commands{"SV=1"}, blankDone, VAL_GREEN, "", "",
+     std::nullopt},
     {"BlankNegativeReadingIsLargeUnsigned", PANEL_BLANK_CAL, "", 25, 120, 2, {"-5", "12"}, "",
      blankSetup + Commands{"IDP=20", "RS", "SV=1"}, blankDone, VAL_GREEN, "", "", std::nullopt},
     {"BlankSdpNeverAcknowledged", PANEL_BLANK_CAL, "", 25, 120, 2, {}, "SDP=",

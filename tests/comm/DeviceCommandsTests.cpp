@@ -90,7 +90,7 @@ TEST_F(DeviceCommandsTest, NumericReadTakesTheLeadingNumberOfTheFirstLine) {
         uint32_t value;
     } cases[] = {
         {"123", 123},        {"  57", 57},
-        {"ACK", 0},          {"-5", 4294967291u},
+        {"+8", 8},           {"-5", 4294967291u},
         {"672 counts", 672}, {"99999999999", 2147483647u}, // saturates instead of overflowing
     };
     start();
@@ -100,6 +100,27 @@ TEST_F(DeviceCommandsTest, NumericReadTakesTheLeadingNumberOfTheFirstLine) {
         EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), 1) << c.line;
         EXPECT_EQ(value, c.value) << c.line;
     }
+}
+
+TEST_F(DeviceCommandsTest, NumericReadListensPastLinesWithoutANumber) {
+    start();
+    uint32_t value = 77;
+    // A late ACK, then the number: taken without a second send.
+    device->scriptReplies("GB", {"ACK\r\n57"});
+    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_GB, &value), 1);
+    EXPECT_EQ(value, 57u);
+    EXPECT_EQ(device->commands(), Commands{"GB"});
+    // No number follows: the further waits end at their first silence, and
+    // the next send gets the reading.
+    device->scriptRS({"ACK"});
+    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), 1);
+    EXPECT_EQ(value, 700u);
+    EXPECT_EQ(device->commands(), (Commands{"GB", "RS", "RS"}));
+    // Only lines without a number: five sends, then a failure.
+    device->scriptRS({"x", "x", "x", "x", "x"});
+    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), -1);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(device->commands().size(), 8u);
 }
 
 TEST_F(DeviceCommandsTest, NumericReadWithoutAnyLineFailsWithZero) {
