@@ -52,12 +52,21 @@ bool isEndOfLine(uint8_t c) {
     return c == '\r' || c == '\n';
 }
 
-// Stores a byte of the line unless the line is full. `reserve` slots stay
-// free for the end-of-line bytes still to come, so that a line too long for
-// the buffer keeps its first bytes and still ends with its terminators.
+// Stores a byte of the line. `reserve` slots stay free for the end-of-line
+// bytes still to come, so that a line too long for the buffer still ends
+// with its terminators. A full line keeps its first bytes and its newest
+// ones: a reply that follows bytes without a line end (a device's garbage,
+// a line cut off when its port closed) is still found in it.
 void storeLineByte(uint8_t c, int reserve) {
-    if (hostDeviceRxInfo.length < HOST_DEV_COMM_LINE_MAX - reserve)
-        hostDeviceRxInfo.text[hostDeviceRxInfo.length++] = static_cast<char>(c);
+    char *text = hostDeviceRxInfo.text;
+    int32_t &length = hostDeviceRxInfo.length;
+    if (length < HOST_DEV_COMM_LINE_MAX - reserve) {
+        text[length++] = static_cast<char>(c);
+        return;
+    }
+    std::memmove(text + HOST_DEV_COMM_LINE_HEAD, text + HOST_DEV_COMM_LINE_HEAD + 1,
+                 static_cast<size_t>(length - HOST_DEV_COMM_LINE_HEAD - 1));
+    text[length - 1] = static_cast<char>(c);
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 // A command is its prefix (by code, below), an optional payload and CR. A
 // reply line is complete at the second end-of-line byte (CR or LF) after its
 // first byte and keeps both; its text stays valid until the first byte of
-// the next line is assembled. Lines longer than HOST_DEV_COMM_LINE_MAX keep
-// their first bytes and drop the rest up to their end-of-line bytes.
+// the next line is assembled. A line longer than HOST_DEV_COMM_LINE_MAX keeps
+// its first HOST_DEV_COMM_LINE_HEAD bytes and its newest bytes, its
+// end-of-line bytes included; the bytes in between are dropped.
 //
 // The waits count in ticks of systemSecondCount: a time-out of t seconds ends
 // after t + 1 ticks. They end early when QMGen2_QuitRequest or
@@ -34,6 +35,7 @@ inline constexpr uint8_t HOST_DEV_PACKET_TAKEN = 8;
 
 inline constexpr int HOST_DEV_COMM_TX_QUEUE_SIZE = 400;
 inline constexpr int HOST_DEV_COMM_LINE_MAX = 256; // bytes of line text kept, end-of-line bytes included
+inline constexpr int HOST_DEV_COMM_LINE_HEAD = 32; // first bytes that an overlong line keeps
 
 // Resets transport (SerialCom_Init), queue, line and assembler.
 void HOST_DEV_COMM_Init(void);
