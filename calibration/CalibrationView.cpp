@@ -137,9 +137,7 @@ void CalibrationView_OnEvent(const CalibrationEvent &event) {
     case CAL_EVENT_READING:
         Reading(event.value);
         break;
-    case CAL_EVENT_CURRENT:
-    case CAL_EVENT_GB:
-    case CAL_EVENT_END:
-        break; // the chart keeps the finished run
+    default:
+        break; // the end among them: the chart keeps the finished run
     }
 }

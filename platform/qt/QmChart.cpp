@@ -46,7 +46,6 @@ QString number(double value) {
 
 QmChart::QmChart(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     contentChanged();
 }
 
@@ -115,7 +114,6 @@ void QmChart::contentChanged() {
 
 void QmChart::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
 
     // y: every value shown, padded, on round ticks.
     std::vector<double> values;
@@ -156,10 +154,25 @@ void QmChart::paintEvent(QPaintEvent *) {
     if (plot.width() < 20 || plot.height() < 20)
         return;
 
+    // Labels sit side by side while they fit, else upright (read from
+    // below); where even upright ones would touch, a label that repeats the
+    // last one drawn is left out, and so is one that would still overlap.
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.85);
+    const QFontMetrics sfm(small);
+    int widestLabel = 0;
+    for (const Point &point : points_)
+        widestLabel = std::max(widestLabel, sfm.horizontalAdvance(point.label));
+    // The first and last step keep room for their marker and label inside the plot.
+    const int xPad = std::max(markerRadius + 2, std::min(widestLabel / 2 + 2, plot.width() / 8));
+    const double spacing = (plot.width() - 2 * xPad) / double(lastStep);
+    const bool upright = spacing < widestLabel + 6;
+    const bool sparse = upright && spacing < sfm.height() + 1;
+
     auto yPixel = [&](double v) {
         return static_cast<int>(std::lround(plot.bottom() - (v - y.lo) / (y.hi - y.lo) * plot.height()));
     };
-    auto xPixel = [&](double step) { return plot.left() + step / lastStep * plot.width(); };
+    auto xPixel = [&](double step) { return plot.left() + xPad + step * spacing; };
 
     p.fillRect(plot, palette().color(QPalette::Base));
     if (bandLower_ && bandUpper_) {
@@ -227,22 +240,19 @@ void QmChart::paintEvent(QPaintEvent *) {
     for (const QPointF &point : at)
         p.drawEllipse(point, markerRadius, markerRadius);
 
-    QFont small = font();
-    small.setPointSizeF(font().pointSizeF() * 0.85);
     p.setFont(small);
-    const QFontMetrics sfm(small);
-    int widestLabel = 0;
-    for (const Point &point : points_)
-        widestLabel = std::max(widestLabel, sfm.horizontalAdvance(point.label));
-    // Side by side while they fit, else upright (read from below).
-    const double spacing = plot.width() / double(lastStep);
-    const bool upright = spacing < widestLabel + 6;
     p.setPen(palette().color(QPalette::WindowText));
+    double lastLabelX = -1e9;
+    const QString *lastLabel = nullptr;
     for (size_t i = 0; i < points_.size(); ++i) {
         const QString &label = points_[i].label;
-        if (label.isEmpty())
+        if (label.isEmpty() || (sparse && lastLabel != nullptr && label == *lastLabel))
             continue;
         const QPointF point = at[i];
+        if (upright && point.x() - lastLabelX < sfm.height())
+            continue; // it would overwrite the label before it
+        lastLabelX = point.x();
+        lastLabel = &label;
         const int w = sfm.horizontalAdvance(label);
         const int reach = markerRadius + labelGap + (upright ? w : sfm.height());
         // Above the point, unless that leaves the plot.

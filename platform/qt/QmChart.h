@@ -2,7 +2,9 @@
 // number, a target line and a shaded acceptance band (PlotChartItem).
 //
 // Points sit at x = 0, 1, 2, ... in the order they were added, joined by a
-// line, each marked with its label (the command that preceded it). Both
+// line, each marked with its label (the command that preceded it; when the
+// points stand too close even for upright labels, a label equal to the
+// last one drawn is left out, and so is one that would overlap another). Both
 // axes scale to what is shown: the y axis covers every point, the target
 // and the band; the x axis at least five steps. The axis titles come from
 // the resource, so the widget itself shows no text of its own. Its
