@@ -416,7 +416,8 @@ int BenchCaseScan(int tickMs) {
     const double worst = BenchMax(costs);
     BenchEmitRow(
         {"4", what,
-         BenchFormat("median %.3f ms, max %.3f ms (%zu scans)", BenchMedian(costs), worst, costs.size()),
+         BenchFormat("median %.3f ms, max %.3f ms (%zu scans; %.1f us a port)", BenchMedian(costs), worst,
+                     costs.size(), BenchMedian(costs) * 1000.0 / (devicePort - 1)),
          BenchFormat("the whole Connect took %.1f ms (median), wire time included", BenchMedian(totals)),
          "<= 20 ms in all", Verdict(worst <= 20.0)});
     BenchEmitNote("4",
@@ -589,7 +590,7 @@ int BenchCaseCalibration(int tickMs, int runs) {
                 failure = "message box: " + BenchMessages();
             } else if (rig.TakeReceived(200) != sent) {
                 failure = "the device saw other commands than the program sent";
-            } else if (ticks.size() < 2) {
+            } else if (ticks.size() < 2 || FirstWrite(BenchLinkEvents()) == nullptr) {
                 failure = "the timer did not tick";
             } else {
                 const TickGrid grid = GridOf(ticks, tickMs);
