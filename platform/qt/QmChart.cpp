@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -241,7 +242,15 @@ void QmChart::paintEvent(QPaintEvent *) {
         p.drawEllipse(point, markerRadius, markerRadius);
 
     p.setFont(small);
-    p.setPen(palette().color(QPalette::WindowText));
+    // A halo of the plot's colour keeps a label readable over the band and the lines.
+    const QColor haloColor = palette().color(QPalette::Base);
+    const QColor textColor = palette().color(QPalette::WindowText);
+    auto drawLabel = [&](QPointF origin, const QString &text) {
+        QPainterPath path;
+        path.addText(origin, small, text);
+        p.strokePath(path, QPen(haloColor, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(path, textColor);
+    };
     double lastLabelX = -1e9;
     const QString *lastLabel = nullptr;
     for (size_t i = 0; i < points_.size(); ++i) {
@@ -262,12 +271,12 @@ void QmChart::paintEvent(QPaintEvent *) {
             p.translate(point.x() + sfm.ascent() / 2.0 - 1, point.y());
             p.rotate(-90);
             const double start = above ? markerRadius + labelGap : -(markerRadius + labelGap + w);
-            p.drawText(QPointF(start, 0), label);
+            drawLabel(QPointF(start, 0), label);
             p.restore();
         } else {
             const double baseline = above ? point.y() - markerRadius - labelGap - sfm.descent()
                                           : point.y() + markerRadius + labelGap + sfm.ascent();
-            p.drawText(QPointF(point.x() - w / 2.0, baseline), label);
+            drawLabel(QPointF(point.x() - w / 2.0, baseline), label);
         }
     }
 }
