@@ -158,7 +158,8 @@ rm -f "$toollog"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 15 "X server (Xvfb)" test -s "$tmp/display"
-export DISPLAY=:$(head -n 1 "$tmp/display")
+DISPLAY=:$(head -n 1 "$tmp/display")
+export DISPLAY
 pointer_rest_x=1000
 pointer_rest_y=740
 say "Xvfb runs on display $DISPLAY"
@@ -244,4 +245,4 @@ set -e
 
 say "done: the device was connected, the blank and the solution calibration succeeded"
 say "screenshots in $shots:"
-ls -1 "$shots"/*.png | sed 's/^/  /'
+for shot in "$shots"/*.png; do echo "  $shot"; done
