@@ -75,7 +75,8 @@ wait_for() {
   shift 2
   local end=$((SECONDS + limit))
   until "$@"; do
-    [ -z "$tool_pid" ] || kill -0 "$tool_pid" 2>/dev/null || fail "the tool ended while waiting for $what"
+    [ -z "$tool_pid" ] || kill -0 "$tool_pid" 2>/dev/null ||
+      fail "the tool ended while waiting for $what (a running instance of the tool takes over a new start: QUIT it first)"
     [ $SECONDS -lt $end ] || fail "no $what after $limit s"
     sleep 1
   done
