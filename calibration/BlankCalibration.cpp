@@ -10,7 +10,6 @@
 
 namespace {
 
-inline constexpr uint32_t blankAccepted = 30; // highest reading that counts as blank
 inline constexpr int blankStep = 20;
 
 // The set-up requests, in the order the device needs them.
@@ -32,7 +31,7 @@ CalibrationEnding RunBlankCalibration(void) {
         return CalibrationFailed;
     if (QMGen2_StopRequest == 1)
         return CalibrationStopped;
-    if (reading <= blankAccepted)
+    if (reading <= QMGEN2_BLANK_ACCEPTED)
         return CalibrationSave;
 
     // The IDP=64 of the set-up does not count towards the limit.
@@ -45,7 +44,7 @@ CalibrationEnding RunBlankCalibration(void) {
         CalibrationPause(4);
         if (ReadRSValue(&reading) != 1)
             return CalibrationFailed;
-        if (reading <= blankAccepted)
+        if (reading <= QMGEN2_BLANK_ACCEPTED)
             return CalibrationSave;
         if (totals.idp >= QMGEN2_ADJUST_LIMIT) {
             ShowCalibrationErrorPopup();

@@ -5,6 +5,7 @@
 // together with the chart at each begin and left alone at the end.
 #include "calibration/CalibrationView.h"
 
+#include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "console/QMGen2Main.h"
@@ -14,9 +15,6 @@
 #include <cstring>
 
 namespace {
-
-// The blank calibration accepts readings up to this (its band is 0 to it).
-constexpr uint32_t blankAccepted = 30;
 
 constexpr int commandTextSize = 24; // "DDP=" and a payload of up to 11 characters, with room
 constexpr int statusTextSize = 80;
@@ -84,10 +82,10 @@ void Begin(int procedure) {
     Plot(CHART_CLEAR, 0);
     if (procedure == QMGEN2_PROC_BLANK) {
         Plot(CHART_BAND_LOWER, 0);
-        Plot(CHART_BAND_UPPER, blankAccepted);
+        Plot(CHART_BAND_UPPER, QMGEN2_BLANK_ACCEPTED);
         view.haveTarget = true;
         view.targetWord = "limit";
-        view.target = blankAccepted;
+        view.target = QMGEN2_BLANK_ACCEPTED;
     }
     ShowStatus();
 }

@@ -106,6 +106,7 @@ TEST_F(CommPty, SimulatorKilledDuringAWaitEndsItOnItsTimeOutWithoutSpinning) {
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // also when the build lists the tests
     if (InitCVIRTE(argc, argv) == 0)
         return 1;
     return RUN_ALL_TESTS();

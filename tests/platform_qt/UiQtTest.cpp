@@ -30,7 +30,7 @@ namespace {
 const char mainFile[] = "QuillmereGen2.uir";
 const char aboutFile[] = "QMGen2_About.uir";
 
-enum class Kind { Button, Led, TextBox, Entry, Text, Timer };
+enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Chart };
 
 struct ControlCase {
     int id;
@@ -51,6 +51,8 @@ const ControlCase mainControls[] = {
     {PANEL_SOLUTION_CAL, Kind::Button, "DoSolutionCalibrationButtonCallBack"},
     {PANEL_STOP_CAL, Kind::Button, "StopCalibrationButtonCallBack"},
     {PANEL_SECOND_TIMER, Kind::Timer, "SecondTimerCallback"},
+    {PANEL_READING_CHART, Kind::Chart, ""},
+    {PANEL_READING_STATUS, Kind::Text, ""},
 };
 
 const ControlCase aboutControls[] = {
@@ -73,6 +75,9 @@ void expectKind(int panel, const ControlCase &c) {
     char buffer[64];
     ASSERT_EQ(SetInputMode(panel, c.id, INPUT_ENABLED), 0);
     switch (c.kind) {
+    case Kind::Chart:
+        EXPECT_EQ(PlotChartItem(panel, c.id, CHART_CLEAR, 0.0, nullptr), 0);
+        [[fallthrough]];
     case Kind::Button:
     case Kind::Timer:
         EXPECT_LT(SetCtrlVal(panel, c.id, 1), 0);
