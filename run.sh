@@ -15,7 +15,6 @@ case " $* " in
   *" -h "* | *" --help "*) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
 esac
 ./scripts/setup.sh
-./scripts/setup-demo.sh
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target QuillmereGen2 qmg2-sim

@@ -66,7 +66,7 @@ fail() {
 }
 
 need() {
-  command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (./run.sh installs it: scripts/setup-demo.sh)"
+  command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (./run.sh installs it: scripts/setup.sh)"
 }
 
 # Runs "$@" once a second until it succeeds; fails with $what after $limit s.
