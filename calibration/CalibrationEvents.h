@@ -15,6 +15,7 @@ enum CalibrationEventKind {
     CAL_EVENT_STEP,    // an acknowledged command ended (command, n, result)
     CAL_EVENT_READING, // an RS reading was taken (value)
     CAL_EVENT_END,     // the procedure ended (outcome, text)
+    CAL_EVENT_POPUP,   // a popup told the operator why the run cannot go on (text)
 };
 
 enum CalibrationOutcome { CAL_OUTCOME_DONE, CAL_OUTCOME_FAILED, CAL_OUTCOME_STOPPED };
@@ -30,6 +31,7 @@ struct CalibrationEvent {
     uint32_t target, lower, upper, centre; // BAND
     CalibrationOutcome outcome;            // END
     const char *text;                      // END: the report text (done or stopped); nullptr after a failure
+                                           // POPUP: the popup's message
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);

@@ -182,7 +182,11 @@ void ReportCalibrationStopped(int procedure) {
 }
 
 void ShowCalibrationErrorPopup(void) {
-    MessagePopup("Calibration Error Message", "Error when setting calibration values.");
+    CalibrationEvent popup{};
+    popup.kind = CAL_EVENT_POPUP;
+    popup.text = "Error when setting calibration values.";
+    MessagePopup("Calibration Error Message", popup.text);
+    CalibrationEvents_Emit(popup);
 }
 
 void CountIDPStep(AdjustTotals *totals, int k) {

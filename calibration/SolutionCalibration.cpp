@@ -32,6 +32,15 @@ inline constexpr uint32_t readingMax = 1023;
 inline constexpr int stageOneMaxSteps = 10; // the eleventh single step hits the limit
 inline constexpr int fineCounterMax = 10;   // the counter grows by 2 per step: six steps
 
+// The entry popups end the run; followers of the run learn why.
+void ShowEntryPopup(const char *text) {
+    MessagePopup(popupTitle, text);
+    CalibrationEvent popup{};
+    popup.kind = CAL_EVENT_POPUP;
+    popup.text = text;
+    CalibrationEvents_Emit(popup);
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -146,7 +155,7 @@ Outcome RunSolutionCalibration(Run &run) {
     float current = 0.0f;
     GetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, entry, sizeof entry);
     if (ReadSolutionCurrentEntry(entry, &current) != 1) {
-        MessagePopup(popupTitle, invalidText);
+        ShowEntryPopup(invalidText);
         return Outcome::Failed;
     }
     CalibrationEvent entered{};
@@ -158,7 +167,7 @@ Outcome RunSolutionCalibration(Run &run) {
     if (StoredSolutionCurrent(current, &stored) == 1)
         QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, stored, nullptr);
     if (current < SOLUTION_CURRENT_MIN || current > SOLUTION_CURRENT_MAX) {
-        MessagePopup(popupTitle, outOfRangeText);
+        ShowEntryPopup(outOfRangeText);
         return Outcome::Failed;
     }
 
