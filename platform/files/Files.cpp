@@ -9,7 +9,9 @@
 
 #include "platform/files.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +19,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +41,40 @@ bool SyncToDisk(std::FILE *stream) {
 }
 void SyncDirectory(const fs::path &) {}
 void CopyOwner(const fs::path &, std::FILE *) {}
+
+// Appending: an open descriptor with every write going to the file's end.
+// `created` tells whether this open made the file.
+int OpenForAppend(const char *path, bool &created) {
+    created = true;
+    int fd = _open(path, _O_WRONLY | _O_APPEND | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = _open(path, _O_WRONLY | _O_APPEND | _O_BINARY);
+    }
+    return fd;
+}
+bool RegularFileSize(int fd, long long &size) {
+    struct _stat64 st;
+    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return false;
+    size = st.st_size;
+    return true;
+}
+long long WriteOnce(int fd, const char *bytes, long long count) {
+    return _write(fd, bytes, static_cast<unsigned int>(count));
+}
+void TruncateTo(int fd, long long size) {
+    (void)_chsize_s(fd, size);
+}
+bool SyncDescriptor(int fd) {
+    return _commit(fd) == 0;
+}
+void CloseDescriptor(int fd) {
+    _close(fd);
+}
+void RemoveFile(const char *path) {
+    _unlink(path);
+}
 #else
 constexpr bool kWindows = false;
 
@@ -58,6 +96,44 @@ void CopyOwner(const fs::path &from, std::FILE *to) {
     struct stat st;
     if (stat(from.c_str(), &st) == 0)
         (void)fchown(fileno(to), st.st_uid, st.st_gid);
+}
+
+// Non-blocking, so that a FIFO put in the file's place cannot hang the open;
+// the regular-file test below then refuses it.
+int OpenForAppend(const char *path, bool &created) {
+    created = true;
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    }
+    return fd;
+}
+bool RegularFileSize(int fd, long long &size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = static_cast<long long>(st.st_size);
+    return true;
+}
+long long WriteOnce(int fd, const char *bytes, long long count) {
+    ssize_t put;
+    do
+        put = write(fd, bytes, static_cast<size_t>(count));
+    while (put < 0 && errno == EINTR);
+    return put;
+}
+void TruncateTo(int fd, long long size) {
+    (void)ftruncate(fd, static_cast<off_t>(size));
+}
+bool SyncDescriptor(int fd) {
+    return fsync(fd) == 0;
+}
+void CloseDescriptor(int fd) {
+    close(fd);
+}
+void RemoveFile(const char *path) {
+    unlink(path);
 }
 #endif
 
@@ -251,4 +327,35 @@ int CVI_CloseFile(int handle) {
     int result = std::fclose(file->stream) == 0 ? 0 : -1;
     Release(*file);
     return result;
+}
+
+int AppendToFile(const char *path, const char *bytes, long long count, const char *headerIfNew) {
+    if (path == nullptr || *path == '\0' || bytes == nullptr || count < 0)
+        return -1;
+    const std::string header = headerIfNew != nullptr ? headerIfNew : "";
+    if (count > INT_MAX - static_cast<long long>(header.size()))
+        return -1;
+    bool created = false;
+    const int fd = OpenForAppend(path, created);
+    if (fd < 0)
+        return -1;
+    long long before = 0;
+    if (!RegularFileSize(fd, before)) {
+        CloseDescriptor(fd);
+        if (created)
+            RemoveFile(path);
+        return -1;
+    }
+    // One write: the header and the bytes never land apart.
+    std::string piece = before == 0 ? header : std::string();
+    piece.append(bytes, static_cast<std::size_t>(count));
+    const long long size = static_cast<long long>(piece.size());
+    bool ok = size == 0 || WriteOnce(fd, piece.data(), size) == size;
+    ok = ok && SyncDescriptor(fd);
+    if (!ok)
+        TruncateTo(fd, before);
+    CloseDescriptor(fd);
+    if (!ok && created)
+        RemoveFile(path);
+    return ok ? 1 : -1;
 }

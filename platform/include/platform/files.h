@@ -41,3 +41,18 @@ long long CVI_WriteFile(int handle, const char *buffer, long long count);
 // file (which keeps its permission bits), -1 when it did not (the old file is
 // then unchanged and the temporary file removed).
 int CVI_CloseFile(int handle);
+
+// Appends `count` bytes to the file `path` in one piece, for records that
+// grow by whole rows: afterwards the file holds its old content followed by
+// all of the bytes, or its old content alone (a short write is cut off
+// again); bytes already in the file are never rewritten. When the file does
+// not exist yet or is empty, `headerIfNew` (NUL-terminated; null for none)
+// goes in front of the bytes, in the same write. A new file is created with
+// the default permissions; its directory must exist. The bytes are synced to
+// the disk before the call returns. One writer at a time is assumed: a
+// short write is cut back to the size that the file had before it.
+// Returns 1 when appended; -1 when not (bad arguments, the directory missing
+// or not writable, `path` not a regular file, a short write, the sync
+// failed): the file is then as it was, and one that this call created is
+// removed again.
+int AppendToFile(const char *path, const char *bytes, long long count, const char *headerIfNew);

@@ -1,0 +1,57 @@
+// CalibrationRecord.h - the calibration record: for traceability, every
+// calibration run that reaches its end (done, failed or stopped) adds one
+// row to a CSV file in the directory that the settings file's "Certificate
+// Storage Location" names. With that item empty (the default) nothing is
+// written and nothing shows.
+//
+// File: CALIBRATION_RECORD_FILE_NAME in that directory (a relative location
+// counts from the working directory; leading and trailing spaces and tabs
+// are ignored). RFC 4180: comma separated, CR LF line ends, a header row
+// written once when the file is new or empty, then one row per run. A row is
+// appended whole or not at all, and earlier rows are never touched.
+//
+// Header row:
+//   Date and time,Procedure,Result,Outcome,Operator's name,Product's name,
+//   Part number,COM port,Firmware version,Solution current (mA),GB value,
+//   Target,Band lower,Band upper,Centre,As found,As left,IDP counts sent,
+//   DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of span)
+// Columns, in that order: date and time the run ended, ISO 8601 local time with offset
+//   ("2024-05-02T14:03:27+02:00"); procedure "blank" or "solution"; result
+//   "done", "failed" or "stopped"; outcome: the report text (done or stopped),
+//   after a failure the text that told the operator why: the popup's message,
+//   else the message box's text (the failing step's); operator's name,
+//   product's name, part number (settings items 2, 4, 5, read when the run
+//   ends); COM port number; firmware version; the entered solution current
+//   (mA); GB value; target; band lower, upper; centre; as found (first RS
+//   reading); as left (last RS reading, the one before SV= when SV= was
+//   sent); IDP and DDP counts sent (sum of n over every IDP=n / DDP=n step
+//   that went out, acknowledged or not, the blank set-up's IDP=64 included);
+//   deviation of as left from the target in counts (signed), in mA (counts /
+//   64) and in percent of the 16 mA span (counts / 1024 x 100).
+// A value that the run did not reach is an empty field, never 0: a blank run
+// has no current, GB, target, band, centre or deviation (nor has a solution
+// run stopped while GB was read: its band would rest on no reading); a run
+// that sent no SDP=, IDP=, DDP= or SV= step has no counts; a run without an
+// RS reading no as found and as left. Numbers are in the "C" notation (a decimal point)
+// whatever the locale; text fields are quoted when they hold a comma, a
+// quote, CR or LF (quotes doubled), and one that begins with =, +, -, @, tab
+// or CR gets a leading apostrophe, so that a spreadsheet never runs it as a
+// formula.
+//
+// When the row cannot be written (the directory is missing or not writable,
+// the file is not a regular file, the disk is full), the calibration's
+// outcome and texts stay as they are, and one line is added to the message
+// box after them: "\nCalibration record not written: <location>".
+//
+// User-interface thread only; not reentrant.
+#pragma once
+
+#include "calibration/CalibrationEvents.h"
+
+inline constexpr char CALIBRATION_RECORD_FILE_NAME[] = "QMG2_Calibration_Record.csv";
+
+// The listener that keeps the record: register it once at start-up with
+// CalibrationEvents_AddListener. It gathers what the running procedure
+// reaches and, at CAL_EVENT_END, reads the settings file (only when it
+// exists: a missing one is not created) and appends the run's row.
+void CalibrationRecord_OnEvent(const CalibrationEvent &event);
