@@ -26,9 +26,6 @@
 
 namespace {
 
-// The settings module's file; asked for only when it is there, since a read
-// would create it.
-const char settingsFileName[] = "QMGEN2_Test_Info.txt";
 const char notWrittenText[] = "\nCalibration record not written: ";
 
 inline constexpr int settingsTextSize = 500; // a settings text value is shorter than its 500-byte line
@@ -240,20 +237,10 @@ void ReadSetting(int item, char *to, size_t size) {
     CopyText(to, size, value);
 }
 
-bool SettingsFileExists() {
-    std::string path;
-    if (GetDir(path) != 0)
-        return false;
-    path += PathSeparator();
-    path += settingsFileName;
-    long long size = 0;
-    return FileExists(path.c_str(), &size) == 1 && size > 0;
-}
-
 // The location without surrounding spaces and tabs; "" when none is set.
 void ReadLocation(char *to, size_t size) {
     to[0] = '\0';
-    if (!SettingsFileExists())
+    if (QMGEN2_Test_Info_FileExists() != 1) // a read would create it
         return;
     char raw[settingsTextSize];
     ReadSetting(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, raw, sizeof raw);

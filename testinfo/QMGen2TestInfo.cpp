@@ -338,6 +338,12 @@ void QMGEN2_Test_Info_SetupFileName(void) {
     testInfoFileName = dir + PathSeparator() + kFileName;
 }
 
+int QMGEN2_Test_Info_FileExists(void) {
+    QMGEN2_Test_Info_SetupFileName();
+    long long size = 0;
+    return !testInfoFileName.empty() && FileExists(testInfoFileName.c_str(), &size) == 1 && size > 0 ? 1 : 0;
+}
+
 int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
     QMGEN2_Test_Info_SetupFileName();
     long long size = 0;

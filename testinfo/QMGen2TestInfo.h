@@ -84,3 +84,7 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
 // first by both operations above. When the working directory cannot be
 // read, the path is empty and every file access fails.
 void QMGEN2_Test_Info_SetupFileName(void);
+
+// 1 when the settings file exists in the working directory and is not
+// empty, else 0. Unlike the two operations it never creates the file.
+int QMGEN2_Test_Info_FileExists(void);
