@@ -181,24 +181,31 @@ const LinkEvent *FirstWrite(const std::vector<LinkEvent> &events) {
     return nullptr;
 }
 
+struct ExchangeTimes {
+    double overheadMs; // delivered - written - wire time
+    double wireMs;
+    double cpuWaitMs; // program and simulator runnable but waiting for a CPU meanwhile
+};
+
 // Exchanges on the open port: a warm-up round, then `rounds` rounds of the
-// four requests without payload. Overheads in ms; false on a missing reply.
-bool MeasureExchanges(int baud, int rounds, std::vector<double> &overheads, std::vector<double> &wires) {
+// four requests without payload. False on a missing reply.
+bool MeasureExchanges(const BenchRig &rig, int baud, int rounds, std::vector<ExchangeTimes> &times) {
     static const uint8_t codes[] = {HOST_DEV_CMD_PC2DEV, HOST_DEV_CMD_VER, HOST_DEV_CMD_RS, HOST_DEV_CMD_GB};
     for (int round = -1; round < rounds; ++round) {
         for (uint8_t code : codes) {
             BenchLinkClear();
+            const int64_t waitedBefore = rig.RunQueueWaitNs();
             const char *line = nullptr;
             const int result = SendCommandAndWaitReply(code, nullptr, 0, &line, 10);
             const int64_t delivered = BenchNowNs();
+            const int64_t waited = rig.RunQueueWaitNs() - waitedBefore;
             const LinkEvent *write = FirstWrite(BenchLinkEvents());
             if (result != 1 || line == nullptr || write == nullptr)
                 return false;
             if (round < 0)
                 continue;
             const double wire = WireMs(std::strlen(line), baud);
-            overheads.push_back(Ms(delivered - write->enterNs) - wire);
-            wires.push_back(wire);
+            times.push_back({Ms(delivered - write->enterNs) - wire, wire, Ms(waited)});
         }
     }
     return true;
@@ -220,20 +227,29 @@ int BenchCaseExchange(int tickMs) {
     int code = 0;
     for (const Line &l : lines) {
         const std::string whatAt = BenchFormat("%s, %d baud", what, l.baud);
-        std::vector<double> overheads, wires;
+        std::vector<ExchangeTimes> times;
         bool ok = false;
         InEventLoop([&] {
             if (SerialCom_Open(1, l.baud) != 1)
                 return 1;
             HOST_DEV_COMM_EmptyRXBuffer();
-            ok = MeasureExchanges(l.baud, rounds, overheads, wires);
+            ok = MeasureExchanges(rig, l.baud, rounds, times);
             SerialCom_Close();
             IdleFor(100);
             return 0;
         });
         if (!ok) {
-            code = Unmeasured(l.id, whatAt, "a request went unanswered");
+            code = Unmeasured(l.id, whatAt, "COM1 did not open, or a request went unanswered");
             continue;
+        }
+        std::vector<double> overheads, wires;
+        std::string late;
+        for (const ExchangeTimes &t : times) {
+            overheads.push_back(t.overheadMs);
+            wires.push_back(t.wireMs);
+            if (t.overheadMs > 2.0)
+                late += BenchFormat("%s%.2f ms (waited %.2f ms for a CPU meanwhile)",
+                                    late.empty() ? "" : ", ", t.overheadMs, t.cpuWaitMs);
         }
         const double worst = BenchMax(overheads);
         BenchEmitRow(
@@ -243,6 +259,11 @@ int BenchCaseExchange(int tickMs) {
              BenchFormat("wire time of the reply %.1f to %.1f ms",
                          *std::min_element(wires.begin(), wires.end()), BenchMax(wires)),
              "<= 2 ms each", Verdict(worst <= 2.0)});
+        if (!late.empty())
+            BenchEmitNote(l.id,
+                          "Exchanges over 2 ms: " + late +
+                              ". Waited for a CPU: the run delay (schedstat) of the program's thread and "
+                              "of qmg2-sim during the exchange, time the machine's other load took.");
     }
     BenchEmitNote("2",
                   "Requests PC2DEV, VER, RS and GB in turn, replies of 21, 10, 5 and 4 bytes. Start: the "
@@ -264,9 +285,11 @@ struct ConnectTimes {
     double handshakeMs; // PC2DEV written to its reply's last byte read
     double savesMs;     // reply read to VER written (settings saves)
     double versionMs;   // VER written to its reply's last byte read
+    double syncMs;      // in fsync (the saves)
+    double cpuWaitMs;   // program and simulator runnable but waiting for a CPU
 };
 
-// The pieces of one connect, from the record of platform calls.
+// The pieces of one connect, from the record of calls.
 bool Pieces(int64_t start, int64_t end, const std::vector<LinkEvent> &events, ConnectTimes &t) {
     const LinkEvent *open = nullptr, *hs = nullptr, *ver = nullptr;
     int64_t hsRead = 0, verRead = 0;
@@ -280,9 +303,23 @@ bool Pieces(int64_t start, int64_t end, const std::vector<LinkEvent> &events, Co
     }
     if (open == nullptr || hs == nullptr || ver == nullptr || hsRead == 0 || verRead == 0)
         return false;
-    t = {Ms(end - start),          Ms(open->leaveNs - open->enterNs), Ms(open->enterNs - start),
-         Ms(hsRead - hs->enterNs), Ms(ver->enterNs - hsRead),         Ms(verRead - ver->enterNs)};
+    t.totalMs = Ms(end - start);
+    t.openMs = Ms(open->leaveNs - open->enterNs);
+    t.toOpenMs = Ms(open->enterNs - start);
+    t.handshakeMs = Ms(hsRead - hs->enterNs);
+    t.savesMs = Ms(ver->enterNs - hsRead);
+    t.versionMs = Ms(verRead - ver->enterNs);
+    t.syncMs = Ms(BenchLinkTimeNs(events, LinkCall::Sync));
     return true;
+}
+
+std::string PiecesText(const ConnectTimes &t, int baud) {
+    return BenchFormat(
+        "settings read %.2f ms, open %.2f ms, PC2DEV to its reply %.2f ms (wire %.1f), reply to "
+        "VER sent %.2f ms (saving port and baud rate, %.2f ms of it in fsync), VER to its reply "
+        "%.2f ms (wire %.1f); waited %.2f ms for a CPU",
+        t.toOpenMs, t.openMs, t.handshakeMs, WireMs(std::strlen(handshakeText) + lineEndBytes, baud),
+        t.savesMs, t.syncMs, t.versionMs, WireMs(std::strlen(versionText) + lineEndBytes, baud), t.cpuWaitMs);
 }
 
 } // namespace
@@ -310,10 +347,12 @@ int BenchCaseConnect(int tickMs) {
             for (int rep = -1; rep < reps && failure.empty(); ++rep) {
                 IdleFor(200);
                 BenchLinkClear();
+                const int64_t waitedBefore = rig.RunQueueWaitNs();
                 const int64_t start = BenchNowNs();
                 Commit(ConnectToDeviceButtonCallback, PANEL_CONNECT);
                 const int64_t end = BenchNowNs();
                 ConnectTimes t{};
+                t.cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
                 if (BenchMessages() != "Device is now connected" || QMGen2_DeviceConnected != 1)
                     failure = "message box: " + BenchMessages();
                 else if (!Pieces(start, end, BenchLinkEvents(), t))
@@ -335,31 +374,31 @@ int BenchCaseConnect(int tickMs) {
                 v.push_back(t.*field);
             return BenchMedian(v);
         };
-        std::vector<double> over;
-        for (const ConnectTimes &t : times)
-            over.push_back(t.totalMs - wire);
-        const double worst = BenchMax(over);
+        const ConnectTimes medians = {median(&ConnectTimes::totalMs),  median(&ConnectTimes::openMs),
+                                      median(&ConnectTimes::toOpenMs), median(&ConnectTimes::handshakeMs),
+                                      median(&ConnectTimes::savesMs),  median(&ConnectTimes::versionMs),
+                                      median(&ConnectTimes::syncMs),   median(&ConnectTimes::cpuWaitMs)};
+        const ConnectTimes &slowest =
+            *std::max_element(times.begin(), times.end(), [](const ConnectTimes &a, const ConnectTimes &b) {
+                return a.totalMs < b.totalMs;
+            });
+        const double worst = slowest.totalMs - wire;
         BenchEmitRow(
             {l.id, whatAt,
              BenchFormat("median %.1f ms, max %.1f ms: %.1f ms over the wire time at most (%zu connects)",
-                         median(&ConnectTimes::totalMs), wire + worst, worst, times.size()),
+                         medians.totalMs, slowest.totalMs, worst, times.size()),
              BenchFormat("wire time of the handshake and version replies %.1f ms (%zu bytes)", wire,
                          replyBytes),
              "<= 20 ms over it", Verdict(worst <= 20.0)});
-        BenchEmitNote(l.id,
-                      BenchFormat("median pieces: settings read %.2f ms, open %.2f ms, PC2DEV to its "
-                                  "reply %.2f ms (wire %.1f), reply to VER sent %.2f ms (saving port and "
-                                  "baud rate), VER to its reply %.2f ms (wire %.1f)",
-                                  median(&ConnectTimes::toOpenMs), median(&ConnectTimes::openMs),
-                                  median(&ConnectTimes::handshakeMs),
-                                  WireMs(std::strlen(handshakeText) + lineEndBytes, l.baud),
-                                  median(&ConnectTimes::savesMs), median(&ConnectTimes::versionMs),
-                                  WireMs(std::strlen(versionText) + lineEndBytes, l.baud)));
+        BenchEmitNote(l.id, "Median pieces: " + PiecesText(medians, l.baud) + ".");
+        if (worst > 20.0)
+            BenchEmitNote(l.id, "The slowest connect: " + PiecesText(slowest, l.baud) + ".");
     }
     BenchEmitNote("3",
                   "The callback is called from the event loop as a click calls it; the end is its return, "
-                  "right after the message (and the input modes that follow it). Settings file: the "
-                  "working directory on the machine's disk.");
+                  "right after the message (and the input modes that follow it). The open includes the lock "
+                  "file that QSerialPort takes in /var/lock and syncs (fdatasync); the settings file lies in "
+                  "the working directory on the machine's disk.");
     return code;
 }
 
@@ -530,6 +569,8 @@ struct CalibrationRun {
     size_t exchanges;
     double jitterMs;
     double toFirstRequestMs; // callback start to the GB request: the entry checked and stored
+    double syncMs;           // in fsync (storing the entry)
+    double cpuWaitMs;        // program and simulator runnable but waiting for a CPU
 };
 
 std::string Joined(const std::vector<Exchange> &exchanges) {
@@ -579,9 +620,11 @@ int BenchCaseCalibration(int tickMs, int runs) {
             SetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, "14.9");
             BenchLinkClear();
             ticks.clear();
+            const int64_t waitedBefore = rig.RunQueueWaitNs();
             const int64_t start = BenchNowNs();
             Commit(DoSolutionCalibrationButtonCallBack, PANEL_SOLUTION_CAL);
             const int64_t end = BenchNowNs();
+            const double cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
             const std::vector<Exchange> exchanges = ExchangesOf(BenchLinkEvents());
             std::vector<std::string> sent;
             for (const Exchange &e : exchanges)
@@ -601,7 +644,9 @@ int BenchCaseCalibration(int tickMs, int runs) {
                                  0,
                                  exchanges.size(),
                                  grid.jitterMs,
-                                 Ms(first->enterNs - start)};
+                                 Ms(first->enterNs - start),
+                                 Ms(BenchLinkTimeNs(BenchLinkEvents(), LinkCall::Sync)),
+                                 cpuWaitMs};
                 for (const Exchange &e : exchanges) {
                     r.wireMs += WireMs(e.replyBytes, baud);
                     r.pauseTicks += PauseAfter(e.command);
@@ -629,10 +674,11 @@ int BenchCaseCalibration(int tickMs, int runs) {
                   "<= 1.01", Verdict(worst <= 1.01)});
     std::string perRun;
     for (const CalibrationRun &r : results)
-        perRun +=
-            BenchFormat("%s%.1f / %.1f ms = %.4f (%.2f ms to the first request, ticks up to %.2f ms late)",
-                        perRun.empty() ? "" : "; ", r.measuredMs, r.leastMs, r.measuredMs / r.leastMs,
-                        r.toFirstRequestMs, r.jitterMs);
+        perRun += BenchFormat(
+            "%s%.1f / %.1f ms = %.4f (%.2f ms to the first request, %.2f ms of it in fsync; ticks "
+            "up to %.2f ms late; waited %.2f ms for a CPU)",
+            perRun.empty() ? "" : "; ", r.measuredMs, r.leastMs, r.measuredMs / r.leastMs, r.toFirstRequestMs,
+            r.syncMs, r.jitterMs, r.cpuWaitMs);
     BenchEmitNote("5", "Runs, measured / least: " + perRun);
     BenchEmitNote("5",
                   "Sequence the device saw (" + std::to_string(last.exchanges) + " requests): " + sequence);

@@ -1,10 +1,11 @@
-// BenchLink.cpp - the wrapped COM port calls (see BenchLink.h). The linker
-// sends the comm layer's references to __wrap_<symbol> and __real_<symbol>
-// back to platform_qt's definition; the symbols are the Itanium names of the
-// functions declared in platform/rs232.h.
+// BenchLink.cpp - the wrapped calls (see BenchLink.h). The linker sends the
+// program's references to __wrap_<symbol>, and __real_<symbol> to the real
+// definition; the COM port symbols are the Itanium names of the functions
+// declared in platform/rs232.h.
 #include "BenchLink.h"
 
 #include <chrono>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +29,8 @@ int WrapOpenComConfig(int port, const char *name, long baud, int parity, int dat
                       int inQueue, int outQueue) __asm__("__wrap__Z13OpenComConfigiPKcliiiii");
 int WrapComWrt(int port, const char *buffer, int count) __asm__("__wrap__Z6ComWrtiPKci");
 int WrapComRd(int port, char *buffer, int count) __asm__("__wrap__Z5ComRdiPci");
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd);
 
 int WrapOpenComConfig(int port, const char *name, long baud, int parity, int dataBits, int stopBits,
                       int inQueue, int outQueue) {
@@ -51,6 +54,13 @@ int WrapComRd(int port, char *buffer, int count) {
     return result;
 }
 
+extern "C" int __wrap_fsync(int fd) {
+    const int64_t enter = BenchNowNs();
+    const int result = __real_fsync(fd);
+    Record(LinkCall::Sync, fd, enter, result, nullptr, 0);
+    return result;
+}
+
 int64_t BenchNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -63,4 +73,12 @@ const std::vector<LinkEvent> &BenchLinkEvents() {
 
 void BenchLinkClear() {
     events.clear();
+}
+
+int64_t BenchLinkTimeNs(const std::vector<LinkEvent> &events, LinkCall call) {
+    int64_t total = 0;
+    for (const LinkEvent &e : events)
+        if (e.call == call)
+            total += e.leaveNs - e.enterNs;
+    return total;
 }

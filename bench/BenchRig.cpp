@@ -141,6 +141,25 @@ bool BenchRig::StartProgram() {
     return true;
 }
 
+namespace {
+
+// The second field of a schedstat file: ns spent runnable on a run queue.
+int64_t RunDelayNs(const std::string &path) {
+    std::ifstream in(path);
+    long long running = 0, waiting = 0;
+    in >> running >> waiting;
+    return in ? waiting : 0;
+}
+
+} // namespace
+
+int64_t BenchRig::RunQueueWaitNs() const {
+    int64_t total = RunDelayNs("/proc/thread-self/schedstat");
+    if (simPid() > 0)
+        total += RunDelayNs("/proc/" + std::to_string(simPid()) + "/schedstat");
+    return total;
+}
+
 std::string BenchMessages() {
     char text[QMGEN2_MESSAGE_TEXT_SIZE];
     if (GetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, text, sizeof text) < 0)

@@ -32,6 +32,12 @@ class BenchRig {
     // host at once and answers the program's first command without first
     // polling for one. False (and error()) when it did not come up.
     bool StartSim(int com, const std::vector<std::string> &args);
+    // Process ID of the simulator, -1 before StartSim.
+    int simPid() const { return sim_ ? sim_->pid() : -1; }
+    // The time the program's thread and the simulator have spent waiting
+    // for a CPU while runnable, in ns (the kernel's schedstat run delay):
+    // time that the machine's other load, not the program, adds.
+    int64_t RunQueueWaitNs() const;
     // The simulator's "RX <command>" lines printed since the last call, in
     // order, without the prefix; waits until none has come for quietMs.
     std::vector<std::string> TakeReceived(int quietMs);
