@@ -420,6 +420,11 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
     if (!built)
         return -1; // out of memory: the file stays as it is
 
+    // The same bytes again (a Connect on the saved port, the same current):
+    // the file already holds them, and rewriting it costs two disk syncs.
+    if (output.length == static_cast<std::size_t>(size) &&
+        std::memcmp(output.data, content.data, output.length) == 0)
+        return 1;
     int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_WRITE_TRUNCATE);
     if (handle >= 0) {
         CVI_WriteFile(handle, output.data, static_cast<long long>(output.length));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,6 +220,18 @@ TEST_F(TestInfoFile, ItemOutOfRangeIsNotSaved) {
     EXPECT_EQ(-1, QMGEN2_Test_Info_SaveItemValue(8, 3, "x"));
     EXPECT_EQ(-1, QMGEN2_Test_Info_SaveItemValue(-1, 3, "x"));
     EXPECT_EQ(DefaultWith(0, "Com Port: 4\r\n"), Content());
+}
+
+TEST_F(TestInfoFile, SavingTheValueItHoldsLeavesTheFileInPlace) {
+    SetContent(DefaultWith(0, "Com Port: 4\r\n"));
+    struct stat before {};
+    ASSERT_EQ(0, stat("QMGEN2_Test_Info.txt", &before));
+    EXPECT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 4, nullptr));
+    struct stat after {};
+    ASSERT_EQ(0, stat("QMGEN2_Test_Info.txt", &after));
+    EXPECT_EQ(before.st_ino, after.st_ino); // not replaced
+    EXPECT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 5, nullptr));
+    EXPECT_EQ(DefaultWith(0, "Com Port: 5\r\n"), Content());
 }
 
 struct SaveCase {
