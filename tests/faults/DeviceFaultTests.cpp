@@ -113,6 +113,11 @@ const LineFaultCase lineFaults[] = {
      "2.07.013", kBlankDone, kSolutionDone},
 };
 
+// Test names say which case ran; no need to print its bytes.
+void PrintTo(const LineFaultCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class LineFaultTest : public FaultTest, public ::testing::WithParamInterface<LineFaultCase> {};
 
 } // namespace
@@ -244,6 +249,11 @@ const UnplugCase unplugCases[] = {
      {"PC2DEV", "VER", "SDP=2", "IDP=64", "SDP=1"},
      6000 + 5 * 11000},
 };
+
+// Test names say which case ran; no need to print its bytes.
+void PrintTo(const UnplugCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class UnplugTest : public FaultTest, public ::testing::WithParamInterface<UnplugCase> {
   protected:

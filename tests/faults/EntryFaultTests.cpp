@@ -44,6 +44,11 @@ const EntryCase entryCases[] = {
     {"NinetyNineCharactersValid", "14.9" + std::string(95, '0'), "", "14.899000"},
 };
 
+// Test names say which case ran; no need to print its bytes.
+void PrintTo(const EntryCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class EntryTest : public FaultTest, public ::testing::WithParamInterface<EntryCase> {};
 
 } // namespace

@@ -239,6 +239,11 @@ class Sim {
 
 using Lines = std::vector<std::string>;
 
+Lines operator+(Lines a, const Lines &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -358,7 +363,9 @@ TEST_F(QtFaultTest, SimulatorKilledDuringTheConnectionSearch) {
     ExpectNoSpin(waiting);
     EXPECT_EQ(failedStates, kNotConnectedStates);
     EXPECT_EQ(settingsAfterFailure, settingsBefore);
-    EXPECT_EQ(silent.lines("RX "), Lines{"PC2DEV"});
+    // Once, or twice when the kill came after the first wait (the scan tries the port again).
+    const Lines heard = silent.lines("RX ");
+    EXPECT_TRUE(heard == Lines{"PC2DEV"} || heard == (Lines{"PC2DEV", "PC2DEV"}));
     ASSERT_TRUE(again != nullptr && again->ready());
     EXPECT_EQ(connectedStates, kConnectedStates);
     EXPECT_EQ(disconnectedStates, kNotConnectedStates);
@@ -372,7 +379,8 @@ TEST_F(QtFaultTest, SimulatorKilledDuringACalibrationWait) {
     ASSERT_NO_FATAL_FAILURE(SaveSettings(1, 2400));
     DeadLinks(*dir, 2, 50);
     QApplication app(programArgc, programArgv);
-    Sim first(*dir, 1, {"--script", "SDP=:"}); // SDP= is not answered: the wait is on
+    // SDP= is never answered, so the kill lands in one of its waits however late it comes.
+    Sim first(*dir, 1, {"--script", "SDP=:,,,,"});
     ASSERT_TRUE(first.ready());
 
     Stretch waiting;
@@ -418,7 +426,9 @@ TEST_F(QtFaultTest, SimulatorKilledDuringACalibrationWait) {
     EXPECT_EQ(failedStates, "on dim 1 on on dim on");
     EXPECT_EQ(failedLed, kRed);
     EXPECT_EQ(disconnectedStates, kNotConnectedStates);
-    EXPECT_EQ(first.lines("RX "), (Lines{"PC2DEV", "VER", "SDP=2"}));
+    const Lines heard = first.lines("RX ");
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard, Lines({"PC2DEV", "VER"}) + Lines(heard.size() - 2, "SDP=2"));
     EXPECT_TRUE(first.lines("SAVED ").empty());
     ASSERT_TRUE(again != nullptr && again->ready());
     EXPECT_EQ(doneLed, kGreen);

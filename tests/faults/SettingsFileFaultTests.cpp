@@ -146,6 +146,11 @@ const SettingsCase settingsCases[] = {
      true, kConnectedFromScratch, [](const std::string &) { return std::string(); }},
 };
 
+// Test names say which case ran; no need to print its bytes.
+void PrintTo(const SettingsCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class SettingsFileTest : public FaultTest, public ::testing::WithParamInterface<SettingsCase> {
   protected:
     // Start-up, then Connect, in this process; what the operator saw.
