@@ -8,9 +8,7 @@
 #include "comm/HostDevComm.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
-#include "testinfo/QMGen2TestInfo.h"
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -44,74 +42,44 @@ qmg2sim::DeviceConfig Fault(std::function<void(qmg2sim::DeviceConfig &)> set) {
     return c;
 }
 
+// The version line after noise: its first 9 characters, whatever they are.
+const char kNoisyVersion[] = "\xff\xfe"
+                             "2.07.01";
+const CalibrationOutcome kNone = {};
+
+// clang-format off
 const LineFaultCase lineFaults[] = {
     // Noise before every reply: ACK and QMG2 are still found inside the
-    // line, but no reading begins with a number, so nothing is taken for one.
-    {"NoiseBytesBeforeEveryReply",
-     Fault([](auto &c) { c.noiseBefore = "\xff\xfe"; }),
-     false,
-     kConnectedText,
-     0,
-     "\xff\xfe"
-     "2.07.01",
-     {kRsFailureText, VAL_RED, -1},
-     {kCommFailureText, VAL_RED, -1}},
+    // line, but no reading begins with a number, so none is taken.
+    {"NoiseBytesBeforeEveryReply", Fault([](auto &c) { c.noiseBefore = "\xff\xfe"; }), false,
+     kConnectedText, 0, kNoisyVersion, {kRsFailureText, VAL_RED, -1}, {kCommFailureText, VAL_RED, -1}},
     // 2000 bytes without a line end: no line ever completes.
-    {"EndlessLines",
-     Fault([](auto &c) { c.endlessLineBytes = 2000; }),
-     false,
-     kConnectFailedText,
-     11000,
-     "",
-     {},
-     {}},
-    {"EndlessLinesDuringCalibration",
-     Fault([](auto &c) { c.endlessLineBytes = 2000; }),
-     true,
-     kConnectedText,
-     0,
-     "2.07.013",
-     {kCommFailureText, VAL_RED, -1},
-     {kCommFailureText, VAL_RED, -1}},
-    // CR alone: a reply completes only with the next one, so every request
-    // waits out its 10 s once and the search gives the port up.
-    {"RepliesEndedByCrAlone",
-     Fault([](auto &c) { c.crOnly = true; }),
-     false,
-     kConnectFailedText,
-     11000,
-     "",
-     {},
-     {}},
+    {"EndlessLines", Fault([](auto &c) { c.endlessLineBytes = 2000; }), false,
+     kConnectFailedText, 11000, "", kNone, kNone},
+    {"EndlessLinesDuringCalibration", Fault([](auto &c) { c.endlessLineBytes = 2000; }), true,
+     kConnectedText, 0, "2.07.013", {kCommFailureText, VAL_RED, -1}, {kCommFailureText, VAL_RED, -1}},
+    // CR alone: a reply completes only with the next one, so the handshake's
+    // first wait runs out and the search gives the port up.
+    {"RepliesEndedByCrAlone", Fault([](auto &c) { c.crOnly = true; }), false,
+     kConnectFailedText, 11000, "", kNone, kNone},
     // During a calibration the exchanges run one reply behind: each command
-    // goes out twice (after a time-out), and both calibrations still end on
-    // a reading of the device.
-    {"RepliesEndedByCrAloneDuringCalibration", Fault([](auto &c) { c.crOnly = true; }), true, kConnectedText,
-     0, "2.07.013", kBlankDone, kSolutionDone},
-    {"EchoBeforeEveryAck", Fault([](auto &c) { c.echoBeforeAck = true; }), false, kConnectedText, 0,
-     "2.07.013", kBlankDone, kSolutionDone},
-    {"LowerCaseAck",
-     Fault([](auto &c) { c.lowerCaseAck = true; }),
-     false,
-     kConnectedText,
-     0,
-     "2.07.013",
-     {kCommFailureText, VAL_RED, -1},
-     {kCommFailureText, VAL_RED, -1}},
+    // goes out twice (again after its time-out), and both calibrations still
+    // end on a reading of the device.
+    {"RepliesEndedByCrAloneDuringCalibration", Fault([](auto &c) { c.crOnly = true; }), true,
+     kConnectedText, 0, "2.07.013", kBlankDone, kSolutionDone},
+    {"EchoBeforeEveryAck", Fault([](auto &c) { c.echoBeforeAck = true; }), false,
+     kConnectedText, 0, "2.07.013", kBlankDone, kSolutionDone},
+    {"LowerCaseAck", Fault([](auto &c) { c.lowerCaseAck = true; }), false,
+     kConnectedText, 0, "2.07.013", {kCommFailureText, VAL_RED, -1}, {kCommFailureText, VAL_RED, -1}},
     // 12 s late: after the 10 s wait of each request, whose port is then closed.
-    {"LateRepliesAfterTheirTimeOut",
-     Fault([](auto &c) { c.lateReplyMs = 12000; }),
-     false,
-     kConnectFailedText,
-     11000,
-     "",
-     {},
-     {}},
-    // Each late ACK answers the re-sent command; a late ACK before a reading
-    // is no reading. Both calibrations end on a true reading.
-    {"LateRepliesDuringCalibration", Fault([](auto &c) { c.lateReplyMs = 12000; }), true, kConnectedText, 0,
-     "2.07.013", kBlankDone, kSolutionDone},
+    {"LateRepliesAfterTheirTimeOut", Fault([](auto &c) { c.lateReplyMs = 12000; }), false,
+     kConnectFailedText, 11000, "", kNone, kNone},
+    // Each late ACK answers the command sent again; a late ACK before a
+    // reading is no reading. Both calibrations end on a true reading.
+    {"LateRepliesDuringCalibration", Fault([](auto &c) { c.lateReplyMs = 12000; }), true,
+     kConnectedText, 0, "2.07.013", kBlankDone, kSolutionDone},
 };
+// clang-format on
 
 // Test names say which case ran; no need to print its bytes.
 void PrintTo(const LineFaultCase &c, std::ostream *out) {
@@ -236,19 +204,16 @@ struct UnplugCase {
     long long waitedMs;
 };
 
+// clang-format off
 const UnplugCase unplugCases[] = {
     // The first wait runs out (11 ticks), the port has gone, the scan finds nothing.
     {"DuringTheConnectionSearch", 1, false, kConnectFailedText, {"PC2DEV"}, 11000},
     // Five sends of SDP=2, each waited for 10 s: the later ones never reach a line.
     {"DuringACalibrationWait", 3, true, kCommFailureText, {"PC2DEV", "VER", "SDP=2"}, 5 * 11000},
     // The pause ends on time, then RS: five sends of 10 s each.
-    {"DuringAPause",
-     -1,
-     true,
-     kRsFailureText,
-     {"PC2DEV", "VER", "SDP=2", "IDP=64", "SDP=1"},
-     6000 + 5 * 11000},
+    {"DuringAPause", -1, true, kRsFailureText, {"PC2DEV", "VER", "SDP=2", "IDP=64", "SDP=1"}, 6000 + 5 * 11000},
 };
+// clang-format on
 
 // Test names say which case ran; no need to print its bytes.
 void PrintTo(const UnplugCase &c, std::ostream *out) {

@@ -74,12 +74,13 @@ void Write(const TestWorkDir &dir, const std::string &content) {
     dir.write(kSettingsFile, content);
 }
 
-const std::string kTenMegabytes = [] {
+// Ten megabytes of other lines, then the items with a remembered port.
+std::string TenMegabytes() {
     std::string filler;
     for (int i = 0; filler.size() < 10'000'000; i++)
         filler += "Filler line " + std::to_string(i) + "\r\n";
     return kTitle + filler + "Com Port: 3\r\nBaud Rate: 2400\r\n" + kParticulars + kCurrents;
-}();
+}
 
 const SettingsCase settingsCases[] = {
     // No key can be read: the entry stays empty, the scan finds the device,
@@ -89,7 +90,7 @@ const SettingsCase settingsCases[] = {
          return before.substr(0, before.find('\0')) + "Baud Rate: 2400\r\nCom Port: 3\r\n";
      }},
     // Found by its remembered port and baud rate; rewritten byte for byte.
-    {"TenMegabytes", [](const TestWorkDir &d) { Write(d, kTenMegabytes); }, false, kConnectedAt12_5,
+    {"TenMegabytes", [](const TestWorkDir &d) { Write(d, TenMegabytes()); }, false, kConnectedAt12_5,
      Unchanged},
     // A NUL ends the text: nothing after it is read, and the first save
     // keeps only the text before it, so the lines after it are lost.
