@@ -89,7 +89,7 @@ const SettingsCase settingsCases[] = {
      [](const std::string &before) {
          return before.substr(0, before.find('\0')) + "Baud Rate: 2400\r\nCom Port: 3\r\n";
      }},
-    // Found by its remembered port and baud rate; rewritten byte for byte.
+    // Found by its remembered port and baud rate; left byte for byte.
     {"TenMegabytes", [](const TestWorkDir &d) { Write(d, TenMegabytes()); }, false, kConnectedAt12_5,
      Unchanged},
     // A NUL ends the text: nothing after it is read, and the first save
