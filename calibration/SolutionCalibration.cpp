@@ -150,10 +150,23 @@ Outcome RunSingleSteps(Run &run) {
     return QMGen2_StopRequest == 1 ? Outcome::Stopped : Outcome::FineApproach;
 }
 
+// Cuts UTF-8 text after its first `count` characters.
+void KeepFirstCharacters(char *text, int count) {
+    int characters = 0;
+    for (char *p = text; *p != '\0'; ++p) {
+        const bool begins = (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+        if (begins && characters++ == count) {
+            *p = '\0';
+            return;
+        }
+    }
+}
+
 Outcome RunSolutionCalibration(Run &run) {
     char entry[SOLUTION_ENTRY_SIZE] = "";
     float current = 0.0f;
     GetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, entry, sizeof entry);
+    KeepFirstCharacters(entry, SOLUTION_ENTRY_CHARACTERS);
     if (ReadSolutionCurrentEntry(entry, &current) != 1) {
         ShowEntryPopup(invalidText);
         return Outcome::Failed;

@@ -9,9 +9,13 @@
 
 #include <cstdint>
 
-inline constexpr int SOLUTION_ENTRY_SIZE = 100;      // entry text buffer, terminator included
-inline constexpr float SOLUTION_CURRENT_MIN = 6.0f;  // mA, accepted
-inline constexpr float SOLUTION_CURRENT_MAX = 19.5f; // mA, accepted
+// The procedure reads the entry's first 99 characters. Its text is UTF-8,
+// up to four bytes a character: the buffer holds 99 of any kind, so that a
+// character outside ASCII is never cut off and the check always sees it.
+inline constexpr int SOLUTION_ENTRY_CHARACTERS = 99;
+inline constexpr int SOLUTION_ENTRY_SIZE = 4 * SOLUTION_ENTRY_CHARACTERS + 1; // terminator included
+inline constexpr float SOLUTION_CURRENT_MIN = 6.0f;                           // mA, accepted
+inline constexpr float SOLUTION_CURRENT_MAX = 19.5f;                          // mA, accepted
 
 // Checks the operator's entry and reads the current from it. `text` is
 // changed in place: every space is removed. Valid is a non-empty text of

@@ -336,6 +336,9 @@ int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
     if (c == nullptr || buffer == nullptr || bufferSize < 1 || !HasText(c->kind))
         return kFail;
     size_t n = std::min(c->text.size(), static_cast<size_t>(bufferSize - 1));
+    // Like the Qt toolkit, never cut a UTF-8 character in two.
+    while (n > 0 && n < c->text.size() && (static_cast<unsigned char>(c->text[n]) & 0xC0) == 0x80)
+        --n;
     std::memcpy(buffer, c->text.data(), n);
     buffer[n] = '\0';
     return 0;

@@ -89,6 +89,9 @@ const RunCase runCases[] = {
      {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
     {"EntryMinusSign", PANEL_SOLUTION_CAL, "-14.9", 25, 700, 2, {}, "",
      {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
+    // 99 characters, the last outside ASCII (two bytes): read whole, so it is seen.
+    {"EntryNonAsciiAsItsNinetyNinthCharacter", PANEL_SOLUTION_CAL, "14.9" + std::string(94, '0') + "\xC2\xB5", 25,
+     700, 2, {}, "", {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
     // Out of range: stored all the same (5.99 is 5.98999977 as a float), nothing sent.
     {"EntryJustBelowRange", PANEL_SOLUTION_CAL, "5.99", 25, 700, 2, {}, "",
      {}, solutionWaiting, VAL_RED, entryTitle, rangeText, "5.989000"},

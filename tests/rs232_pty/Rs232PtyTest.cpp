@@ -213,9 +213,13 @@ TEST_F(Rs232Pty, SimulatorKilledClosesThePortWithoutSpinning) {
     EXPECT_LT(GetInQLen(2), 0);
     EXPECT_LT(send(2, "RS\r"), 0);
     EXPECT_EQ(received.masks.size(), callsBefore);
-    // The number is free again once closed.
+    // The number is free again once closed: a new device under COM2 opens.
+    // (The dead simulator's link may point at a pseudo-terminal number that
+    // another process has taken since, so the new one replaces the link.)
     CloseCom(2);
-    EXPECT_LT(openPort(2, "COM2"), 0); // the link now dangles
+    SimProcess again(kSim, {"--dir", dir.path(), "--com", "2"});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(openPort(2, "COM2"), 0);
 }
 
 TEST_F(Rs232Pty, OnlyTerminalsOpen) {
