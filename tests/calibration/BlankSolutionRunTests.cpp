@@ -10,18 +10,10 @@
 
 namespace {
 
-const char blankWaiting[] = "Blank Calibration...Please wait...";
 const char solutionWaiting[] = "Solution Calibration...Please wait...";
-const char blankDone[] = "Blank Calibration was done successfully.";
-const char solutionDone[] = "Solution Calibration was done successfully.";
-const char commFailure[] = "Unable to communicate with QMG2 device.";
-const char rsFailure[] = "Unable to communicate with QM2 device.";
 
 const char limitTitle[] = "Calibration Error Message";
-const char limitText[] = "Error when setting calibration values.";
 const char entryTitle[] = "Solution Calibration";
-const char invalidText[] = "Error: Solution Current string entered is invalid.";
-const char rangeText[] = "Error: Solution Current is too high or too low.";
 
 const Commands blankSetup = {"SDP=2", "IDP=64", "SDP=1", "RS"};
 const Commands solutionSetup = {"GB", "SDP=2", "RS"};
@@ -59,108 +51,108 @@ struct RunCase {
 const RunCase runCases[] = {
     // Blank: down to 30 or less with IDP=20 steps, at most four of them.
     {"BlankFirstReading30", PANEL_BLANK_CAL, "", 25, 120, 2, {"30"}, "",
-     blankSetup + Commands{"SV=1"}, blankDone, VAL_GREEN, "", "", std::nullopt},
+     blankSetup + Commands{"SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankOneStep", PANEL_BLANK_CAL, "", 25, 120, 2, {"31", "12"}, "",
-     blankSetup + Commands{"IDP=20", "RS", "SV=1"}, blankDone, VAL_GREEN, "", "", std::nullopt},
+     blankSetup + Commands{"IDP=20", "RS", "SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankFourStepsThenLimit", PANEL_BLANK_CAL, "", 25, 120, 2, {"100", "90", "80", "70", "60"}, "",
-     blankSetup + times(4, {"IDP=20", "RS"}), blankWaiting, VAL_RED, limitTitle, limitText, std::nullopt},
+     blankSetup + times(4, {"IDP=20", "RS"}), kBlankWaitingText, VAL_RED, limitTitle, kLimitText, std::nullopt},
     // An RS line without a number is no reading: RS goes out again and the
     // device's own reading 120 takes three steps.
     {"BlankReadingWithoutNumberIsNoReading", PANEL_BLANK_CAL, "", 25, 120, 2, {"OK"}, "",
-     blankSetup + Commands{"RS"} + times(3, {"IDP=20", "RS"}) + Commands{"SV=1"}, blankDone, VAL_GREEN, "", "",
+     blankSetup + Commands{"RS"} + times(3, {"IDP=20", "RS"}) + Commands{"SV=1"}, kBlankDoneText, VAL_GREEN, "", "",
      std::nullopt},
     {"BlankNegativeReadingIsLargeUnsigned", PANEL_BLANK_CAL, "", 25, 120, 2, {"-5", "12"}, "",
-     blankSetup + Commands{"IDP=20", "RS", "SV=1"}, blankDone, VAL_GREEN, "", "", std::nullopt},
+     blankSetup + Commands{"IDP=20", "RS", "SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankSdpNeverAcknowledged", PANEL_BLANK_CAL, "", 25, 120, 2, {}, "SDP=",
-     times(5, {"SDP=2"}), commFailure, VAL_RED, "", "", std::nullopt},
+     times(5, {"SDP=2"}), kCommFailureText, VAL_RED, "", "", std::nullopt},
     {"BlankRsNeverAnswered", PANEL_BLANK_CAL, "", 25, 120, 2, {}, "RS",
-     Commands{"SDP=2", "IDP=64", "SDP=1"} + times(5, {"RS"}), rsFailure, VAL_RED, "", "", std::nullopt},
+     Commands{"SDP=2", "IDP=64", "SDP=1"} + times(5, {"RS"}), kRsFailureText, VAL_RED, "", "", std::nullopt},
     {"BlankSaveNeverAcknowledged", PANEL_BLANK_CAL, "", 25, 120, 2, {"30"}, "SV=",
-     blankSetup + times(5, {"SV=1"}), commFailure, VAL_RED, "", "", std::nullopt},
+     blankSetup + times(5, {"SV=1"}), kCommFailureText, VAL_RED, "", "", std::nullopt},
 
     // Solution entry: invalid texts store and send nothing.
     {"EntryEmpty", PANEL_SOLUTION_CAL, "", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
+     {}, solutionWaiting, VAL_RED, entryTitle, kInvalidEntryText, std::nullopt},
     {"EntrySpacesOnly", PANEL_SOLUTION_CAL, "   ", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
+     {}, solutionWaiting, VAL_RED, entryTitle, kInvalidEntryText, std::nullopt},
     {"EntryLonePoint", PANEL_SOLUTION_CAL, ".", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
+     {}, solutionWaiting, VAL_RED, entryTitle, kInvalidEntryText, std::nullopt},
     {"EntryLetters", PANEL_SOLUTION_CAL, "abc", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
+     {}, solutionWaiting, VAL_RED, entryTitle, kInvalidEntryText, std::nullopt},
     {"EntryMinusSign", PANEL_SOLUTION_CAL, "-14.9", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
+     {}, solutionWaiting, VAL_RED, entryTitle, kInvalidEntryText, std::nullopt},
     // 99 characters, the last outside ASCII (two bytes): read whole, so it is seen.
     {"EntryNonAsciiAsItsNinetyNinthCharacter", PANEL_SOLUTION_CAL, "14.9" + std::string(94, '0') + "\xC2\xB5", 25,
-     700, 2, {}, "", {}, solutionWaiting, VAL_RED, entryTitle, invalidText, std::nullopt},
+     700, 2, {}, "", {}, solutionWaiting, VAL_RED, entryTitle, kInvalidEntryText, std::nullopt},
     // Out of range: stored all the same (5.99 is 5.98999977 as a float), nothing sent.
     {"EntryJustBelowRange", PANEL_SOLUTION_CAL, "5.99", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, rangeText, "5.989000"},
+     {}, solutionWaiting, VAL_RED, entryTitle, kRangeText, "5.989000"},
     {"EntryJustAboveRange", PANEL_SOLUTION_CAL, "19.51", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, rangeText, "19.510000"},
+     {}, solutionWaiting, VAL_RED, entryTitle, kRangeText, "19.510000"},
     // Its thousandths do not fit an int: not stored, rejected by the range test.
     {"EntryTooLargeToStore", PANEL_SOLUTION_CAL, "3000000", 25, 700, 2, {}, "",
-     {}, solutionWaiting, VAL_RED, entryTitle, rangeText, std::nullopt},
+     {}, solutionWaiting, VAL_RED, entryTitle, kRangeText, std::nullopt},
 
     // A first reading at the band's centre saves at once; the centre shows
     // the target and band arithmetic at work.
     {"CentreAt14_9", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"672"}, "",
-     solutionSetup + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"CentreAtRangeBottom", PANEL_SOLUTION_CAL, "6", 25, 700, 2, {"103"}, "",
-     solutionSetup + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "6.000000"},
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     {"CentreAtRangeTopCappedBand", PANEL_SOLUTION_CAL, "19.5", 0, 700, 2, {"977"}, "",
-     solutionSetup + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "19.500000"},
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
     {"CentreOfTargetZero", PANEL_SOLUTION_CAL, "6", 200, 700, 2, {"30"}, "",
-     solutionSetup + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "6.000000"},
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     {"CentreWithSpacedEntry", PANEL_SOLUTION_CAL, "1 2 . 5", 25, 700, 2, {"519"}, "",
-     solutionSetup + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "12.500000"},
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "12.500000"},
     {"CentreWithTextAfterTheNumber", PANEL_SOLUTION_CAL, "12.5.3", 25, 700, 2, {"519"}, "",
-     solutionSetup + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "12.500000"},
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "12.500000"},
     // Only the first 99 characters are read: the x falls off.
     {"CentreWithEntryCutAt99", PANEL_SOLUTION_CAL, "14.9" + std::string(95, '0') + "x", 25, 700, 2, {"672"}, "",
-     solutionSetup + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
 
     // Stages (target 672, band 612..732, centre 672).
     {"StagesRaiseUntilTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"250", "300", "330", "360"}, "",
      solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS", "DDP=20", "RS"},
-     solutionWaiting, VAL_RED, limitTitle, limitText, "14.899000"},
+     solutionWaiting, VAL_RED, limitTitle, kLimitText, "14.899000"},
     {"StagesReachTheBandThenFineApproach", PANEL_SOLUTION_CAL, "14.9", 25, 100, 10, {}, "",
      solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS"} + times(3, {"IDP=1", "RS"}) + Commands{"SV=2"},
-     solutionDone, VAL_GREEN, "", "", "14.899000"},
+     kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"StagesCrossTheTargetThenSingleStepsUntilTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      Commands{"800", "540", "800"} + times(11, {"800"}), "",
      solutionSetup + Commands{"IDP=10", "RS", "DDP=5", "RS"} + times(11, {"IDP=1", "RS"}),
-     solutionWaiting, VAL_RED, limitTitle, limitText, "14.899000"},
+     solutionWaiting, VAL_RED, limitTitle, kLimitText, "14.899000"},
     // Stage 40 passed over (gap 192), stage 20 left once the gap is below 168.
     {"StagesStepDownWhenTheGapFallsBelowTheThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      {"480", "520", "580", "620", "672"}, "",
      solutionSetup + Commands{"DDP=20", "RS", "DDP=10", "RS", "DDP=10", "RS", "DDP=1", "RS", "SV=2"},
-     solutionDone, VAL_GREEN, "", "", "14.899000"},
+     kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     // Crossing the target ends the stage before its limit test.
     {"StagesCrossingLeavesBeforeTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      {"250", "300", "330", "800", "700", "672"}, "",
      solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS", "DDP=20", "RS", "IDP=10", "RS", "IDP=1", "RS", "SV=2"},
-     solutionDone, VAL_GREEN, "", "", "14.899000"},
+     kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     // IDP=40 leaves the DDP total at 0, not -40: the fourth DDP=20 hits the limit.
     {"StagesTotalsNeverFallBelowZero", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      {"1000", "300", "310", "320", "330", "340"}, "",
      solutionSetup + Commands{"IDP=40", "RS"} + times(4, {"DDP=20", "RS"}),
-     solutionWaiting, VAL_RED, limitTitle, limitText, "14.899000"},
+     solutionWaiting, VAL_RED, limitTitle, kLimitText, "14.899000"},
     // Fine approach: a crossing keeps the nearer side.
     {"FineCrossingNearerSaves", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"660", "668", "675"}, "",
-     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"}, solutionDone, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"FineCrossingFartherUndoes", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"660", "669", "676"}, "",
      solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "IDP=1", "SV=2"},
-     solutionDone, VAL_GREEN, "", "", "14.899000"},
+     kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"FineCrossingTieKeepsTheNewSide", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"660", "668", "676"}, "",
-     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"}, solutionDone, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"FineSixStepsAtMostThenSaves", PANEL_SOLUTION_CAL, "14.9", 25, 700, 0, {}, "",
-     solutionSetup + times(6, {"IDP=1", "RS"}) + Commands{"SV=2"}, solutionDone, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + times(6, {"IDP=1", "RS"}) + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
 
     // Device failures.
     {"SolutionGbNeverAnswered", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {}, "GB",
-     times(5, {"GB"}), commFailure, VAL_RED, "", "", "14.899000"},
+     times(5, {"GB"}), kCommFailureText, VAL_RED, "", "", "14.899000"},
     {"SolutionSaveNeverAcknowledged", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"672"}, "SV=",
-     solutionSetup + times(5, {"SV=2"}), commFailure, VAL_RED, "", "", "14.899000"},
+     solutionSetup + times(5, {"SV=2"}), kCommFailureText, VAL_RED, "", "", "14.899000"},
 };
 // clang-format on
 

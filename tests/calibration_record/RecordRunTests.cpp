@@ -26,16 +26,6 @@ const char header[] = "Date and time,Procedure,Result,Outcome,Operator's name,Pr
                       "Centre,As found,As left,IDP counts sent,DDP counts sent,Deviation (counts),"
                       "Deviation (mA),Deviation (% of span)\r\n";
 
-const char blankDone[] = "Blank Calibration was done successfully.";
-const char solutionDone[] = "Solution Calibration was done successfully.";
-const char blankStopped[] = "Blank Calibration was stopped by the user.";
-const char blankWaiting[] = "Blank Calibration...Please wait...";
-const char commFailure[] = "Unable to communicate with QMG2 device.";
-const char rsFailure[] = "Unable to communicate with QM2 device.";
-const char limitText[] = "Error when setting calibration values.";
-const char invalidText[] = "Error: Solution Current string entered is invalid.";
-const char rangeText[] = "Error: Solution Current is too high or too low.";
-
 // Operator, product, part number, COM port and firmware version as the fixture's runs have them.
 const std::string who = "Ann Example,QM Gen2 pH,QM2-100,1,2.07.013";
 
@@ -76,15 +66,6 @@ long long InstantOf(const std::string &text) {
     t.tm_mon -= 1;
     const long long offset = (sign == '-' ? -1 : 1) * (hours * 3600LL + minutes * 60LL);
     return static_cast<long long>(timegm(&t)) - offset;
-}
-
-// Parameters show as their names in failure messages.
-template <typename Case>
-requires requires(const Case &c) {
-    c.name;
-}
-void PrintTo(const Case &c, std::ostream *os) {
-    *os << c.name;
 }
 
 class RecordTest : public CalibrationTest {
@@ -164,20 +145,20 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"31", "12"});
     run(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(), blankDone);
+    EXPECT_EQ(messages(), kBlankDoneText);
     ASSERT_EQ(rows().size(), 1u);
     const std::string blankRow = checkedFields(rows()[0]);
     // The set-up's IDP=64 counts; a blank run has no current, GB, target, band or deviation.
-    EXPECT_EQ(blankRow, Fields("blank", "done", blankDone,
+    EXPECT_EQ(blankRow, Fields("blank", "done", kBlankDoneText,
                                {"", "", "", "", "", "", "31", "12", "84", "0", "", "", ""}));
 
     // Band 612..732 around 672; two single steps down, and the crossing keeps 669.
     device->scriptRS({"684", "676", "669"});
     run(PANEL_SOLUTION_CAL, "14.9");
     EXPECT_EQ(sentSinceConnect().back(), "SV=2");
-    EXPECT_EQ(messages(), solutionDone);
+    EXPECT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(rows().size(), 2u);
-    EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", solutionDone,
+    EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", kSolutionDoneText,
                                                {"14.9", "25", "672", "612", "732", "672", "684", "669", "2",
                                                 "0", "-3", "-0.046875", "-0.29296875"}));
 }
@@ -220,33 +201,33 @@ struct EndingCase {
 // clang-format off
 const EndingCase endingCases[] = {
     {"EntryInvalid", PANEL_SOLUTION_CAL, "abc", {}, "", "",
-     Fields("solution", "failed", invalidText, {"", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kInvalidEntryText, {"", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"EntryOutOfRange", PANEL_SOLUTION_CAL, "5.99", {}, "", "",
-     Fields("solution", "failed", rangeText, {"5.99", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kRangeText, {"5.99", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"GbNeverAnswered", PANEL_SOLUTION_CAL, "14.9", {}, "GB", "",
-     Fields("solution", "failed", commFailure, {"14.9", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kCommFailureText, {"14.9", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"BlankSdpNeverAcknowledged", PANEL_BLANK_CAL, "", {}, "SDP=", "",
-     Fields("blank", "failed", commFailure, {"", "", "", "", "", "", "", "", "0", "0", "", "", ""})},
+     Fields("blank", "failed", kCommFailureText, {"", "", "", "", "", "", "", "", "0", "0", "", "", ""})},
     {"BlankRsNeverAnswered", PANEL_BLANK_CAL, "", {}, "RS", "",
-     Fields("blank", "failed", rsFailure, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
+     Fields("blank", "failed", kRsFailureText, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
     {"BlankLimit", PANEL_BLANK_CAL, "", {"100", "90", "80", "70", "60"}, "", "",
-     Fields("blank", "failed", limitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", ""})},
+     Fields("blank", "failed", kLimitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", ""})},
     // RS under the stop request takes no reading: nothing was found.
     {"BlankStoppedBeforeTheFirstReading", PANEL_BLANK_CAL, "", {}, "", "SDP=1",
-     Fields("blank", "stopped", blankStopped, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
+     Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
     // GB under the stop request reads nothing, so there is no target either.
     {"SolutionStoppedWhileGbWaits", PANEL_SOLUTION_CAL, "14.9", {}, "GB", "GB",
      Fields("solution", "stopped", "Solution Calibration was stopped by the user.",
             {"14.9", "", "", "", "", "", "", "", "0", "0", "", "", ""})},
     {"SolutionLimit", PANEL_SOLUTION_CAL, "14.9", {"250", "300", "330", "360"}, "", "",
-     Fields("solution", "failed", limitText,
+     Fields("solution", "failed", kLimitText,
             {"14.9", "25", "672", "612", "732", "672", "250", "360", "0", "80", "-312", "-4.875", "-30.46875"})},
     {"SolutionSaveNeverAcknowledged", PANEL_SOLUTION_CAL, "14.9", {"672"}, "SV=", "",
-     Fields("solution", "failed", commFailure,
+     Fields("solution", "failed", kCommFailureText,
             {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0"})},
     // The undone last step is not read again: as left is the reading before SV=.
     {"SolutionUndoneStep", PANEL_SOLUTION_CAL, "14.9", {"660", "669", "676"}, "", "",
-     Fields("solution", "done", solutionDone,
+     Fields("solution", "done", kSolutionDoneText,
             {"14.9", "25", "672", "612", "732", "672", "660", "676", "1", "2", "4", "0.0625", "0.390625"})},
 };
 // clang-format on
@@ -297,9 +278,9 @@ TEST_P(RecordTextTest, OperatorNameIsQuotedAndDefused) {
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     ASSERT_EQ(rows().size(), 1u);
-    EXPECT_EQ(checkedFields(rows()[0]),
-              Fields("blank", "done", blankDone, {"", "", "", "", "", "", "30", "30", "64", "0", "", "", ""},
-                     GetParam().field + ",QM Gen2 pH,QM2-100,1,2.07.013"));
+    EXPECT_EQ(checkedFields(rows()[0]), Fields("blank", "done", kBlankDoneText,
+                                               {"", "", "", "", "", "", "30", "30", "64", "0", "", "", ""},
+                                               GetParam().field + ",QM Gen2 pH,QM2-100,1,2.07.013"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RecordTextTest, ::testing::ValuesIn(textCases),
@@ -335,12 +316,12 @@ TEST_P(RecordOffTest, NoRecordAndNothingElseChanges) {
 
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(), blankDone);
+    EXPECT_EQ(messages(), kBlankDoneText);
     EXPECT_EQ(dir->read("QMGEN2_Test_Info.txt"), settings);
     EXPECT_EQ(fs::exists(dir->file("QMGEN2_Test_Info.txt")), !c.settingsRemoved);
     device->scriptRS({"672"});
     run(PANEL_SOLUTION_CAL, "14.9");
-    EXPECT_EQ(messages(), solutionDone);
+    EXPECT_EQ(messages(), kSolutionDoneText);
 
     std::set<std::string> now = Names(dir->path());
     now.insert(dir->file("QMGEN2_Test_Info.txt")); // the solution run stores its current
@@ -368,14 +349,14 @@ struct UnwritableCase {
 };
 
 const UnwritableCase unwritableCases[] = {
-    {"MissingDirectory", "missing", PANEL_BLANK_CAL, {"30"}, blankDone, VAL_GREEN},
-    {"RegularFile", "plain", PANEL_BLANK_CAL, {"30"}, blankDone, VAL_GREEN},
-    {"UnderARegularFile", "plain/records", PANEL_SOLUTION_CAL, {"672"}, solutionDone, VAL_GREEN},
+    {"MissingDirectory", "missing", PANEL_BLANK_CAL, {"30"}, kBlankDoneText, VAL_GREEN},
+    {"RegularFile", "plain", PANEL_BLANK_CAL, {"30"}, kBlankDoneText, VAL_GREEN},
+    {"UnderARegularFile", "plain/records", PANEL_SOLUTION_CAL, {"672"}, kSolutionDoneText, VAL_GREEN},
     {"AfterTheLimitPopup",
      "missing",
      PANEL_BLANK_CAL,
      {"100", "90", "80", "70", "60"},
-     blankWaiting,
+     kBlankWaitingText,
      VAL_RED},
 };
 

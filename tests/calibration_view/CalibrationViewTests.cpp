@@ -3,15 +3,11 @@
 // What the chart receives is compared with what the device was sent and
 // what a second model answers to the same commands.
 #include "MemPlatform.h"
-#include "TestWorkDir.h"
+#include "ProgramFixture.h"
 #include "calibration/CalibrationEvents.h"
 #include "console/QMGen2Connection.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
-#include "sim/DeviceModel.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -19,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-char programName[] = "QuillmereGen2";
-char *programArgv[] = {programName, nullptr};
 
 using Strings = std::vector<std::string>;
 
@@ -48,26 +41,22 @@ void RecordStatus(const CalibrationEvent &) {
     statusAfterEach.push_back(mem::TextOf(QMGen2_PanelHandle, PANEL_READING_STATUS));
 }
 
-class CalibrationViewTest : public ::testing::Test {
+class CalibrationViewTest : public ProgramTest {
   protected:
     void SetUp() override {
-        mem::Reset();
+        ProgramTest::SetUp();
         statusAfterEach.clear();
     }
 
     void TearDown() override {
-        if (started)
-            QMGen2_ShutDown();
+        ProgramTest::TearDown();
         CalibrationEvents_RemoveAllListeners();
-        mem::Reset();
     }
 
     void connect(const qmg2sim::DeviceConfig &deviceConfig) {
         config = deviceConfig;
-        device = std::make_unique<qmg2sim::DeviceModel>(config);
-        mem::AttachDevice(1, device.get());
-        ASSERT_EQ(QMGen2_StartUp(1, programArgv), 1);
-        started = true;
+        device = &attachDevice(1, config);
+        ASSERT_NO_FATAL_FAILURE(startUp());
         // After the view's listener, which start-up registered.
         CalibrationEvents_AddListener(RecordStatus);
         ConnectToDeviceButtonCallback(QMGen2_PanelHandle, PANEL_CONNECT, EVENT_COMMIT, nullptr, 0, 0);
@@ -75,8 +64,8 @@ class CalibrationViewTest : public ::testing::Test {
     }
 
     void runSolution(const std::string &entry) {
-        mem::SetEntryText(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, entry);
-        mem::Press(QMGen2_PanelHandle, PANEL_SOLUTION_CAL);
+        typeSolutionCurrent(entry);
+        press(PANEL_SOLUTION_CAL);
     }
 
     Strings chart() const {
@@ -122,9 +111,7 @@ class CalibrationViewTest : public ::testing::Test {
     }
 
     qmg2sim::DeviceConfig config;
-    std::unique_ptr<qmg2sim::DeviceModel> device;
-    TestWorkDir dir{true};
-    bool started = false;
+    qmg2sim::DeviceModel *device = nullptr;
 };
 
 Strings operator+(Strings a, const Strings &b) {
@@ -223,20 +210,20 @@ TEST_F(CalibrationViewTest, RunThatFailsBeforeAnyReadingClearsTheChartAndKeepsIt
 
 TEST_F(CalibrationViewTest, OlderResourceWithoutTheViewStillCalibratesTheSameWay) {
     // A working directory may hold a resource from before the chart.
-    std::string uir = dir.read("QuillmereGen2.uir");
+    std::string uir = dir->read("QuillmereGen2.uir");
     for (const char *name : {"readingChart", "readingStatus"}) {
         const size_t widget = uir.rfind("<widget", uir.find(std::string("name=\"") + name + "\""));
         const size_t end = uir.find("</widget>", widget) + 9;
         ASSERT_NE(widget, std::string::npos);
         uir.erase(widget, end - widget);
     }
-    dir.write("QuillmereGen2.uir", uir);
+    dir->write("QuillmereGen2.uir", uir);
 
     ASSERT_NO_FATAL_FAILURE(connect(StagedSolutionDevice()));
     ASSERT_FALSE(mem::ControlExists(QMGen2_PanelHandle, PANEL_READING_CHART));
     runSolution("14.9");
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED), VAL_GREEN);
-    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES), "Solution Calibration was done successfully.");
+    EXPECT_EQ(messages(), kSolutionDoneText);
 }
 
 TEST(ChartOperationInMemory, RecordsWhatAChartAcceptsAndRefusesTheRest) {

@@ -8,12 +8,6 @@
 #include <filesystem>
 #include <functional>
 
-namespace {
-
-const char settingsFile[] = "QMGEN2_Test_Info.txt";
-
-} // namespace
-
 TEST_F(ConsoleTest, StartUpPutsEveryControlInItsStartUpState) {
     QMGen2_FirmwareVersionStr[0] = 'x';
     QMGen2_SelectedSDP = 1;
@@ -30,7 +24,7 @@ TEST_F(ConsoleTest, StartUpPutsEveryControlInItsStartUpState) {
     EXPECT_EQ(mem::OnColor(panel, PANEL_SOLUTION_CAL_LED), VAL_WHITE);
     EXPECT_EQ(messages(), "");
     // The settings file is created with its defaults; the entry shows the default current.
-    EXPECT_TRUE(std::filesystem::exists(dir->file(settingsFile)));
+    EXPECT_TRUE(std::filesystem::exists(dir->file(kSettingsFile)));
     EXPECT_EQ(mem::TextOf(panel, PANEL_SOLUTION_CURRENT), "14.90");
     EXPECT_STREQ(QMGen2_FirmwareVersionStr, "");
     EXPECT_EQ(QMGen2_SelectedSDP, 2);
@@ -49,7 +43,7 @@ TEST_P(StartUpFailureTest, EndsWithItsExitCodeAndLoadsNothing) {
     GetParam().arrange(*dir);
     EXPECT_EQ(runProgram(), GetParam().exitCode);
     EXPECT_EQ(mem::PanelCount(), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir->file(settingsFile)));
+    EXPECT_FALSE(std::filesystem::exists(dir->file(kSettingsFile)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

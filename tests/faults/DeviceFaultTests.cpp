@@ -93,7 +93,7 @@ class LineFaultTest : public FaultTest, public ::testing::WithParamInterface<Lin
 TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
     const LineFaultCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startUp());
-    qmg2sim::DeviceModel *device = &attach(1, c.afterConnect ? qmg2sim::DeviceConfig{} : c.fault);
+    qmg2sim::DeviceModel *device = &attachDevice(1, c.afterConnect ? qmg2sim::DeviceConfig{} : c.fault);
 
     press(PANEL_CONNECT);
 
@@ -101,7 +101,7 @@ TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
     EXPECT_EQ(mem::NowMs() / 1000, c.searchMs / 1000);
     EXPECT_EQ(QMGen2_FirmwareVersionStr, c.version);
     const bool connected = c.shown == kConnectedText;
-    EXPECT_EQ(controlStates(), connected ? kConnected : kNotConnected);
+    EXPECT_EQ(controlStates(), connected ? kConnectedState : kNotConnectedState);
     EXPECT_EQ(mem::OpenPortCount(), connected ? 1 : 0);
     const std::string portLines = connected ? kSavedPortLines : kDefaultPortLines;
     EXPECT_NE(settings().find(portLines), std::string::npos) << settings();
@@ -109,7 +109,7 @@ TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
         return;
 
     if (c.afterConnect)
-        device = &attach(1, c.fault); // same port, still open: the device turns faulty
+        device = &attachDevice(1, c.fault); // same port, still open: the device turns faulty
 
     press(PANEL_BLANK_CAL);
     EXPECT_EQ(messages(), c.blank.message);
@@ -148,12 +148,12 @@ TEST_F(FaultTest, ConnectAfterADeviceThatSentALineWithoutAnEndTakesOneRequest) {
     ASSERT_NO_FATAL_FAILURE(startUp());
     qmg2sim::DeviceConfig endless;
     endless.endlessLineBytes = 2000;
-    attach(1, endless);
+    attachDevice(1, endless);
     press(PANEL_CONNECT);
     ASSERT_EQ(messages(), kConnectFailedText);
     EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_RECEIVING);
 
-    qmg2sim::DeviceModel &sound = attach(1);
+    qmg2sim::DeviceModel &sound = attachDevice(1);
     const long long before = mem::NowMs();
     press(PANEL_CONNECT);
     EXPECT_EQ(messages(), kConnectedText);
@@ -169,10 +169,10 @@ TEST_F(FaultTest, NulBeforeEveryReplyIsNeverRecognisedAndTheScanRunsItsWaits) {
     ASSERT_NO_FATAL_FAILURE(startUp());
     qmg2sim::DeviceConfig nul;
     nul.noiseBefore = std::string(1, '\0');
-    qmg2sim::DeviceModel &device = attach(1, nul);
+    qmg2sim::DeviceModel &device = attachDevice(1, nul);
     press(PANEL_CONNECT);
     EXPECT_EQ(messages(), kConnectFailedText);
-    EXPECT_EQ(controlStates(), kNotConnected);
+    EXPECT_EQ(controlStates(), kNotConnectedState);
     EXPECT_EQ(device.commands(), Commands(10, "PC2DEV"));
     EXPECT_EQ(mem::NowMs() / 60000, 100);
 
@@ -237,7 +237,7 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
     ASSERT_NO_FATAL_FAILURE(startUp());
     qmg2sim::DeviceConfig config;
     config.unplugAfterCommands = c.unplugAfterCommands;
-    qmg2sim::DeviceModel &device = attach(1, config);
+    qmg2sim::DeviceModel &device = attachDevice(1, config);
     if (c.unplugAfterCommands < 0)
         CalibrationEvents_AddListener(UnplugWhenThePauseBegins);
 
@@ -264,16 +264,16 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
         EXPECT_EQ(controlStates(), kCalibrationEnded);
         EXPECT_EQ(settings(), settingsBefore); // the saved port and baud rate, written again
     } else {
-        EXPECT_EQ(controlStates(), kNotConnected);
+        EXPECT_EQ(controlStates(), kNotConnectedState);
         EXPECT_EQ(settings(), settingsBefore);
     }
 
     // Plugged in again: Disconnect, Connect and a calibration work.
     CalibrationEvents_RemoveAllListeners();
-    qmg2sim::DeviceModel &again = attach(1);
+    qmg2sim::DeviceModel &again = attachDevice(1);
     if (c.calibrate)
         press(PANEL_DISCONNECT);
-    EXPECT_EQ(controlStates(), kNotConnected);
+    EXPECT_EQ(controlStates(), kNotConnectedState);
     press(PANEL_CONNECT);
     EXPECT_EQ(messages(), kConnectedText);
     press(PANEL_BLANK_CAL);

@@ -56,7 +56,7 @@ class EntryTest : public FaultTest, public ::testing::WithParamInterface<EntryCa
 TEST_P(EntryTest, ShowsItsPopupAndStoresAndSendsOnlyWhatIsValid) {
     const EntryCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startUp());
-    qmg2sim::DeviceModel &device = attach(1);
+    qmg2sim::DeviceModel &device = attachDevice(1);
     device.scriptRS({"672"}); // the centre of the band of 14.9 mA: saved at once
     press(PANEL_CONNECT);
     ASSERT_EQ(messages(), kConnectedText);

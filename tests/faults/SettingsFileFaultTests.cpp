@@ -55,8 +55,8 @@ std::ostream &operator<<(std::ostream &out, const Seen &s) {
                << ", device heard " << s.heard;
 }
 
-const Seen kConnectedFromScratch = {"", kConnectedText, kConnected};
-const Seen kConnectedAt12_5 = {"12.50", kConnectedText, kConnected};
+const Seen kConnectedFromScratch = {"", kConnectedText, kConnectedState};
+const Seen kConnectedAt12_5 = {"12.50", kConnectedText, kConnectedState};
 
 struct SettingsCase {
     const char *name;
@@ -217,7 +217,7 @@ TEST_P(SettingsFileTest, ProgramStartsAndConnectsAndTheFileIsLeftByItsRules) {
     const std::string before = settings();
     qmg2sim::DeviceConfig config;
     config.answersAtBaud = 2400; // found only at the baud rate in use
-    attach(3, config);
+    attachDevice(3, config);
 
     const Seen seen = c.unprivileged ? startAndConnectUnprivileged() : startAndConnect();
 
@@ -256,7 +256,7 @@ TEST_F(FaultTest, KilledWhileSavingLeavesAWholeFileAndTheNextStartWorks) {
     const std::string initial = withCurrent("12.5"), one = withCurrent("5.500000"),
                       two = withCurrent("5.599000");
     writeSettings(initial);
-    attach(1);
+    attachDevice(1);
 
     std::mt19937 random(20240611);
     for (int round = 0; round < 40; round++) {

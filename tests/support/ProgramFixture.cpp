@@ -1,56 +1,71 @@
-#include "FaultFixture.h"
+#include "ProgramFixture.h"
 
 #include "MemPlatform.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
 
+#include <algorithm>
+
 namespace {
 
 char programName[] = "QuillmereGen2";
-char *programArgv[] = {programName, nullptr};
+char *argvOfProgram[] = {programName, nullptr};
 
 } // namespace
 
-void FaultTest::SetUp() {
+void ProgramTest::SetUp() {
     mem::Reset();
     dir = std::make_unique<TestWorkDir>(true);
 }
 
-void FaultTest::TearDown() {
+void ProgramTest::TearDown() {
     if (started)
         QMGen2_ShutDown();
-    mem::Reset(); // drops scheduled actions that refer to this test
+    mem::Reset();
     dir.reset();
 }
 
-void FaultTest::startUp() {
-    ASSERT_EQ(QMGen2_StartUp(1, programArgv), 1);
+void ProgramTest::startUp() {
+    ASSERT_EQ(QMGen2_StartUp(programArgc(), programArgv()), 1);
     started = true;
 }
 
-qmg2sim::DeviceModel &FaultTest::attach(int port, const qmg2sim::DeviceConfig &config) {
+int ProgramTest::programArgc() {
+    return 1;
+}
+
+char **ProgramTest::programArgv() {
+    return argvOfProgram;
+}
+
+qmg2sim::DeviceModel &ProgramTest::attachDevice(int port, const qmg2sim::DeviceConfig &config) {
     devices.push_back(std::make_unique<qmg2sim::DeviceModel>(config));
     mem::AttachDevice(port, devices.back().get());
     return *devices.back();
 }
 
-void FaultTest::press(int control) {
+int ProgramTest::countCommands(const qmg2sim::DeviceModel &device, const std::string &prefix) {
+    return static_cast<int>(std::count_if(device.commands().begin(), device.commands().end(),
+                                          [&](const std::string &c) { return c.rfind(prefix, 0) == 0; }));
+}
+
+void ProgramTest::press(int control) {
     mem::Press(QMGen2_PanelHandle, control);
 }
 
-void FaultTest::typeSolutionCurrent(const std::string &text) {
+void ProgramTest::typeSolutionCurrent(const std::string &text) {
     mem::SetEntryText(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, text);
 }
 
-std::string FaultTest::messages() const {
+std::string ProgramTest::messages() const {
     return mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES);
 }
 
-std::string FaultTest::solutionEntry() const {
+std::string ProgramTest::solutionEntry() const {
     return mem::TextOf(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT);
 }
 
-std::string FaultTest::controlStates() const {
+std::string ProgramTest::controlStates() const {
     auto mode = [](int control) {
         return std::string(mem::Enabled(QMGen2_PanelHandle, control) ? "on" : "dim");
     };
@@ -60,25 +75,25 @@ std::string FaultTest::controlStates() const {
            mode(PANEL_QUIT);
 }
 
-int FaultTest::blankLed() const {
+int ProgramTest::blankLed() const {
     return mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED);
 }
 
-int FaultTest::solutionLed() const {
+int ProgramTest::solutionLed() const {
     return mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED);
 }
 
-std::vector<std::string> FaultTest::popups() const {
+std::vector<std::string> ProgramTest::popups() const {
     std::vector<std::string> shown;
     for (const mem::PopupRecord &p : mem::Popups())
         shown.push_back(p.title + "|" + p.message);
     return shown;
 }
 
-std::string FaultTest::settings() const {
+std::string ProgramTest::settings() const {
     return dir->read(kSettingsFile);
 }
 
-void FaultTest::writeSettings(const std::string &content) const {
+void ProgramTest::writeSettings(const std::string &content) const {
     dir->write(kSettingsFile, content);
 }
