@@ -9,8 +9,7 @@
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "console/QMGen2Flags.h"
-#include "platform/ui.h"
+#include "tests/support/TickPanel.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,21 +20,6 @@
 #include <vector>
 
 namespace {
-
-int Tick(int, int, int event, void *, int, int) {
-    if (event == EVENT_TIMER_TICK)
-        ++systemSecondCount;
-    return 0;
-}
-const UiCallbackEntry kCallbacks[] = {{"FuzzTick", Tick, nullptr}};
-
-const char kTickPanel[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<ui version="4.0"><class>T</class>
- <widget class="QWidget" name="T"><property name="ctrlId" stdset="0"><number>1</number></property>
-  <widget class="QmTimer" name="t"><property name="ctrlId" stdset="0"><number>15</number></property>
-   <property name="callback" stdset="0"><string>FuzzTick</string></property></widget>
- </widget></ui>
-)";
 
 bool isEol(char c) {
     return c == '\r' || c == '\n';
@@ -74,8 +58,7 @@ void setUpOnce() {
     std::string dir = (std::filesystem::temp_directory_path() / "qmg2-fuzz-comm").string();
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
-    std::ofstream(dir + "/tick.uir") << kTickPanel;
-    SetUiCallbackTable(kCallbacks, 1);
+    std::ofstream(dir + "/tick.uir") << TickPanelResource();
 }
 
 } // namespace
@@ -85,12 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     setUpOnce();
     mem::Reset();
-    if (LoadPanel(0, "tick.uir", 1) <= 0)
+    if (StartTickPanel("tick.uir") <= 0)
         std::abort();
-    systemSecondCount = 0;
-    QMGen2_QuitRequest = 0;
-    QMGen2_StopRequest = 0;
-    HOST_DEV_COMM_Init();
     mem::AttachPort(1);
     if (SerialCom_Open(1, 2400) != 1)
         std::abort();

@@ -3,6 +3,7 @@
 // wait is in progress. The one-second timer runs at 100 ms here.
 #include "SimProcess.h"
 #include "TestWorkDir.h"
+#include "TickPanel.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
@@ -14,21 +15,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <thread>
 
 #include <sys/resource.h>
 
 namespace {
-
-int TestSecondTick(int, int, int event, void *, int, int) {
-    if (event == EVENT_TIMER_TICK)
-        ++systemSecondCount;
-    return 0;
-}
-const UiCallbackEntry kCallbacks[] = {{"TestSecondTick", TestSecondTick, nullptr}};
 
 double cpuSeconds() {
     rusage usage{};
@@ -40,17 +31,9 @@ double cpuSeconds() {
 class CommPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ifstream in(std::string(COMM_TEST_DIR) + "/tick.uir");
-        std::stringstream text;
-        text << in.rdbuf();
-        dir.write("tick.uir", std::regex_replace(text.str(), std::regex("<number>1000</number>"),
-                                                 "<number>100</number>"));
-        SetUiCallbackTable(kCallbacks, 1);
-        panel = LoadPanel(0, "tick.uir", 1);
+        dir.write("tick.uir", TickPanelResource(100));
+        panel = StartTickPanel("tick.uir");
         ASSERT_GT(panel, 0);
-        systemSecondCount = 0;
-        QMGen2_QuitRequest = QMGen2_StopRequest = 0;
-        HOST_DEV_COMM_Init();
         sim = std::make_unique<SimProcess>(
             QMG2_SIM_BINARY, std::vector<std::string>{"--dir", dir.path(), "--com", "3", "--pace"});
         ASSERT_TRUE(sim->ok());
