@@ -258,11 +258,21 @@ uint32_t GEN_UTIL_CountNumMatchValue(const uint8_t *data, uint32_t length, const
     return matches;
 }
 
+namespace {
+
+// The escape codec's guard, the same for both directions.
+bool codecArgumentsValid(const uint8_t *source, uint32_t length, const uint8_t *destination,
+                         const uint8_t *compare, const uint8_t *substitute, uint8_t tableLength) {
+    return source != nullptr && destination != nullptr && compare != nullptr && substitute != nullptr &&
+           length != 0 && tableLength != 0;
+}
+
+} // namespace
+
 uint32_t GEN_UTIL_EncodeBufWithEscChar(const uint8_t *source, uint32_t length, uint8_t *destination,
                                        const uint8_t *compare, const uint8_t *substitute, uint8_t escape,
                                        uint8_t tableLength) {
-    if (source == nullptr || destination == nullptr || compare == nullptr || substitute == nullptr ||
-        length == 0 || tableLength == 0) {
+    if (!codecArgumentsValid(source, length, destination, compare, substitute, tableLength)) {
         return 0;
     }
     uint32_t written = 0;
@@ -281,8 +291,7 @@ uint32_t GEN_UTIL_EncodeBufWithEscChar(const uint8_t *source, uint32_t length, u
 uint32_t GEN_UTIL_DeCodeBufWithEscChar(const uint8_t *source, uint32_t length, uint8_t *destination,
                                        const uint8_t *compare, const uint8_t *substitute, uint8_t escape,
                                        uint8_t tableLength) {
-    if (source == nullptr || destination == nullptr || compare == nullptr || substitute == nullptr ||
-        length == 0 || tableLength == 0) {
+    if (!codecArgumentsValid(source, length, destination, compare, substitute, tableLength)) {
         return 0;
     }
     uint32_t written = 0;
