@@ -19,19 +19,6 @@ namespace {
 constexpr int commandTextSize = 24; // "DDP=" and a payload of up to 11 characters, with room
 constexpr int statusTextSize = 80;
 
-struct CommandWord {
-    uint8_t code;
-    const char *word;
-};
-
-// The adjustment and set-up commands a procedure acknowledges.
-const CommandWord commandWords[] = {
-    {HOST_DEV_CMD_SDP, "SDP="},
-    {HOST_DEV_CMD_IDP, "IDP="},
-    {HOST_DEV_CMD_DDP, "DDP="},
-    {HOST_DEV_CMD_SV, "SV="},
-};
-
 struct ViewState {
     char command[commandTextSize]; // the step in progress, "" before the first
     char label[commandTextSize];   // the command the next reading follows
@@ -43,13 +30,6 @@ struct ViewState {
 };
 
 ViewState view = {};
-
-const char *WordOf(uint8_t code) {
-    for (const CommandWord &entry : commandWords)
-        if (entry.code == code)
-            return entry.word;
-    return nullptr;
-}
 
 void Plot(int kind, double value, const char *label = nullptr) {
     PlotChartItem(QMGen2_PanelHandle, PANEL_READING_CHART, kind, value, label);
@@ -101,7 +81,7 @@ void Band(const CalibrationEvent &event) {
 }
 
 void Step(const CalibrationEvent &event) {
-    const char *word = WordOf(event.command);
+    const char *word = HOST_DEV_COMM_CommandPrefix(event.command);
     if (word == nullptr)
         return;
     std::snprintf(view.command, sizeof view.command, "%s%d", word, event.n);

@@ -82,10 +82,15 @@ void HOST_DEV_COMM_Init(void) {
     assemblerState = kAssemblerIdle;
 }
 
+const char *HOST_DEV_COMM_CommandPrefix(uint8_t code) {
+    return code < kCommandCount ? kCommandPrefix[code] : nullptr;
+}
+
 int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
-    if (code == 0 || code >= kCommandCount)
+    const char *prefix = HOST_DEV_COMM_CommandPrefix(code);
+    if (prefix == nullptr)
         return -1;
-    char *end = GEN_UTIL_StrCpy(commandText, kCommandPrefix[code]);
+    char *end = GEN_UTIL_StrCpy(commandText, prefix);
     if (payload != nullptr && length != 0) {
         int room = kCommandTextSize - static_cast<int>(end - commandText) - 2; // CR and NUL
         if (length < 0 || length > room)

@@ -45,6 +45,9 @@ void HOST_DEV_COMM_Init(void);
 // unknown code or a payload that does not fit the command buffer.
 int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length);
 
+// The command word of `code` ("SDP=", "RS", ...), nullptr for an unknown code.
+const char *HOST_DEV_COMM_CommandPrefix(uint8_t code);
+
 // Queues `length` bytes: 1, or -1 for no bytes or length 0 (or no room).
 int HOST_DEV_COMM_AddToTXQueue(const uint8_t *bytes, uint32_t length);
 
