@@ -340,12 +340,19 @@ TEST_F(QtFaultTest, PortWithoutPermissionIsPassedOverAndTheNextPortFound) {
                                                   fs::perms::group_read | fs::perms::group_write |
                                                   fs::perms::others_read | fs::perms::others_write);
 
+    // A copy of this program that the unprivileged user can reach: the
+    // checkout may lie in a directory only its owner may enter (/root).
+    const std::string child = dir->file("fault-child");
+    fs::copy_file(selfPath, child);
+    fs::permissions(child, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const int exitCode = RunUnprivileged([&] {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        execl(selfPath.c_str(), selfPath.c_str(), "--connect-and-report", static_cast<char *>(nullptr));
+        execl(child.c_str(), child.c_str(), "--connect-and-report", static_cast<char *>(nullptr));
         return 127;
     });
     close(out[1]);
