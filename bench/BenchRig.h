@@ -6,7 +6,7 @@
 // the single-instance guard (kept in the rig's directory through TMPDIR).
 #pragma once
 
-#include "SimProcess.h"
+#include "sim/SimProcess.h"
 
 #include <memory>
 #include <string>

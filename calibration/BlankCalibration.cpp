@@ -3,7 +3,7 @@
 // then make it save with SV=1.
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
-#include "console/QMGen2Main.h"
+#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
 
 #include <cstdint>

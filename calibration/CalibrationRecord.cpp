@@ -11,7 +11,7 @@
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "console/QMGen2Main.h"
+#include "programstate/QMGen2State.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"

@@ -10,7 +10,7 @@
 #include "calibration/QMGen2Calibration.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
-#include "console/QMGen2Main.h"
+#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
 
 #include <cstdio>

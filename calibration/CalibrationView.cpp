@@ -8,7 +8,7 @@
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
-#include "console/QMGen2Main.h"
+#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
 
 #include <cstdio>

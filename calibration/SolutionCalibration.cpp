@@ -11,7 +11,7 @@
 #include "calibration/CalibrationEvents.h"
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
-#include "console/QMGen2Main.h"
+#include "programstate/QMGen2State.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"

@@ -2,7 +2,7 @@
 #include "comm/DeviceCommands.h"
 
 #include "comm/HostDevComm.h"
-#include "console/QMGen2Flags.h"
+#include "programstate/QMGen2State.h"
 
 #include <cctype>
 #include <climits>

@@ -10,7 +10,7 @@
 #include "comm/HostDevComm.h"
 
 #include "comm/SerialCom.h"
-#include "console/QMGen2Flags.h"
+#include "programstate/QMGen2State.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
 

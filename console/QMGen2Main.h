@@ -1,28 +1,9 @@
-// QMGen2Main.h - the console's chief header: program-wide globals, the
-// message box and the callbacks that the resource files bind by name.
+// QMGen2Main.h - the console's chief header: the program's stages and the
+// callbacks that the resource files bind by name. The program-wide state
+// that it writes lives one layer down, in programstate/QMGen2State.h.
 #pragma once
 
-#include "QMGen2Flags.h"
-#include "QuillmereGen2.h"
-
-extern int QMGen2_PanelHandle;   // the main panel
-extern int QMGen2_MenuBarHandle; // its menu bar
-extern int QMGen2_DeviceConnected; // 1 after a successful handshake, 0 after Disconnect
-
-extern int QMGen2_BlankCalLedBlinking;    // 1 while the blank indicator blinks
-extern int QMGen2_BlankCalLedColor;       // its current on-colour, 0xRRGGBB
-extern int QMGen2_SolutionCalLedBlinking; // 1 while the solution indicator blinks
-extern int QMGen2_SolutionCalLedColor;    // its current on-colour, 0xRRGGBB
-
-inline constexpr int QMGEN2_FIRMWARE_VERSION_MAX = 9;
-extern char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_MAX + 1]; // last version read
-extern const char QMGen2_SoftwareVersionStr[];                          // "1.40"
-
-inline constexpr int QMGEN2_MESSAGE_TEXT_SIZE = 1000;
-extern char QMGen2_MessageText[QMGEN2_MESSAGE_TEXT_SIZE]; // scratch text of the calibration steps
-
-// Replaces the whole content of the message box with `text`.
-void DisplayStatusMessage(const char *text);
+#include "programstate/QMGen2State.h"
 
 // Control callbacks (return 0).
 int QuitCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

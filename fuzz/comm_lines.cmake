@@ -1,2 +1,2 @@
 qmg2_add_fuzzer(fuzz_comm_lines ${CMAKE_CURRENT_LIST_DIR}/comm_lines.cpp)
-target_link_libraries(fuzz_comm_lines PRIVATE qmg2_comm qmg2_console_core platform_mem)
+target_link_libraries(fuzz_comm_lines PRIVATE qmg2_comm qmg2_program_state platform_mem)

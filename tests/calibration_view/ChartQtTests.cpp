@@ -3,7 +3,7 @@
 // the real main panel reached through the toolkit's operations.
 #include "TestWorkDir.h"
 #include "console/QMGen2Callbacks.h"
-#include "console/QuillmereGen2.h"
+#include "programstate/QuillmereGen2.h"
 #include "platform/qt/QmChart.h"
 #include "platform/qt/UiQt.h"
 #include "platform/ui.h"

@@ -4,7 +4,7 @@
 #include "MemPlatform.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
-#include "console/QMGen2Flags.h"
+#include "programstate/QMGen2State.h"
 #include "sim/DeviceModel.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 #include "MemPlatform.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "console/QMGen2Flags.h"
+#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
 
 #include <cstring>

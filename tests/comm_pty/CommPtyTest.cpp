@@ -1,13 +1,13 @@
 // The request/response wait on the real Qt platform, over a pseudo-terminal
 // served by qmg2-sim: a request answered, and the simulator killed while a
 // wait is in progress. The one-second timer runs at 100 ms here.
-#include "SimProcess.h"
+#include "sim/SimProcess.h"
 #include "TestWorkDir.h"
 #include "TickPanel.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "console/QMGen2Flags.h"
+#include "programstate/QMGen2State.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 

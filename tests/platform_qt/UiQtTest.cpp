@@ -3,7 +3,7 @@
 #include "PanelFixture.h"
 
 #include "console/QMGen2_About.h"
-#include "console/QuillmereGen2.h"
+#include "programstate/QuillmereGen2.h"
 #include "platform/qt/QmLed.h"
 #include "platform/qt/QmTimer.h"
 #include "platform/qt/UiQt.h"

@@ -5,7 +5,7 @@
 #include "platform/rs232.h"
 #include "platform/ui.h"
 
-#include "SimProcess.h"
+#include "sim/SimProcess.h"
 #include "TestWorkDir.h"
 #include "sim/DeviceModel.h"
 

@@ -1,7 +1,7 @@
 // Tests of qmg2-sim as a process: the COM link, serving the host through the
 // pty, what it prints, pacing and baud detection, the unplug fault, and its
 // clean end.
-#include "SimProcess.h"
+#include "sim/SimProcess.h"
 #include "TestWorkDir.h"
 
 #include <gtest/gtest.h>

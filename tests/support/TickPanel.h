@@ -2,11 +2,11 @@
 // device link without the program: each tick counts one second in
 // systemSecondCount, as the program's own timer callback does. Header only,
 // so that the fuzz targets can use it too (link qmg2_comm,
-// qmg2_console_core and a platform).
+// qmg2_program_state and a platform).
 #pragma once
 
 #include "comm/HostDevComm.h"
-#include "console/QMGen2Flags.h"
+#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
 
 #include <string>

@@ -1,5 +1,5 @@
-// QMGen2Globals.cpp - the program-wide globals and the message box.
-#include "console/QMGen2Main.h"
+// QMGen2State.cpp - the program-wide state and the message box.
+#include "programstate/QMGen2State.h"
 
 #include "platform/ui.h"
 

@@ -1,0 +1,58 @@
+// QMGen2State.h - the program-wide state: the operator's requests, the
+// seconds counter, the main panel's handles, the connected and indicator
+// flags, the firmware and message texts, and the message box.
+//
+// This layer sits right above the platform. The console writes most of it;
+// the device link and the calibration read it (and the calibration writes
+// the indicator flags and the message text while a run is in progress).
+// Nothing here calls upward: it is plain data and one message-box routine.
+#pragma once
+
+#include "programstate/QuillmereGen2.h"
+
+#include <cstdint>
+
+// --- Operator requests and the clock (read by comm/ in every wait) -------
+
+// 1 once QUIT was pressed (the console's QUIT callback and close box);
+// never reset. Every wait of the device link ends when it is 1.
+extern int QMGen2_QuitRequest;
+// 1 after Stop Calibration (the console's Stop callback); reset to 0 by
+// Connect, Disconnect and the start of each calibration. Waits end on it.
+extern int QMGen2_StopRequest;
+// One-second timer ticks since start-up; wraps at 2^32. Advanced only by the
+// main panel's timer callback (console); read through the device link's
+// time stamps, the program's only clock.
+extern uint32_t systemSecondCount;
+
+// --- The main panel (written by the console's start-up) -----------------
+
+extern int QMGen2_PanelHandle;   // the main panel; every control call addresses it
+extern int QMGen2_MenuBarHandle; // its menu bar
+
+// 1 after a successful handshake (console: Connect), 0 after Disconnect.
+// The calibrations refuse to run while it is 0.
+extern int QMGen2_DeviceConnected;
+
+// --- Indicators (written by the calibration, blinked by the timer) ------
+
+extern int QMGen2_BlankCalLedBlinking;    // 1 while the blank indicator blinks
+extern int QMGen2_BlankCalLedColor;       // its current on-colour, 0xRRGGBB
+extern int QMGen2_SolutionCalLedBlinking; // 1 while the solution indicator blinks
+extern int QMGen2_SolutionCalLedColor;    // its current on-colour, 0xRRGGBB
+
+// --- Texts --------------------------------------------------------------
+
+inline constexpr int QMGEN2_FIRMWARE_VERSION_MAX = 9;
+// The version the connected device gave at Connect (console writes it;
+// About and the calibration record read it). NUL-terminated.
+extern char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_MAX + 1];
+extern const char QMGen2_SoftwareVersionStr[]; // "1.40"
+
+inline constexpr int QMGEN2_MESSAGE_TEXT_SIZE = 1000;
+// Scratch text in which the calibration steps build their messages.
+extern char QMGen2_MessageText[QMGEN2_MESSAGE_TEXT_SIZE];
+
+// Replaces the whole content of the main panel's message box with `text`.
+// Every status text of the program goes through it.
+void DisplayStatusMessage(const char *text);
