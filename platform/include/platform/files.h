@@ -56,3 +56,15 @@ int CVI_CloseFile(int handle);
 // failed): the file is then as it was, and one that this call created is
 // removed again.
 int AppendToFile(const char *path, const char *bytes, long long count, const char *headerIfNew);
+
+// What DirectoryStatus finds at a path.
+inline constexpr int DIR_WRITABLE = 1;         // a directory in which a new file can be created
+inline constexpr int DIR_MISSING = 0;          // nothing there (or a dangling link)
+inline constexpr int DIR_NOT_A_DIRECTORY = -2; // something else: a file, a device
+inline constexpr int DIR_NOT_WRITABLE = -3;    // a directory, but no file can be created in it
+
+// Checks `path` (a relative one counts from the working directory; links
+// are followed) by creating and removing a small hidden file in it, which
+// is what permissions, access lists and read-only disks all answer to.
+// Returns one of DIR_*; an empty or null path is DIR_MISSING.
+int DirectoryStatus(const char *path);
