@@ -11,9 +11,9 @@
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>

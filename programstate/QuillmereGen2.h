@@ -15,8 +15,8 @@ inline constexpr int PANEL_BLANK_CAL = 12;
 inline constexpr int PANEL_SOLUTION_CAL = 13;
 inline constexpr int PANEL_STOP_CAL = 14;
 inline constexpr int PANEL_SECOND_TIMER = 15;
-inline constexpr int PANEL_READING_CHART = 17;  // chart of the running or last calibration's readings
-inline constexpr int PANEL_READING_STATUS = 18; // text under it: the step in progress, reading, target
+inline constexpr int PANEL_READING_CHART = 17;   // chart of the running or last calibration's readings
+inline constexpr int PANEL_READING_STATUS = 18;  // text under it: the step in progress, reading, target
 inline constexpr int PANEL_STATION_SUMMARY = 19; // text: operator, product, part number, record location
 
 inline constexpr int MENUBAR = 1; // resource ID of the main menu bar

@@ -441,7 +441,7 @@ const char *QMGEN2_Test_Info_SaveKey(int item) {
 int QMGEN2_Test_Info_TextValueMax(int item) {
     if (item < 0 || item >= kItemCount || items[item].kind != Kind::Text)
         return 0;
-    return static_cast<int>(kLineSize - 1 - std::strlen(items[item].readKey));
+    return static_cast<int>(kLineSize - 1 - std::strlen(items[item].readKey) - std::strlen("\r\n"));
 }
 
 int QMGEN2_Test_Info_GetTrimmedText(int item, char *to, int size) {
@@ -449,8 +449,8 @@ int QMGEN2_Test_Info_GetTrimmedText(int item, char *to, int size) {
         return -1;
     to[0] = '\0';
     const char *value = nullptr;
-    if (QMGEN2_Test_Info_TextValueMax(item) == 0 || QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) != 1 ||
-        value == nullptr)
+    if (QMGEN2_Test_Info_TextValueMax(item) == 0 ||
+        QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) != 1 || value == nullptr)
         return -1;
     const char *begin = value + std::strspn(value, " \t");
     size_t length = std::strlen(begin);

@@ -93,8 +93,9 @@ int QMGEN2_Test_Info_GetTrimmedText(int item, char *to, int size);
 // one of these keys would be found in place of that item's own line.
 const char *QMGEN2_Test_Info_SaveKey(int item);
 
-// The longest text (in bytes) that text item 2 to 5 can hold and read back
-// whole: 499 less its reading key (482, 469, 483, 486). 0 for other items.
+// The longest text (in bytes) that a save of text item 2 to 5 writes and a
+// read gives back whole: its line of at most 499 characters less the key
+// and CR LF (480, 467, 481, 484). 0 for other items.
 int QMGEN2_Test_Info_TextValueMax(int item);
 
 // Rebuilds the file's path from the current working directory; called

@@ -108,7 +108,7 @@ int FindPanel(const std::string &fileName, int resourceId);
 int FrontPanel();           // the panel displayed last and still alive; 0 when none
 int CloseCtrlOf(int panel); // ATTR_CLOSE_CTRL, 0 when not set
 bool MenuBarShown(int panel);
-int MenuBarOf(int panel); // handle of the panel's menu bar, 0 when none
+int MenuBarOf(int panel);                        // handle of the panel's menu bar, 0 when none
 bool MenuItemEnabled(int menuBar, int menuItem); // false when dimmed or unknown
 
 // Every PlotChartItem call that a chart accepted, in order, CHART_CLEAR

@@ -638,14 +638,15 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, 
                               : QDir::currentPath();
     // On the heap behind a guard, like the message box: its parent may go
     // while it is shown.
-    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(),
-                                                   fromProgramText(title != nullptr ? title : ""), start);
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(QApplication::activeWindow(), fromProgramText(title != nullptr ? title : ""), start);
     dialog->setObjectName(QStringLiteral("qmDirSelect"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::ApplicationModal);
-    const bool chosen = dialog->exec() == QDialog::Accepted && !dialog.isNull() && !dialog->selectedFiles().isEmpty();
+    const bool chosen =
+        dialog->exec() == QDialog::Accepted && !dialog.isNull() && !dialog->selectedFiles().isEmpty();
     const QString directory = chosen ? dialog->selectedFiles().constFirst() : QString();
     delete dialog.data();
     if (!chosen)

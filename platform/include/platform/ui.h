@@ -35,7 +35,7 @@ inline constexpr int VAL_GREEN = 0x00FF00;
 inline constexpr int VAL_WHITE = 0xFFFFFF;
 
 // Input modes for SetInputMode.
-inline constexpr int INPUT_DIMMED = 0;  // the control receives no input and no events
+inline constexpr int INPUT_DIMMED = 0; // the control receives no input and no events
 inline constexpr int INPUT_ENABLED = 1;
 
 // A control callback: returns 0. `event` is EVENT_COMMIT or EVENT_TIMER_TICK.
