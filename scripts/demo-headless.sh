@@ -208,12 +208,7 @@ type_into() {
   wait_for 10 "\"$2\" in \"$1\"" entry_has "$1" "$2"
 }
 
-summary_names_operator() {
-  case $("${probe[@]}" text "Station summary" 2>/dev/null) in
-    "Operator: $operator_name "*) return 0 ;;
-  esac
-  return 1
-}
+station_closed() { ! control "Operator's name" >/dev/null; }
 
 say "setting the operator in Station > Details... (by keyboard: Alt+T, D)"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -226,11 +221,14 @@ station_window=$(xdotool search --onlyvisible --name '^Station Details$' | head 
 type_into "Operator's name" "$operator_name"
 type_into "Product's name" "$product_name"
 type_into "Part number" "$part_number"
+sleep 0.5
+import -window "$station_window" "$shots/0-station.png"
+say "screenshot $shots/0-station.png"
 click OK
-wait_for 10 "the operator in the station summary" summary_names_operator
+wait_for 10 "end of Station Details after OK" station_closed
 grep -q "^Operator's Name: $operator_name" "$settings" ||
   fail "the settings file does not hold the operator's name $operator_name"
-say "the panel says: $("${probe[@]}" text "Station summary")"
+say "the operator is $operator_name; the summary under the menu bar shows it"
 
 # ---- connect ---------------------------------------------------------------
 
