@@ -1,5 +1,7 @@
 #include "TestWorkDir.h"
 
+#include "Unprivileged.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +12,7 @@ namespace fs = std::filesystem;
 
 TestWorkDir::TestWorkDir(bool withResources) {
     previous_ = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "qmg2-test-XXXXXX").string();
+    std::string pattern = (fs::path(TestTempRoot()) / "qmg2-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary directory");
     path_ = pattern;

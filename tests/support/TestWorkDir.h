@@ -3,7 +3,8 @@
 
 #include <string>
 
-// Creates an empty directory under the system's temporary directory and
+// Creates an empty directory under the tests' temporary directory (see
+// TestTempRoot in Unprivileged.h) and
 // makes it the working directory; the destructor returns to the previous
 // working directory and removes the directory with everything in it.
 class TestWorkDir {

@@ -1,6 +1,25 @@
 #include "Unprivileged.h"
 
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+
+// No other user to become: the tests that need one are built for UNIX only.
+int RunUnprivileged(const std::function<int()> &) {
+    return -1;
+}
+
+std::string TestTempRoot() {
+    return fs::temp_directory_path().string();
+}
+
+#else
+
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,3 +37,34 @@ int RunUnprivileged(const std::function<int()> &body) {
         return -1;
     return WEXITSTATUS(status);
 }
+
+namespace {
+
+// Whether any user may pass through `dir` and every directory above it.
+bool SearchableByAll(const fs::path &dir) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(dir, ec);
+    if (ec || !fs::is_directory(canonical, ec))
+        return false;
+    for (fs::path at = canonical;; at = at.parent_path()) {
+        struct stat st = {};
+        if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (at == at.root_path())
+            return true;
+    }
+}
+
+} // namespace
+
+std::string TestTempRoot() {
+    const fs::path system = fs::temp_directory_path();
+    if (geteuid() != 0 || SearchableByAll(system))
+        return system.string();
+    for (const char *shared : {"/tmp", "/var/tmp"})
+        if (SearchableByAll(shared))
+            return shared;
+    throw std::runtime_error("no temporary directory that an unprivileged child can reach");
+}
+
+#endif
