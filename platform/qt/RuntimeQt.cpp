@@ -201,10 +201,11 @@ int InitCVIRTE(int argc, char *argv[]) {
     new QApplication(savedArgc, argv); // lives as long as the program
     qInstallMessageHandler(previous);
     for (const HeldMessage &message : heldMessages)
-        qt_message_output(message.type,
-                          QMessageLogContext(nullptr, 0, nullptr,
-                                             message.category.isEmpty() ? nullptr : message.category.constData()),
-                          message.text);
+        qt_message_output(
+            message.type,
+            QMessageLogContext(nullptr, 0, nullptr,
+                               message.category.isEmpty() ? nullptr : message.category.constData()),
+            message.text);
     heldMessages.clear();
 
     // Qt adopts the user's locale; numbers the program formats or reads with

@@ -156,7 +156,9 @@ const GuardCase guardCases[] = {
      },
      false},
     {"OtherDirectory",
-     [](const TestWorkDir &d) { return Places{d.file("rig"), d.file("tmp"), d.file("other-rig"), d.file("tmp")}; },
+     [](const TestWorkDir &d) {
+         return Places{d.file("rig"), d.file("tmp"), d.file("other-rig"), d.file("tmp")};
+     },
      true},
     // Someone else's files under the temporary directory: the names an
     // instance guard could be expected at, and a file at the raise
@@ -248,7 +250,8 @@ TEST(RuntimeQtGuardLife, GuardLeftByACrashDoesNotBlockTheNextStart) {
     Start crashed(rig.path(), rig.path());
     ASSERT_TRUE(crashed.saw("check=0 other=0")) << crashed.output();
     crashed.crash();
-    EXPECT_TRUE(fs::exists(rig.file(kLock))) << "the crash should have left its lock file (a dead PID) behind";
+    EXPECT_TRUE(fs::exists(rig.file(kLock)))
+        << "the crash should have left its lock file (a dead PID) behind";
 
     Start next(rig.path(), rig.path());
     ASSERT_TRUE(next.saw("check=0 other=0")) << next.output();
