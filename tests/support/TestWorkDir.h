@@ -1,11 +1,13 @@
 // TestWorkDir.h - a fresh temporary working directory for one test.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // Creates an empty directory under the system's temporary directory and
 // makes it the working directory; the destructor returns to the previous
 // working directory and removes the directory with everything in it.
+// Paths are UTF-8 text, as the file layer takes them.
 class TestWorkDir {
 public:
     // withResources: copy resources/*.uir of the source tree into it.
@@ -13,6 +15,9 @@ public:
     ~TestWorkDir();
     TestWorkDir(const TestWorkDir &) = delete;
     TestWorkDir &operator=(const TestWorkDir &) = delete;
+
+    // A UTF-8 path as a path (on Windows not through the ANSI code page).
+    static std::filesystem::path Path(const std::string &utf8);
 
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
