@@ -61,6 +61,7 @@ fi
 # One server for all tests, kept until the end (otherwise every test that
 # finds none starts its own, which costs a second or more each).
 "$wineserver" -p 2>/dev/null || true # already running is fine
+/usr/lib/wine/wine64 cmd.exe /c exit </dev/null >/dev/null 2>&1 # starts the prefix's services once
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 cmake -S . -B "$build/tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -29,3 +29,15 @@ private:
     std::string path_;
     std::string previous_;
 };
+
+// Whether a directory's permissions can keep files from being created in it
+// by setting them with std::filesystem::permissions. Windows ignores the
+// read-only attribute of a directory (only an access control list would).
+#ifdef _WIN32
+inline constexpr bool kReadOnlyDirectories = false;
+#else
+inline constexpr bool kReadOnlyDirectories = true;
+#endif
+inline constexpr char kNoReadOnlyDirectories[] =
+    "Windows ignores the read-only attribute of a directory; only an access control list could keep "
+    "files from being created in it";

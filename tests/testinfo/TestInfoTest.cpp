@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -389,6 +391,8 @@ TEST_F(ReadOnly, FileIsNotReplacedButTheSaveReturns1) {
 }
 
 TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveReturns1) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetContent(kDefault);
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
@@ -402,6 +406,8 @@ TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveReturns1) {
 }
 
 TEST_F(ReadOnly, DirectoryWithoutTheFileFailsBothOperations) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
         int port = -5;
@@ -414,6 +420,8 @@ TEST_F(ReadOnly, DirectoryWithoutTheFileFailsBothOperations) {
 }
 
 TEST_F(ReadOnly, DirectoryWithAnEmptyFileReadsNoKeyAndKeepsItEmpty) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetContent("");
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
@@ -427,6 +435,9 @@ TEST_F(ReadOnly, DirectoryWithAnEmptyFileReadsNoKeyAndKeepsItEmpty) {
 }
 
 TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork: the child that is killed mid-save must share this process's state";
+#else
     // A large tail makes each write long enough for kills to land inside it.
     const std::string tail(1'000'000, 'T');
     const std::string initial = kDefault + tail;
@@ -451,6 +462,7 @@ TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(now == initial || now == one || now == two)
             << "round " << round << ": " << now.size() << " bytes";
     }
+#endif
 }
 
 } // namespace
