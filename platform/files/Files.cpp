@@ -58,6 +58,15 @@ fs::path PathOf(const char *path) {
     return fs::path();
 }
 
+// The read-only attribute: such a file is never written. Checked here
+// because a write access can still succeed where the system does not
+// enforce it (Wine run by root).
+bool MarkedReadOnly(const fs::path &path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 std::FILE *OpenStream(const fs::path &path, const char *mode) {
     std::wstring wideMode(mode, mode + std::strlen(mode));
     return _wfopen(path.c_str(), wideMode.c_str());
@@ -89,6 +98,8 @@ int OpenForAppend(const fs::path &path, bool &created) {
     int fd = _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno == EEXIST) {
         created = false;
+        if (MarkedReadOnly(path))
+            return -1;
         fd = _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY);
     }
     return fd;
@@ -120,6 +131,10 @@ constexpr bool kWindows = false;
 
 fs::path PathOf(const char *path) {
     return fs::path(path);
+}
+
+bool MarkedReadOnly(const fs::path &) {
+    return false; // the permission bits decide, in the open itself
 }
 
 std::FILE *OpenStream(const fs::path &path, const char *mode) {
@@ -240,7 +255,7 @@ bool Replaceable(const fs::path &target, bool &exists) {
     exists = fs::exists(st);
     if (!exists)
         return st.type() == fs::file_type::not_found;
-    if (!fs::is_regular_file(st))
+    if (!fs::is_regular_file(st) || MarkedReadOnly(target))
         return false;
     std::FILE *probe = OpenStream(target, "r+b"); // opens without changing a byte
     if (probe == nullptr)

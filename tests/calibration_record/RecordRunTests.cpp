@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -131,8 +133,10 @@ class RecordTest : public CalibrationTest {
 
     std::string recordFile() const { return records + "/" + CALIBRATION_RECORD_FILE_NAME; }
     std::string recordText() const {
-        return fs::exists(recordFile()) ? dir->read("records/" + std::string(CALIBRATION_RECORD_FILE_NAME))
-                                        : "";
+        std::ifstream in(TestWorkDir::Path(recordFile()), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     // The rows after the header, each without its CR LF; checks the header.
@@ -188,6 +192,18 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", kSolutionDoneText,
                                                {"14.9", "25", "672", "612", "732", "672", "684", "669", "2",
                                                 "0", "-3", "-0.046875", "-0.29296875"}));
+}
+
+// A location with letters outside any ANSI code page (on Windows).
+TEST_F(RecordTest, LocationWithNonAsciiLetters) {
+    records = dir->file("Zertifikate Größe Ωμ 証明書");
+    ASSERT_TRUE(fs::create_directory(TestWorkDir::Path(records)));
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(checkedFields(rows()[0]).substr(0, 6), "blank,");
 }
 
 struct ZoneCase {

@@ -30,6 +30,12 @@ private:
     std::string previous_;
 };
 
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
 // Whether a directory's permissions can keep files from being created in it
 // by setting them with std::filesystem::permissions. Windows ignores the
 // read-only attribute of a directory (only an access control list would).

@@ -335,12 +335,28 @@ TEST_F(TestInfoFile, PathFollowsTheWorkingDirectory) {
     EXPECT_EQ(DefaultWith(0, "Com Port: 3\r\n"), Content());
 }
 
+// A working directory outside the ANSI code page (on Windows).
+TEST_F(TestInfoFile, WorkingDirectoryWithNonAsciiLetters) {
+    const std::string name = "Prüfplatz Ωμ 試験";
+    fs::create_directory(TestWorkDir::Path(dir.file(name)));
+    fs::current_path(TestWorkDir::Path(dir.file(name)));
+    EXPECT_EQ(14899, ReadInt(QMGEN2_TEST_INFO_SOLUTION_CURRENT));
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+    EXPECT_EQ(3, ReadInt(QMGEN2_TEST_INFO_COM_PORT));
+    EXPECT_EQ(DefaultWith(0, "Com Port: 3\r\n"), dir.read(name + "/" + kName));
+    EXPECT_FALSE(fs::exists(dir.file(kName)));
+}
+
 TEST_F(TestInfoFile, RemovedWorkingDirectoryFailsWithoutWritingElsewhere) {
     const fs::path stray = fs::path("/") / kName;
     ASSERT_FALSE(fs::exists(stray));
     fs::create_directory(dir.file("gone"));
     fs::current_path(dir.file("gone"));
-    fs::remove(dir.file("gone"));
+    std::error_code ec;
+    fs::remove(dir.file("gone"), ec);
+    if (ec && kWindows)
+        GTEST_SKIP() << "Windows does not remove a directory that a process works in: " << ec.message();
+    ASSERT_FALSE(ec) << ec.message();
 
     int value = 12345;
     EXPECT_EQ(-1, Get(QMGEN2_TEST_INFO_COM_PORT, &value, nullptr));
