@@ -2,7 +2,7 @@
 # The layers below Qt for 64-bit Windows: cross-builds them with MinGW-w64
 # (build-windows/, without Qt) and runs every test suite that they have under
 # Wine, through CTest (the toolchain file makes Wine CTest's emulator).
-# Installs MinGW-w64 and Wine when they are missing and builds GoogleTest
+# Installs MinGW-w64 and Wine when they are missing (scripts/setup.sh) and builds GoogleTest
 # from Debian's sources (/usr/src/googletest) with the same toolchain, once.
 # Wine runs in a prefix of its own (build-windows/wineprefix), without a
 # display and without asking anything. Exit code 0 only when every test
@@ -12,18 +12,7 @@ cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
 started=$SECONDS
 
-packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq </dev/null
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" </dev/null
-fi
+./scripts/setup.sh --windows
 
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 build=$PWD/build-windows
