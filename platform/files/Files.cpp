@@ -95,7 +95,8 @@ void CopyOwner(const fs::path &, std::FILE *) {}
 // `created` tells whether this open made the file.
 int OpenForAppend(const fs::path &path, bool &created) {
     created = true;
-    int fd = _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno == EEXIST) {
         created = false;
         if (MarkedReadOnly(path))
@@ -275,7 +276,8 @@ std::FILE *CreateTemp(const fs::path &target, fs::path &temp) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", tag & 0xFFFFFFFFFFFFull);
         temp = target;
-        temp.replace_filename(fs::path(".").native() + target.filename().native() + fs::path(suffix).native());
+        temp.replace_filename(fs::path(".").native() + target.filename().native() +
+                              fs::path(suffix).native());
         std::FILE *stream = CreateExclusive(temp);
         if (stream != nullptr)
             return stream;

@@ -128,7 +128,8 @@ TEST_F(AppendToFileTest, DirectoryWithNonAsciiLetters) {
     ASSERT_EQ(Append(location + "/record.csv", row), 1);
     ASSERT_EQ(Append(location + "/record.csv", row), 1);
     EXPECT_EQ(dir.read("Zertifikate Größe Ωμ 証明書/record.csv"), "H\r\n" + row + row);
-    EXPECT_EQ(std::distance(fs::directory_iterator(TestWorkDir::Path(location)), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(TestWorkDir::Path(location)), fs::directory_iterator()),
+              1);
 }
 
 } // namespace

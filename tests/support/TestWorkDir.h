@@ -9,7 +9,7 @@
 // working directory and removes the directory with everything in it.
 // Paths are UTF-8 text, as the file layer takes them.
 class TestWorkDir {
-public:
+  public:
     // withResources: copy resources/*.uir of the source tree into it.
     explicit TestWorkDir(bool withResources = false);
     ~TestWorkDir();
@@ -25,7 +25,7 @@ public:
     std::string read(const std::string &name) const;
     void write(const std::string &name, const std::string &content) const;
 
-private:
+  private:
     std::string path_;
     std::string previous_;
 };

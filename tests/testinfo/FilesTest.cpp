@@ -30,12 +30,12 @@ class Files : public ::testing::Test {
 
 // A symbolic link, or a skip where the file system has none (Wine's
 // emulated Windows file system, FAT).
-#define CREATE_SYMLINK_OR_SKIP(to, link)                                                                   \
-    do {                                                                                                   \
-        std::error_code ec;                                                                                \
-        fs::create_symlink(to, link, ec);                                                                  \
-        if (ec)                                                                                            \
-            GTEST_SKIP() << "the file system here has no symbolic links: " << ec.message();                \
+#define CREATE_SYMLINK_OR_SKIP(to, link)                                                                     \
+    do {                                                                                                     \
+        std::error_code ec;                                                                                  \
+        fs::create_symlink(to, link, ec);                                                                    \
+        if (ec)                                                                                              \
+            GTEST_SKIP() << "the file system here has no symbolic links: " << ec.message();                  \
     } while (0)
 
 // Writes `content` through a write handle; the close's result.
