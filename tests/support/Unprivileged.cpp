@@ -3,25 +3,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace fs = std::filesystem;
-
-#ifdef _WIN32
-
-// No other user to become: the tests that need one are built for UNIX only.
-int RunUnprivileged(const std::function<int()> &) {
-    return -1;
-}
-
-std::string TestTempRoot() {
-    return fs::temp_directory_path().string();
-}
-
-#else
-
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 int RunUnprivileged(const std::function<int()> &body) {
     pid_t child = fork();
@@ -57,14 +44,12 @@ bool SearchableByAll(const fs::path &dir) {
 
 } // namespace
 
-std::string TestTempRoot() {
+fs::path TestTempRoot() {
     const fs::path system = fs::temp_directory_path();
     if (geteuid() != 0 || SearchableByAll(system))
-        return system.string();
+        return system;
     for (const char *shared : {"/tmp", "/var/tmp"})
         if (SearchableByAll(shared))
             return shared;
     throw std::runtime_error("no temporary directory that an unprivileged child can reach");
 }
-
-#endif

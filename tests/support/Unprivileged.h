@@ -2,8 +2,8 @@
 // bind, also when the tests run as root.
 #pragma once
 
+#include <filesystem>
 #include <functional>
-#include <string>
 
 // Forks; the child drops root (becomes nobody, 65534) when it has it, runs
 // `body` and exits with its result. Returns that result (0 to 255), or -1
@@ -16,4 +16,4 @@ int RunUnprivileged(const std::function<int()> &body);
 // desktops set). Then the first of /tmp and /var/tmp that every user may
 // search, so the child finds what a test prepares for it. Throws when there
 // is no such place.
-std::string TestTempRoot();
+std::filesystem::path TestTempRoot();
