@@ -166,21 +166,26 @@ struct HeldMessage {
 };
 std::vector<HeldMessage> heldMessages;
 
+// What a user can act on: no display named at all, or what the display
+// plugin said about the one named.
+std::string displayFailureDetail() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+#endif
+    for (const HeldMessage &message : heldMessages)
+        if (message.category.startsWith("qt.qpa"))
+            return " (" + message.text.simplified().toStdString() + ")";
+    return "";
+}
+
 void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
     if (type != QtFatalMsg) {
         heldMessages.push_back({type, QByteArray(context.category), text});
         return;
     }
-    std::string why = "cannot start: no display could be opened";
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        why += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    else
-#endif
-        if (!heldMessages.empty())
-        why += " (" + heldMessages.front().text.simplified().toStdString() + ")";
-    reportStartFailure(why);
+    reportStartFailure("cannot start: no display could be opened" + displayFailureDetail());
     std::_Exit(-1);
 }
 
