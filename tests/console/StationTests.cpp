@@ -177,6 +177,11 @@ struct InvalidCase {
 class StationInvalidTest : public StationTest, public ::testing::WithParamInterface<InvalidCase> {};
 
 TEST_P(StationInvalidTest, SavesNothingAndSaysWhyInThePanel) {
+#ifdef _WIN32
+    if (GetParam().value == "/proc")
+        GTEST_SKIP()
+            << "Windows has no /proc, a directory in which no file can be created even by an administrator";
+#endif
     writeSettings(handEdited);
     std::filesystem::create_directory(dir->file("records"));
     dir->write("a-file", "x");
@@ -231,6 +236,9 @@ TEST_F(StationTest, ValuesAtTheirLongestAreSavedAndReadBackWhole) {
 }
 
 TEST_F(StationTest, AFileThatCannotBeReplacedIsReportedNotTakenForSaved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork: the child that presses OK must share this process's panels";
+#endif
     writeSettings(handEdited);
     startUp();
     openStation();
