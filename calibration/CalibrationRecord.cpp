@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
+#include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
@@ -25,8 +26,6 @@
 #include <type_traits>
 
 namespace {
-
-const char notWrittenText[] = "\nCalibration record not written: ";
 
 inline constexpr int settingsTextSize = 500; // a settings text value is shorter than its 500-byte line
 inline constexpr int rowSize = 8192; // every text field (under 500 or 1000 bytes) doubled, and the numbers
@@ -293,8 +292,8 @@ void EndRun(const CalibrationEvent &end) {
     if (AppendRecord(location) == 1)
         return;
     // After the outcome's own text, which stays as it is.
-    char line[sizeof notWrittenText + settingsTextSize];
-    std::snprintf(line, sizeof line, "%s%s", notWrittenText, location);
+    char line[1 + sizeof QMGEN2_TEXT_RECORD_NOT_WRITTEN + settingsTextSize] = "\n";
+    std::snprintf(line + 1, sizeof line - 1, QMGEN2_TEXT_RECORD_NOT_WRITTEN, location);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
 }
 

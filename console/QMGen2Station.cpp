@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
+#include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
@@ -22,26 +23,21 @@ namespace {
 
 const char stationResourceFile[] = "QMGen2_Station.uir";
 
-// Texts of the panel's message line. %s is the value's name as the settings
-// file writes it; %d a length in characters.
-const char lineBreakText[] = "%s must be a single line: remove the line break.";
-const char tooLongText[] = "%s is too long: at most %d characters.";
-const char keyInValueText[] = "%s cannot contain \"%s\", which the settings file uses as a key.";
-const char locationMissingText[] = "Certificate Storage Location: the folder does not exist.";
-const char locationNotFolderText[] = "Certificate Storage Location: this is not a folder.";
-const char locationReadOnlyText[] = "Certificate Storage Location: no file can be created in this folder.";
-const char saveFailedText[] =
-    "The settings file could not be saved: %s and the values after it keep their old content.";
-const char calibratingText[] = "A calibration is running: the details can be saved when it has ended.";
-const char chooserFailedText[] = "The folder could not be chosen: its path may be longer than %d characters.";
-const char chooserTitle[] = "Certificate Storage Location";
-
-// The summary line's parts.
-const char summaryText[] = "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s";
-const char notSetText[] = "not set";
-const char partNumberNotSetText[] = "part number not set";
-const char recordsText[] = "records: %s";
-const char recordsOffText[] = "records off";
+// Texts of the panel's message line (%s: the value's name as the settings
+// file writes it) and of the summary line.
+const char *const lineBreakText = QMGEN2_TEXT_STATION_LINE_BREAK;
+const char *const tooLongText = QMGEN2_TEXT_STATION_TOO_LONG;
+const char *const keyInValueText = QMGEN2_TEXT_STATION_KEY;
+const char *const locationMissingText = QMGEN2_TEXT_STATION_NO_FOLDER;
+const char *const locationNotFolderText = QMGEN2_TEXT_STATION_NOT_FOLDER;
+const char *const locationReadOnlyText = QMGEN2_TEXT_STATION_READ_ONLY;
+const char *const saveFailedText = QMGEN2_TEXT_STATION_SAVE_FAILED;
+const char *const calibratingText = QMGEN2_TEXT_STATION_CALIBRATING;
+const char *const chooserFailedText = QMGEN2_TEXT_STATION_CHOOSER_FAILED;
+const char *const chooserTitle = QMGEN2_TEXT_STATION_CHOOSER_TITLE;
+const char *const notSetText = QMGEN2_TEXT_SUMMARY_NOT_SET;
+const char *const partNumberNotSetText = QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER;
+const char *const recordsOffText = QMGEN2_TEXT_SUMMARY_RECORDS_OFF;
 
 struct StationField {
     int control;
@@ -192,13 +188,14 @@ void QMGen2_ShowStationSummary(void) {
     const char *operatorName = values[0][0] != '\0' ? values[0] : notSetText;
     const char *productName = values[1][0] != '\0' ? values[1] : notSetText;
     const char *partNumber = values[2][0] != '\0' ? values[2] : partNumberNotSetText;
-    char records[valueSize + sizeof recordsText];
+    char records[valueSize + sizeof QMGEN2_TEXT_SUMMARY_RECORDS];
     if (values[3][0] != '\0')
-        std::snprintf(records, sizeof records, recordsText, values[3]);
+        std::snprintf(records, sizeof records, QMGEN2_TEXT_SUMMARY_RECORDS, values[3]);
     else
         std::snprintf(records, sizeof records, "%s", recordsOffText);
-    char summary[sizeof summaryText + fieldCount * valueSize + sizeof recordsText];
-    std::snprintf(summary, sizeof summary, summaryText, operatorName, productName, partNumber, records);
+    char summary[sizeof QMGEN2_TEXT_SUMMARY + fieldCount * valueSize + sizeof QMGEN2_TEXT_SUMMARY_RECORDS];
+    std::snprintf(summary, sizeof summary, QMGEN2_TEXT_SUMMARY, operatorName, productName, partNumber,
+                  records);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_STATION_SUMMARY, summary);
 }
 

@@ -15,6 +15,8 @@ packages=(
   xvfb xdotool imagemagick xauth x11-utils
   # the unattended demo finds the panel's controls over the accessibility bus
   python3 python3-dbus dbus-daemon at-spi2-core
+  # the manuals: a font for their PDFs, and pdftotext for the test that reads them
+  fonts-dejavu-core poppler-utils
 )
 # The Windows build and its tests under Wine (scripts/windows.sh); alone
 # with --windows.

@@ -150,8 +150,12 @@ void SetDirSelectHandler(std::function<std::optional<std::string>(const DirSelec
 
 // Addresses the browser opened, in order (failed launches are not listed).
 const std::vector<std::string> &LaunchedUrls();
-int BrowserRequests(); // every InetLaunchDefaultWebBrowser call, failed ones included
-void SetBrowserFails(bool fails);
+int BrowserRequests();            // every InetLaunchDefaultWebBrowser and InetOpenLocalDocument call
+void SetBrowserFails(bool fails); // both fail
+// Local files that InetOpenLocalDocument opened, in order (failed ones not listed).
+const std::vector<std::string> &OpenedDocuments();
+// What GetProgramDir answers; "" (the default): not known, it fails.
+void SetProgramDir(const std::string &dir);
 
 // ---- runtime ----
 
