@@ -443,13 +443,14 @@ int DirectoryStatus(const char *path) {
     if (path == nullptr || *path == '\0')
         return DIR_MISSING;
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::path directory = PathOf(path);
+    const fs::file_status st = fs::status(directory, ec);
     if (!fs::exists(st))
         return DIR_MISSING;
     if (!fs::is_directory(st))
         return DIR_NOT_A_DIRECTORY;
     fs::path probe;
-    std::FILE *stream = CreateTemp(fs::path(path) / "qmg2-write-check", probe);
+    std::FILE *stream = CreateTemp(directory / "qmg2-write-check", probe);
     if (stream == nullptr)
         return DIR_NOT_WRITABLE;
     std::fclose(stream);
