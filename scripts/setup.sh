@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need.
-# Idempotent: asks apt only for packages that are missing. Runs as root or
-# through sudo; never prompts.
+# Installs the Debian packages that building, testing and running need;
+# with --package only those that building the Debian package needs
+# (scripts/package.sh). Idempotent: asks apt only for packages that are
+# missing. Runs as root or through sudo; never prompts.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,12 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6
   libqt6opengl6-dev # Qt6UiTools finds its OpenGL widgets through it; nothing pulls it in
   libgl-dev
+  # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
+  dpkg-dev file
+)
+[ "${1-}" = --package ] || packages+=(
+  # the package's checks
+  lintian desktop-file-utils appstream
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick xauth x11-utils
