@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine (packages), builds, and runs the whole
 # test suite: once in the normal build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then builds and checks the Debian package and
-# runs the fuzz targets. Exit code 0 only when everything passed.
+# UndefinedBehaviorSanitizer, then the layers below Qt cross-built for Windows
+# under Wine; then builds and checks the Debian package and runs the fuzz
+# targets. Exit code 0 only when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -18,6 +19,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset asan -j "$jobs"
+
+# The layers below Qt built for Windows (MinGW-w64), their suites under Wine.
+./scripts/windows.sh "$jobs"
 
 # The Debian package, checked as Debian checks one: lintian (pedantic; no
 # error or warning), and the desktop entry and AppStream metadata as the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need;
-# with --package only those that building the Debian package needs
-# (scripts/package.sh). Idempotent: asks apt only for packages that are
-# missing. Runs as root or through sudo; never prompts.
+# Installs the Debian packages that building, testing and running need.
+# Idempotent: asks apt only for packages that are missing. With --package
+# only those that building the Debian package needs (scripts/package.sh);
+# with --windows only those that the Windows build needs. Runs as root or
+# through sudo; never prompts.
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,7 @@ packages=(
   # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
   dpkg-dev file
 )
-[ "${1-}" = --package ] || packages+=(
+test_packages=(
   # the package's checks
   lintian desktop-file-utils appstream
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,6 +23,13 @@ packages=(
   # the unattended demo finds the panel's controls over the accessibility bus
   python3 python3-dbus dbus-daemon at-spi2-core
 )
+# The Windows build and its tests under Wine (scripts/windows.sh).
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64)
+case ${1:-} in
+  --package) ;;
+  --windows) packages=("${windows_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}" "${windows_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
