@@ -24,7 +24,7 @@ namespace {
 const char header[] = "Date and time,Procedure,Result,Outcome,Operator's name,Product's name,Part number,"
                       "COM port,Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,"
                       "Centre,As found,As left,IDP counts sent,DDP counts sent,Deviation (counts),"
-                      "Deviation (mA),Deviation (% of span)\r\n";
+                      "Deviation (mA),Deviation (% of span),Certificate number\r\n";
 
 // Operator, product, part number, COM port and firmware version as the fixture's runs have them.
 const std::string who = "Ann Example,QM Gen2 pH,QM2-100,1,2.07.013";
@@ -34,6 +34,14 @@ std::string Join(std::initializer_list<std::string> fields) {
     for (const std::string &field : fields)
         out += (&field == fields.begin() ? "" : ",") + field;
     return out;
+}
+
+// The number of the day's `sequence`-th certificate, as a row holds it once
+// checkedFields has put "<day>" for the date of the row's own day.
+std::string Certificate(int sequence) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", sequence);
+    return std::string("QMG2-<day>-") + digits;
 }
 
 // A row after its date and time: procedure, result, outcome, the run's
@@ -125,7 +133,8 @@ class RecordTest : public CalibrationTest {
     }
 
     // A row's fields after its date and time, which must be the wall clock
-    // during the run, in local time with the offset of `offset` ("" any).
+    // during the run, in local time with the offset of `offset` ("" any); a
+    // certificate number of the row's own day shows that day as "<day>".
     std::string checkedFields(const std::string &row, const std::string &offset = "") const {
         const std::string when = row.substr(0, row.find(','));
         const long long instant = InstantOf(when);
@@ -134,7 +143,11 @@ class RecordTest : public CalibrationTest {
         if (!offset.empty()) {
             EXPECT_EQ(when.substr(when.size() - 6), offset) << when;
         }
-        return row.substr(when.size() + 1);
+        std::string fields = row.substr(when.size() + 1);
+        const std::string day = "QMG2-" + when.substr(0, 4) + when.substr(5, 2) + when.substr(8, 2) + "-";
+        for (size_t at = fields.find(day); at != std::string::npos; at = fields.find(day, at))
+            fields.replace(at, day.size(), "QMG2-<day>-");
+        return fields;
     }
 
     std::string records;
@@ -150,7 +163,7 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     const std::string blankRow = checkedFields(rows()[0]);
     // The set-up's IDP=64 counts; a blank run has no current, GB, target, band or deviation.
     EXPECT_EQ(blankRow, Fields("blank", "done", kBlankDoneText,
-                               {"", "", "", "", "", "", "31", "12", "84", "0", "", "", ""}));
+                               {"", "", "", "", "", "", "31", "12", "84", "0", "", "", "", Certificate(1)}));
 
     // Band 612..732 around 672; two single steps down, and the crossing keeps 669.
     device->scriptRS({"684", "676", "669"});
@@ -160,7 +173,7 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", kSolutionDoneText,
                                                {"14.9", "25", "672", "612", "732", "672", "684", "669", "2",
-                                                "0", "-3", "-0.046875", "-0.29296875"}));
+                                                "0", "-3", "-0.046875", "-0.29296875", Certificate(2)}));
 }
 
 struct ZoneCase {
@@ -201,34 +214,34 @@ struct EndingCase {
 // clang-format off
 const EndingCase endingCases[] = {
     {"EntryInvalid", PANEL_SOLUTION_CAL, "abc", {}, "", "",
-     Fields("solution", "failed", kInvalidEntryText, {"", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kInvalidEntryText, {"", "", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"EntryOutOfRange", PANEL_SOLUTION_CAL, "5.99", {}, "", "",
-     Fields("solution", "failed", kRangeText, {"5.99", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kRangeText, {"5.99", "", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"GbNeverAnswered", PANEL_SOLUTION_CAL, "14.9", {}, "GB", "",
-     Fields("solution", "failed", kCommFailureText, {"14.9", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kCommFailureText, {"14.9", "", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"BlankSdpNeverAcknowledged", PANEL_BLANK_CAL, "", {}, "SDP=", "",
-     Fields("blank", "failed", kCommFailureText, {"", "", "", "", "", "", "", "", "0", "0", "", "", ""})},
+     Fields("blank", "failed", kCommFailureText, {"", "", "", "", "", "", "", "", "0", "0", "", "", "", ""})},
     {"BlankRsNeverAnswered", PANEL_BLANK_CAL, "", {}, "RS", "",
-     Fields("blank", "failed", kRsFailureText, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
+     Fields("blank", "failed", kRsFailureText, {"", "", "", "", "", "", "", "", "64", "0", "", "", "", ""})},
     {"BlankLimit", PANEL_BLANK_CAL, "", {"100", "90", "80", "70", "60"}, "", "",
-     Fields("blank", "failed", kLimitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", ""})},
+     Fields("blank", "failed", kLimitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", "", ""})},
     // RS under the stop request takes no reading: nothing was found.
     {"BlankStoppedBeforeTheFirstReading", PANEL_BLANK_CAL, "", {}, "", "SDP=1",
-     Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
+     Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "", "", "64", "0", "", "", "", ""})},
     // GB under the stop request reads nothing, so there is no target either.
     {"SolutionStoppedWhileGbWaits", PANEL_SOLUTION_CAL, "14.9", {}, "GB", "GB",
      Fields("solution", "stopped", "Solution Calibration was stopped by the user.",
-            {"14.9", "", "", "", "", "", "", "", "0", "0", "", "", ""})},
+            {"14.9", "", "", "", "", "", "", "", "0", "0", "", "", "", ""})},
     {"SolutionLimit", PANEL_SOLUTION_CAL, "14.9", {"250", "300", "330", "360"}, "", "",
      Fields("solution", "failed", kLimitText,
-            {"14.9", "25", "672", "612", "732", "672", "250", "360", "0", "80", "-312", "-4.875", "-30.46875"})},
+            {"14.9", "25", "672", "612", "732", "672", "250", "360", "0", "80", "-312", "-4.875", "-30.46875", ""})},
     {"SolutionSaveNeverAcknowledged", PANEL_SOLUTION_CAL, "14.9", {"672"}, "SV=", "",
      Fields("solution", "failed", kCommFailureText,
-            {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0"})},
+            {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0", ""})},
     // The undone last step is not read again: as left is the reading before SV=.
     {"SolutionUndoneStep", PANEL_SOLUTION_CAL, "14.9", {"660", "669", "676"}, "", "",
      Fields("solution", "done", kSolutionDoneText,
-            {"14.9", "25", "672", "612", "732", "672", "660", "676", "1", "2", "4", "0.0625", "0.390625"})},
+            {"14.9", "25", "672", "612", "732", "672", "660", "676", "1", "2", "4", "0.0625", "0.390625", Certificate(1)})},
 };
 // clang-format on
 
@@ -278,9 +291,10 @@ TEST_P(RecordTextTest, OperatorNameIsQuotedAndDefused) {
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     ASSERT_EQ(rows().size(), 1u);
-    EXPECT_EQ(checkedFields(rows()[0]), Fields("blank", "done", kBlankDoneText,
-                                               {"", "", "", "", "", "", "30", "30", "64", "0", "", "", ""},
-                                               GetParam().field + ",QM Gen2 pH,QM2-100,1,2.07.013"));
+    EXPECT_EQ(checkedFields(rows()[0]),
+              Fields("blank", "done", kBlankDoneText,
+                     {"", "", "", "", "", "", "30", "30", "64", "0", "", "", "", Certificate(1)},
+                     GetParam().field + ",QM Gen2 pH,QM2-100,1,2.07.013"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RecordTextTest, ::testing::ValuesIn(textCases),
@@ -338,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordOffTest,
                                            NoLocationCase{"SettingsFileGone", nullptr, true}),
                          [](const auto &param) { return std::string(param.param.name); });
 
-// A location that cannot take the record: the outcome stands, one line follows it.
+// A location that cannot take the record: the outcome stands, one line for
+// each file follows it.
 struct UnwritableCase {
     const char *name;
     std::string location; // under the working directory; "plain" is a regular file
@@ -369,7 +384,10 @@ TEST_P(RecordUnwritableTest, OutcomeUnchangedAndOneLineTellsIt) {
     ASSERT_NO_FATAL_FAILURE(connectWith(location));
     device->scriptRS(c.rs);
     run(c.button);
-    EXPECT_EQ(messages(), c.message + "\nCalibration record not written: " + location);
+    // A done run tries its certificate first, in the same place.
+    const std::string certificateLine =
+        c.colour == VAL_GREEN ? "\nCalibration certificate not written: " + location : "";
+    EXPECT_EQ(messages(), c.message + certificateLine + "\nCalibration record not written: " + location);
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
