@@ -132,6 +132,8 @@ QFont MakeFont(qreal pointSize, bool bold) {
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica")});
     font.setStyleHint(QFont::SansSerif);
+    // No ligatures: "fi" stays two letters, so that a search or an extraction of the text finds the word.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
