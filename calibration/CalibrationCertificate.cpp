@@ -7,6 +7,7 @@
 // record's row holds.
 #include "calibration/CalibrationCertificate.h"
 
+#include "calibration/CalibrationRecord.h"
 #include "calibration/QMGen2Calibration.h"
 #include "platform/document.h"
 #include "platform/files.h"
@@ -57,6 +58,44 @@ long long HighestSequence(const CalibrationRun &run, const std::string &stem) {
         if (sequence > highest)
             highest = sequence;
     }
+    return highest;
+}
+
+// The highest sequence of the day (`day`: the number up to the sequence)
+// that the record in the directory mentions, so that a number stays given
+// when its certificate was removed from the directory; 0 when none or no
+// record. Read in pieces; a number cut by a piece's end is read whole from
+// the overlap kept in front of the next piece.
+long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
+    char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
+    if (CalibrationRun_PathIn(path, sizeof path, run.location, CALIBRATION_RECORD_FILE_NAME) != 1 ||
+        FileExists(path, nullptr) != 1)
+        return 0;
+    const int file = CVI_OpenFile(path, VAL_READ_ONLY);
+    if (file < 0)
+        return 0;
+    static char piece[65536 + 1];
+    const size_t overlap = day.size() + 10; // the day's text and nine digits
+    size_t kept = 0;
+    long long highest = 0;
+    for (long long got;
+         (got = CVI_ReadFile(file, piece + kept, static_cast<long long>(sizeof piece - 1 - kept))) > 0;) {
+        const size_t length = kept + static_cast<size_t>(got);
+        piece[length] = '\0';
+        for (const char *at = std::strstr(piece, day.c_str()); at != nullptr;
+             at = std::strstr(at + 1, day.c_str())) {
+            const char *digit = at + day.size();
+            long long sequence = 0;
+            size_t count = 0;
+            for (; digit < piece + length && *digit >= '0' && *digit <= '9' && count < 9; ++digit, ++count)
+                sequence = sequence * 10 + (*digit - '0');
+            if (count > 0 && sequence > highest)
+                highest = sequence;
+        }
+        kept = length < overlap ? length : overlap;
+        std::memmove(piece, piece + length - kept, kept);
+    }
+    CVI_CloseFile(file);
     return highest;
 }
 
@@ -176,9 +215,12 @@ int Issue(CalibrationRun &run) {
     long long sequence = HighestSequence(run, stem);
     if (sequence < 0)
         return -1;
+    const long long recorded = HighestInRecord(run, day);
+    if (recorded > sequence)
+        sequence = recorded;
     for (int attempt = 0; attempt < maxAttempts && sequence < maxSequence; ++attempt) {
         ++sequence;
-        char digits[16];
+        char digits[24];
         std::snprintf(digits, sizeof digits, "%04lld", sequence);
         const std::string number = day + digits;
         const int written = WriteAs(run, number);

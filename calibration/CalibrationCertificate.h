@@ -6,9 +6,9 @@
 //
 // Number: "QMG2-" + the local date of the run's end (YYYYMMDD) + "-" + a
 // sequence of that day, four digits or more ("QMG2-20261231-0007"). The
-// sequence is one above the highest that any certificate of that day in the
-// directory has, so a number is never given twice, also when earlier
-// certificates were removed. File: CALIBRATION_CERTIFICATE_PREFIX + number +
+// sequence is one above the highest of that day among the certificates in
+// the directory and the numbers in the record there, so a number is never
+// given twice, also when its certificate was removed. File: CALIBRATION_CERTIFICATE_PREFIX + number +
 // ".pdf". The page is written under a temporary name and then given its own
 // name in one step that never replaces a file (CreateNewFile): when another
 // run or another station sharing the directory took the number meanwhile,

@@ -185,8 +185,9 @@ TEST_F(CertificateTest, NamesOutsideAsciiAndEmptyParticularsGoOnThePageAsTheyAre
     EXPECT_EQ(Field(mem::Documents()[0], "Product's name"), "(not set)");
 }
 
-// Numbers already in the directory: the day's highest counts, other days and
-// other names do not, and a file that is there is never touched.
+// Numbers already given: the day's highest among the files and the record
+// counts, other days and other names do not, and a file that is there is
+// never touched.
 TEST_F(CertificateTest, NumberFollowsTheHighestAlreadyTaken) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"30"});
@@ -209,6 +210,30 @@ TEST_F(CertificateTest, NumberFollowsTheHighestAlreadyTaken) {
     EXPECT_EQ(numbersInRecord().back(), number(day, 8));
     EXPECT_TRUE(fs::exists(certificateFile(number(day, 8))));
     EXPECT_EQ(dir->read("records/" + taken), foreign);
+
+    // Certificates moved away: the record still tells which numbers were given.
+    fs::remove(certificateFile(number(day, 8)));
+    fs::remove(records + "/" + taken);
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(numbersInRecord().back(), number(day, 9));
+}
+
+// A long record is read in pieces: a number that a piece's end cuts counts whole.
+TEST_F(CertificateTest, NumberInALongRecordAcrossAPiecesEnd) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    const std::string day = lastDay();
+    fs::remove(certificateFile(number(day, 1)));
+    std::string record = dir->read("records/" + std::string(CALIBRATION_RECORD_FILE_NAME));
+    // "QMG2-<day>-" ends two digits before the first piece's end (64 KiB).
+    const size_t numberAt = 65536 - 2 - (number(day, 4711).size() - 4);
+    record += std::string(numberAt - 2 - record.size(), 'x') + "\r\n" + number(day, 4711) + "\r\n";
+    dir->write("records/" + std::string(CALIBRATION_RECORD_FILE_NAME), record);
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(numbersInRecord().back(), number(day, 4712));
 }
 
 // Another station writes the same number between this one's look at the
