@@ -12,9 +12,11 @@
 
 #include <csignal>
 #include <set>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -265,6 +267,9 @@ TEST_F(CertificateTest, NumberTakenMeanwhileByAnotherStation) {
 // Two stations (two processes of the program) calibrate at the same time
 // into one shared folder: every certificate gets a number of its own.
 TEST_F(CertificateTest, TwoStationsOnOneFolderNeverShareANumber) {
+#ifdef _WIN32
+    GTEST_SKIP() << "two stations are two processes of the program, made here with fork, which Windows lacks";
+#else
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     constexpr int runsEach = 6;
     pid_t stations[2];
@@ -299,6 +304,7 @@ TEST_F(CertificateTest, TwoStationsOnOneFolderNeverShareANumber) {
         EXPECT_NE(text.find("Certificate number: " + number(day, sequence) + "\n"), std::string::npos);
     }
     EXPECT_EQ(namesInRecords().size(), 2u * runsEach + 1);
+#endif
 }
 
 // Where the page cannot go: the outcome stands, one line tells it, the row has no number.
@@ -313,6 +319,8 @@ TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
     EXPECT_EQ(numbersInRecord(), std::vector<std::string>{""});
     mem::SetDocumentFails(false);
 
+    if (!kReadOnlyDirectories)
+        return; // see kNoReadOnlyDirectories
     // A folder that its user may read but not write (the record cannot be written either).
     fs::permissions(records, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir->path(), fs::perms::others_exec, fs::perm_options::add);
@@ -331,6 +339,9 @@ TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
 
 // A full disk: the page's bytes do not all fit. Nothing is left behind, not even a temporary file.
 TEST_F(CertificateTest, FullLocationLeavesNoFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) that makes a write fall short";
+#else
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -351,6 +362,7 @@ TEST_F(CertificateTest, FullLocationLeavesNoFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(namesInRecords().empty());
+#endif
 }
 
 } // namespace

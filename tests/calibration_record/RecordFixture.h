@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,34 @@ inline std::string Certificate(int sequence) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04d", sequence);
     return std::string("QMG2-<day>-") + digits;
+}
+
+// The process's time zone, as the C library's localtime takes it.
+inline void SetTimeZone(const char *tz) {
+#ifdef _WIN32
+    _putenv_s("TZ", tz);
+    _tzset();
+#else
+    setenv("TZ", tz, 1);
+    tzset();
+#endif
+}
+inline void ClearTimeZone() {
+#ifdef _WIN32
+    _putenv_s("TZ", "");
+    _tzset();
+#else
+    unsetenv("TZ");
+    tzset();
+#endif
+}
+
+inline long long SecondsSinceEpochOfUtc(std::tm &t) {
+#ifdef _WIN32
+    return static_cast<long long>(_mkgmtime(&t));
+#else
+    return static_cast<long long>(timegm(&t));
+#endif
 }
 
 // Seconds since the epoch of "YYYY-MM-DDTHH:MM:SS+HH:MM"; -1 when it has another form.
@@ -51,7 +81,7 @@ inline long long InstantOf(const std::string &text) {
     t.tm_year -= 1900;
     t.tm_mon -= 1;
     const long long offset = (sign == '-' ? -1 : 1) * (hours * 3600LL + minutes * 60LL);
-    return static_cast<long long>(timegm(&t)) - offset;
+    return SecondsSinceEpochOfUtc(t) - offset;
 }
 
 class RecordTest : public CalibrationTest {
@@ -62,8 +92,7 @@ class RecordTest : public CalibrationTest {
         std::filesystem::create_directory(records);
     }
     void TearDown() override {
-        unsetenv("TZ");
-        tzset();
+        ClearTimeZone();
         CalibrationTest::TearDown();
     }
 
@@ -90,9 +119,10 @@ class RecordTest : public CalibrationTest {
 
     std::string recordFile() const { return records + "/" + CALIBRATION_RECORD_FILE_NAME; }
     std::string recordText() const {
-        return std::filesystem::exists(recordFile())
-                   ? dir->read("records/" + std::string(CALIBRATION_RECORD_FILE_NAME))
-                   : "";
+        std::ifstream in(TestWorkDir::Path(recordFile()), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     // The rows after the header, each without its CR LF; checks the header.

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -62,17 +64,33 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
                                                 "0", "-3", "-0.046875", "-0.29296875", Certificate(2)}));
 }
 
+// A location with letters outside any ANSI code page (on Windows).
+TEST_F(RecordTest, LocationWithNonAsciiLetters) {
+    records = dir->file("Zertifikate Größe Ωμ 証明書");
+    ASSERT_TRUE(fs::create_directory(TestWorkDir::Path(records)));
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(checkedFields(rows()[0]).substr(0, 6), "blank,");
+}
+
 struct ZoneCase {
     const char *name;
-    const char *tz; // POSIX TZ: the sign is west of UTC
+    const char *tz;        // POSIX TZ: the sign is west of UTC
+    const char *windowsTz; // the same in the C run-time's form on Windows (a three-letter name)
     const char *offset;
 };
 
 class RecordTimeTest : public RecordTest, public ::testing::WithParamInterface<ZoneCase> {};
 
 TEST_P(RecordTimeTest, DateAndTimeIsLocalWithItsOffset) {
-    setenv("TZ", GetParam().tz, 1);
-    tzset();
+#ifdef _WIN32
+    SetTimeZone(GetParam().windowsTz);
+#else
+    SetTimeZone(GetParam().tz);
+#endif
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
@@ -81,9 +99,9 @@ TEST_P(RecordTimeTest, DateAndTimeIsLocalWithItsOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, RecordTimeTest,
-                         ::testing::Values(ZoneCase{"Utc", "UTC0", "+00:00"},
-                                           ZoneCase{"HalfHourEast", "<+0530>-5:30", "+05:30"},
-                                           ZoneCase{"West", "<-0345>3:45", "-03:45"}),
+                         ::testing::Values(ZoneCase{"Utc", "UTC0", "UTC0", "+00:00"},
+                                           ZoneCase{"HalfHourEast", "<+0530>-5:30", "IST-5:30", "+05:30"},
+                                           ZoneCase{"West", "<-0345>3:45", "WST3:45", "-03:45"}),
                          [](const auto &param) { return std::string(param.param.name); });
 
 // Runs that end early or otherwise: what they did not reach stays empty.
@@ -186,10 +204,11 @@ TEST_P(RecordTextTest, OperatorNameIsQuotedAndDefused) {
 INSTANTIATE_TEST_SUITE_P(Names, RecordTextTest, ::testing::ValuesIn(textCases),
                          [](const auto &param) { return std::string(param.param.name); });
 
-std::set<std::string> Names(const std::string &path) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::recursive_directory_iterator(path))
-        names.insert(entry.path().string());
+// Compared as paths: on Windows "/" and "\\" separate alike.
+std::set<fs::path> Names(const std::string &path) {
+    std::set<fs::path> names;
+    for (const auto &entry : fs::recursive_directory_iterator(TestWorkDir::Path(path)))
+        names.insert(entry.path());
     return names;
 }
 
@@ -212,7 +231,7 @@ TEST_P(RecordOffTest, NoRecordAndNothingElseChanges) {
     if (c.settingsRemoved)
         fs::remove(dir->file("QMGEN2_Test_Info.txt"));
     const std::string settings = dir->read("QMGEN2_Test_Info.txt");
-    const std::set<std::string> files = Names(dir->path());
+    const std::set<fs::path> files = Names(dir->path());
 
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
@@ -223,10 +242,10 @@ TEST_P(RecordOffTest, NoRecordAndNothingElseChanges) {
     run(PANEL_SOLUTION_CAL, "14.9");
     EXPECT_EQ(messages(), kSolutionDoneText);
 
-    std::set<std::string> now = Names(dir->path());
-    now.insert(dir->file("QMGEN2_Test_Info.txt")); // the solution run stores its current
-    std::set<std::string> expected = files;
-    expected.insert(dir->file("QMGEN2_Test_Info.txt"));
+    std::set<fs::path> now = Names(dir->path());
+    now.insert(TestWorkDir::Path(dir->file("QMGEN2_Test_Info.txt"))); // the solution run stores its current
+    std::set<fs::path> expected = files;
+    expected.insert(TestWorkDir::Path(dir->file("QMGEN2_Test_Info.txt")));
     EXPECT_EQ(now, expected);
     EXPECT_FALSE(fs::exists(std::string("/") + CALIBRATION_RECORD_FILE_NAME));
     EXPECT_TRUE(mem::Popups().empty());

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -173,6 +175,9 @@ class SettingsFileTest : public FaultTest, public ::testing::WithParamInterface<
     // The same in a child bound by file permissions; what it saw comes back
     // through a pipe.
     Seen startAndConnectUnprivileged() {
+#ifdef _WIN32
+        return startAndConnect(); // the read-only attribute binds this process already
+#else
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return {"(no pipe)", "", ""};
@@ -198,6 +203,7 @@ class SettingsFileTest : public FaultTest, public ::testing::WithParamInterface<
         if (fields.size() != 4)
             return {"(bad report)", report, ""};
         return {fields[0], fields[1], fields[2], fields[3]};
+#endif
     }
 
     void TearDown() override {
@@ -213,6 +219,8 @@ class SettingsFileTest : public FaultTest, public ::testing::WithParamInterface<
 
 TEST_P(SettingsFileTest, ProgramStartsAndConnectsAndTheFileIsLeftByItsRules) {
     const SettingsCase &c = GetParam();
+    if (!kReadOnlyDirectories && std::string(c.name).rfind("ReadOnlyDirectory", 0) == 0)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     c.arrange(*dir);
     const std::string before = settings();
     qmg2sim::DeviceConfig config;
@@ -236,16 +244,22 @@ TEST_P(SettingsFileTest, ProgramStartsAndConnectsAndTheFileIsLeftByItsRules) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFileTest, ::testing::ValuesIn(settingsCases), ParamName);
 
+#ifndef _WIN32
 namespace {
 char childName[] = "QuillmereGen2";
 char *childArgv[] = {childName, nullptr};
 } // namespace
+#endif
 
 // Killed while it writes the settings file (the operator's entry is stored
 // at every press): each kill leaves the old or the new content whole, and
 // the next start reads it and connects. An interrupted write may leave its
 // hidden temporary file beside the settings file; nothing reads it.
 TEST_F(FaultTest, KilledWhileSavingLeavesAWholeFileAndTheNextStartWorks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork: the child that is killed mid-write must share this process's "
+                    "program state";
+#else
     std::string tail;
     while (tail.size() < 1'000'000) // long writes, so that kills land inside them
         tail += "Filler line\r\n";
@@ -291,4 +305,5 @@ TEST_F(FaultTest, KilledWhileSavingLeavesAWholeFileAndTheNextStartWorks) {
             name.rfind(std::string(".") + kSettingsFile + ".", 0) == 0 && e.path().extension() == ".tmp";
         EXPECT_TRUE(name == kSettingsFile || e.path().extension() == ".uir" || leftOver) << name;
     }
+#endif
 }

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -333,12 +335,28 @@ TEST_F(TestInfoFile, PathFollowsTheWorkingDirectory) {
     EXPECT_EQ(DefaultWith(0, "Com Port: 3\r\n"), Content());
 }
 
+// A working directory outside the ANSI code page (on Windows).
+TEST_F(TestInfoFile, WorkingDirectoryWithNonAsciiLetters) {
+    const std::string name = "Prüfplatz Ωμ 試験";
+    fs::create_directory(TestWorkDir::Path(dir.file(name)));
+    fs::current_path(TestWorkDir::Path(dir.file(name)));
+    EXPECT_EQ(14899, ReadInt(QMGEN2_TEST_INFO_SOLUTION_CURRENT));
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+    EXPECT_EQ(3, ReadInt(QMGEN2_TEST_INFO_COM_PORT));
+    EXPECT_EQ(DefaultWith(0, "Com Port: 3\r\n"), dir.read(name + "/" + kName));
+    EXPECT_FALSE(fs::exists(dir.file(kName)));
+}
+
 TEST_F(TestInfoFile, RemovedWorkingDirectoryFailsWithoutWritingElsewhere) {
     const fs::path stray = fs::path("/") / kName;
     ASSERT_FALSE(fs::exists(stray));
     fs::create_directory(dir.file("gone"));
     fs::current_path(dir.file("gone"));
-    fs::remove(dir.file("gone"));
+    std::error_code ec;
+    fs::remove(dir.file("gone"), ec);
+    if (ec && kWindows)
+        GTEST_SKIP() << "Windows does not remove a directory that a process works in: " << ec.message();
+    ASSERT_FALSE(ec) << ec.message();
 
     int value = 12345;
     EXPECT_EQ(-1, Get(QMGEN2_TEST_INFO_COM_PORT, &value, nullptr));
@@ -389,6 +407,8 @@ TEST_F(ReadOnly, FileIsNotReplacedButTheSaveReturns1) {
 }
 
 TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveReturns1) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetContent(kDefault);
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
@@ -402,6 +422,8 @@ TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveReturns1) {
 }
 
 TEST_F(ReadOnly, DirectoryWithoutTheFileFailsBothOperations) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
         int port = -5;
@@ -414,6 +436,8 @@ TEST_F(ReadOnly, DirectoryWithoutTheFileFailsBothOperations) {
 }
 
 TEST_F(ReadOnly, DirectoryWithAnEmptyFileReadsNoKeyAndKeepsItEmpty) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetContent("");
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
@@ -427,6 +451,9 @@ TEST_F(ReadOnly, DirectoryWithAnEmptyFileReadsNoKeyAndKeepsItEmpty) {
 }
 
 TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork: the child that is killed mid-save must share this process's state";
+#else
     // A large tail makes each write long enough for kills to land inside it.
     const std::string tail(1'000'000, 'T');
     const std::string initial = kDefault + tail;
@@ -451,6 +478,7 @@ TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(now == initial || now == one || now == two)
             << "round " << round << ": " << now.size() << " bytes";
     }
+#endif
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 //
 // Plain C++ (std::filesystem and stdio); shared by every platform. Nothing
 // here translates line ends. Not thread-safe: one thread uses it.
+//
+// Paths are UTF-8 text, and GetDir reports the directory so. On Windows they
+// go through the wide-character API (any letter works, not only those of the
+// ANSI code page); a path that is not valid UTF-8 is taken in the ANSI code
+// page there, as a settings file saved by an older editor may hold it.
 #pragma once
 
 #include <string>
