@@ -20,6 +20,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick xauth x11-utils
+  # the certificate tests read the PDF pages back (pdftotext, pdfinfo); its text needs a font
+  poppler-utils fonts-dejavu-core
   # the unattended demo finds the panel's controls over the accessibility bus
   python3 python3-dbus dbus-daemon at-spi2-core
 )

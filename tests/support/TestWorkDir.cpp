@@ -1,5 +1,7 @@
 #include "TestWorkDir.h"
 
+#include "Unprivileged.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,7 @@ std::string Utf8(const fs::path &path) {
 // A directory of its own: create_directory tells whether this call made it.
 fs::path CreateUniqueDirectory() {
     static std::mt19937_64 random{std::random_device{}()};
-    const fs::path base = fs::temp_directory_path();
+    const fs::path base = TestTempRoot();
     for (int attempt = 0; attempt < 100; attempt++) {
         char name[32];
         std::snprintf(name, sizeof name, "qmg2-test-%012llx",

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-// Creates an empty directory under the system's temporary directory and
+// Creates an empty directory under the tests' temporary directory (see
+// TestTempRoot in Unprivileged.h) and
 // makes it the working directory; the destructor returns to the previous
 // working directory and removes the directory with everything in it.
 // Paths are UTF-8 text, as the file layer takes them.

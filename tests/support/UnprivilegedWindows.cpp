@@ -5,3 +5,7 @@
 int RunUnprivileged(const std::function<int()> &body) {
     return body() & 0xFF;
 }
+
+std::filesystem::path TestTempRoot() {
+    return std::filesystem::temp_directory_path();
+}
