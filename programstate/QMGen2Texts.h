@@ -24,8 +24,10 @@ inline constexpr char QMGEN2_TEXT_SOLUTION_STOPPED[] = "Solution Calibration was
 inline constexpr char QMGEN2_TEXT_COMM_FAILURE[] = "Unable to communicate with QMG2 device.";
 // RS has always reported with its own wording; kept as it is.
 inline constexpr char QMGEN2_TEXT_RS_FAILURE[] = "Unable to communicate with QM2 device.";
-// Added after the outcome's text when the record's row cannot be written.
-inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] = "Calibration record not written: %s";
+// Added on a line after the outcome's text, followed by the location, when
+// the record's row or the certificate cannot be written.
+inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] = "Calibration record not written: ";
+inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN[] = "Calibration certificate not written: ";
 
 // --- Popups (title, then message) -------------------------------------------
 inline constexpr char QMGEN2_TEXT_LIMIT_TITLE[] = "Calibration Error Message";
@@ -83,6 +85,7 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_COMM_FAILURE,
     QMGEN2_TEXT_RS_FAILURE,
     QMGEN2_TEXT_RECORD_NOT_WRITTEN,
+    QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN,
     QMGEN2_TEXT_LIMIT_TITLE,
     QMGEN2_TEXT_LIMIT,
     QMGEN2_TEXT_ENTRY_TITLE,

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -115,8 +116,8 @@ bool RegularFileSize(int fd, long long &size) {
 long long WriteOnce(int fd, const char *bytes, long long count) {
     return _write(fd, bytes, static_cast<unsigned int>(count));
 }
-void TruncateTo(int fd, long long size) {
-    (void)_chsize_s(fd, size);
+bool TruncateTo(int fd, long long size) {
+    return _chsize_s(fd, size) == 0;
 }
 bool SyncDescriptor(int fd) {
     return _commit(fd) == 0;
@@ -126,6 +127,14 @@ void CloseDescriptor(int fd) {
 }
 void RemoveFile(const fs::path &path) {
     _wunlink(path.c_str());
+}
+// Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1 failed.
+// The C library's rename never replaces an existing file here.
+int MoveIntoFreeName(const fs::path &temp, const fs::path &target) {
+    if (_wrename(temp.c_str(), target.c_str()) == 0)
+        return 1;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(target, ec)) ? 0 : -1;
 }
 #else
 constexpr bool kWindows = false;
@@ -160,11 +169,14 @@ void SyncDirectory(const fs::path &dir) {
     }
 }
 
-// Best effort: only root can give the new file the old one's owner.
+// Best effort: only root can give the new file the old one's owner; for
+// anyone else the writer stays the owner, as with any editor's save.
 void CopyOwner(const fs::path &from, std::FILE *to) {
     struct stat st;
-    if (stat(from.c_str(), &st) == 0)
-        (void)fchown(fileno(to), st.st_uid, st.st_gid);
+    if (stat(from.c_str(), &st) != 0)
+        return;
+    if (fchown(fileno(to), st.st_uid, st.st_gid) != 0)
+        return; // not root: nothing to do about it
 }
 
 // Non-blocking, so that a FIFO put in the file's place cannot hang the open;
@@ -192,8 +204,12 @@ long long WriteOnce(int fd, const char *bytes, long long count) {
     while (put < 0 && errno == EINTR);
     return put;
 }
-void TruncateTo(int fd, long long size) {
-    (void)ftruncate(fd, static_cast<off_t>(size));
+bool TruncateTo(int fd, long long size) {
+    int result;
+    do
+        result = ftruncate(fd, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 bool SyncDescriptor(int fd) {
     return fsync(fd) == 0;
@@ -203,6 +219,26 @@ void CloseDescriptor(int fd) {
 }
 void RemoveFile(const fs::path &path) {
     unlink(path.c_str());
+}
+// Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1
+// failed. A hard link is made only when the name is free; where the file
+// system has no hard links, an exclusive create claims the name first and
+// the rename then replaces only that empty claim of ours.
+int MoveIntoFreeName(const fs::path &temp, const fs::path &target) {
+    if (link(temp.c_str(), target.c_str()) == 0)
+        return 1;
+    if (errno == EEXIST)
+        return 0;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return -1;
+    const int claim = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (claim < 0)
+        return errno == EEXIST ? 0 : -1;
+    close(claim);
+    if (rename(temp.c_str(), target.c_str()) == 0)
+        return 1;
+    unlink(target.c_str());
+    return -1;
 }
 #endif
 
@@ -431,8 +467,10 @@ int AppendToFile(const char *path, const char *bytes, long long count, const cha
     const long long size = static_cast<long long>(piece.size());
     bool ok = size == 0 || WriteOnce(fd, piece.data(), size) == size;
     ok = ok && SyncDescriptor(fd);
-    if (!ok)
-        TruncateTo(fd, before);
+    if (!ok && !TruncateTo(fd, before)) {
+        // Nothing more can take the short write back (an append-only file,
+        // an I/O error); the call fails all the same.
+    }
     CloseDescriptor(fd);
     if (!ok && created)
         RemoveFile(file);
@@ -456,4 +494,49 @@ int DirectoryStatus(const char *path) {
     std::fclose(stream);
     fs::remove(probe, ec);
     return DIR_WRITABLE;
+}
+
+int CreateNewFile(const char *path, const char *bytes, long long count) {
+    if (path == nullptr || *path == '\0' || bytes == nullptr || count < 0)
+        return -1;
+    const fs::path target = PathOf(path);
+    if (target.empty())
+        return -1;
+    std::error_code ec;
+    const fs::file_status existing = fs::symlink_status(target, ec);
+    if (fs::exists(existing))
+        return 0;
+    if (existing.type() != fs::file_type::not_found)
+        return -1; // cannot tell: e.g. a directory on the way that we may not search
+    fs::path temp;
+    std::FILE *stream = CreateTemp(target, temp);
+    if (stream == nullptr)
+        return -1;
+    bool ok =
+        std::fwrite(bytes, 1, static_cast<std::size_t>(count), stream) == static_cast<std::size_t>(count);
+    ok = std::fflush(stream) == 0 && ok;
+    ok = ok && SyncToDisk(stream);
+    ok = std::fclose(stream) == 0 && ok;
+    const int result = ok ? MoveIntoFreeName(temp, target) : -1;
+    fs::remove(temp, ec); // after a link, the file lives on under its new name alone
+    if (result == 1)
+        SyncDirectory(target.parent_path());
+    return result;
+}
+
+int ListDirectoryNames(const char *directory, std::vector<std::string> &names) {
+    names.clear();
+    if (directory == nullptr || *directory == '\0')
+        return -1;
+    std::error_code ec;
+    fs::directory_iterator it(PathOf(directory), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::u8string name = it->path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    if (ec) {
+        names.clear();
+        return -1;
+    }
+    return 1;
 }
