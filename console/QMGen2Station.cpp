@@ -23,22 +23,6 @@ namespace {
 
 const char stationResourceFile[] = "QMGen2_Station.uir";
 
-// Texts of the panel's message line (%s: the value's name as the settings
-// file writes it) and of the summary line.
-const char *const lineBreakText = QMGEN2_TEXT_STATION_LINE_BREAK;
-const char *const tooLongText = QMGEN2_TEXT_STATION_TOO_LONG;
-const char *const keyInValueText = QMGEN2_TEXT_STATION_KEY;
-const char *const locationMissingText = QMGEN2_TEXT_STATION_NO_FOLDER;
-const char *const locationNotFolderText = QMGEN2_TEXT_STATION_NOT_FOLDER;
-const char *const locationReadOnlyText = QMGEN2_TEXT_STATION_READ_ONLY;
-const char *const saveFailedText = QMGEN2_TEXT_STATION_SAVE_FAILED;
-const char *const calibratingText = QMGEN2_TEXT_STATION_CALIBRATING;
-const char *const chooserFailedText = QMGEN2_TEXT_STATION_CHOOSER_FAILED;
-const char *const chooserTitle = QMGEN2_TEXT_STATION_CHOOSER_TITLE;
-const char *const notSetText = QMGEN2_TEXT_SUMMARY_NOT_SET;
-const char *const partNumberNotSetText = QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER;
-const char *const recordsOffText = QMGEN2_TEXT_SUMMARY_RECORDS_OFF;
-
 struct StationField {
     int control;
     int item;
@@ -75,7 +59,7 @@ void ShowPanelMessage(const char *text) {
     SetCtrlVal(QMGen2_StationPanelHandle, STATION_MESSAGE, text);
 }
 
-// The entry's text without surrounding spaces and tabs.
+// The entry's text as it stands.
 void ReadEntry(const StationField &field, char (&text)[entrySize]) {
     if (GetCtrlVal(QMGen2_StationPanelHandle, field.control, text, entrySize) < 0)
         text[0] = '\0';
@@ -97,15 +81,15 @@ const char *KeyInValue(const char *value) {
 bool ValueAcceptable(const StationField &field, const char *value, char (&message)[entrySize]) {
     const int longest = QMGEN2_Test_Info_TextValueMax(field.item);
     if (std::strpbrk(value, "\r\n") != nullptr) {
-        std::snprintf(message, sizeof message, lineBreakText, field.name);
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_LINE_BREAK, field.name);
         return false;
     }
     if (std::strlen(value) > static_cast<size_t>(longest)) {
-        std::snprintf(message, sizeof message, tooLongText, field.name, longest);
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_TOO_LONG, field.name, longest);
         return false;
     }
     if (const char *key = KeyInValue(value)) {
-        std::snprintf(message, sizeof message, keyInValueText, field.name, key);
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_KEY, field.name, key);
         return false;
     }
     if (field.item != QMGEN2_TEST_INFO_CERTIFICATE_LOCATION || value[0] == '\0')
@@ -114,13 +98,13 @@ bool ValueAcceptable(const StationField &field, const char *value, char (&messag
     case DIR_WRITABLE:
         return true;
     case DIR_MISSING:
-        std::snprintf(message, sizeof message, "%s", locationMissingText);
+        std::snprintf(message, sizeof message, "%s", QMGEN2_TEXT_STATION_NO_FOLDER);
         return false;
     case DIR_NOT_A_DIRECTORY:
-        std::snprintf(message, sizeof message, "%s", locationNotFolderText);
+        std::snprintf(message, sizeof message, "%s", QMGEN2_TEXT_STATION_NOT_FOLDER);
         return false;
     default:
-        std::snprintf(message, sizeof message, "%s", locationReadOnlyText);
+        std::snprintf(message, sizeof message, "%s", QMGEN2_TEXT_STATION_READ_ONLY);
         return false;
     }
 }
@@ -141,7 +125,7 @@ void SetCalibrating(bool running) {
     if (QMGen2_StationPanelHandle <= 0)
         return;
     SetInputMode(QMGen2_StationPanelHandle, STATION_OK, running ? INPUT_DIMMED : INPUT_ENABLED);
-    ShowPanelMessage(running ? calibratingText : "");
+    ShowPanelMessage(running ? QMGEN2_TEXT_STATION_CALIBRATING : "");
 }
 
 } // namespace
@@ -185,14 +169,14 @@ void QMGen2_ShowStationSummary(void) {
     char values[fieldCount][valueSize];
     for (int i = 0; i < fieldCount; i++)
         QMGEN2_Test_Info_GetTrimmedText(fields[i].item, values[i], sizeof values[i]);
-    const char *operatorName = values[0][0] != '\0' ? values[0] : notSetText;
-    const char *productName = values[1][0] != '\0' ? values[1] : notSetText;
-    const char *partNumber = values[2][0] != '\0' ? values[2] : partNumberNotSetText;
+    const char *operatorName = values[0][0] != '\0' ? values[0] : QMGEN2_TEXT_SUMMARY_NOT_SET;
+    const char *productName = values[1][0] != '\0' ? values[1] : QMGEN2_TEXT_SUMMARY_NOT_SET;
+    const char *partNumber = values[2][0] != '\0' ? values[2] : QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER;
     char records[valueSize + sizeof QMGEN2_TEXT_SUMMARY_RECORDS];
     if (values[3][0] != '\0')
         std::snprintf(records, sizeof records, QMGEN2_TEXT_SUMMARY_RECORDS, values[3]);
     else
-        std::snprintf(records, sizeof records, "%s", recordsOffText);
+        std::snprintf(records, sizeof records, "%s", QMGEN2_TEXT_SUMMARY_RECORDS_OFF);
     char summary[sizeof QMGEN2_TEXT_SUMMARY + fieldCount * valueSize + sizeof QMGEN2_TEXT_SUMMARY_RECORDS];
     std::snprintf(summary, sizeof summary, QMGEN2_TEXT_SUMMARY, operatorName, productName, partNumber,
                   records);
@@ -230,7 +214,7 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
         if (!changed[i])
             continue;
         if (!SaveValue(fields[i], values[i])) {
-            std::snprintf(message, sizeof message, saveFailedText, fields[i].name);
+            std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_SAVE_FAILED, fields[i].name);
             ShowPanelMessage(message);
             QMGen2_ShowStationSummary(); // the values saved before it
             return 0;
@@ -261,7 +245,7 @@ int Station_BrowseCallBack(int, int, int event, void *, int, int) {
     const char *start = status == DIR_WRITABLE || status == DIR_NOT_WRITABLE ? entered : "";
     const int longest = QMGEN2_Test_Info_TextValueMax(location.item);
     char chosen[valueSize];
-    const int result = DirSelectPopup(start, chooserTitle, chosen, longest + 1);
+    const int result = DirSelectPopup(start, QMGEN2_TEXT_STATION_CHOOSER_TITLE, chosen, longest + 1);
     // The operator may have closed the panel (QUIT) while the chooser was up.
     if (QMGen2_StationPanelHandle <= 0)
         return 0;
@@ -270,7 +254,7 @@ int Station_BrowseCallBack(int, int, int event, void *, int, int) {
         ShowPanelMessage("");
     } else if (result < 0) {
         char message[entrySize];
-        std::snprintf(message, sizeof message, chooserFailedText, longest);
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_CHOOSER_FAILED, longest);
         ShowPanelMessage(message);
     }
     return 0;
