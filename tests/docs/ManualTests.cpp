@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,4 +108,27 @@ TEST(Manuals, TheSoftwareManualQuotesEveryTextThatTheProgramShows) {
         for (const std::string &part : FixedParts(text))
             EXPECT_NE(manual.find(part), std::string::npos)
                 << "the software manual lacks \"" << part << "\" of the program's text \"" << text << "\"";
+}
+
+// A message written straight into a call, not taken from the table, would
+// escape the check above: the layers that show texts take them from it.
+TEST(Manuals, TheProgramShowsNoMessageThatIsNotInTheTable) {
+    const std::regex literalMessage(
+        R"(((DisplayStatusMessage|MessagePopup)\s*\(|PANEL_MESSAGES\s*,)\s*"[^"])");
+    int files = 0;
+    for (const char *layer : {"console", "calibration", "comm", "programstate"}) {
+        for (const auto &entry :
+             std::filesystem::directory_iterator(std::filesystem::path(QMG2_SOURCE_DIR) / layer)) {
+            if (entry.path().extension() != ".cpp")
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream code;
+            code << in.rdbuf();
+            ++files;
+            EXPECT_FALSE(std::regex_search(code.str(), literalMessage))
+                << entry.path()
+                << " shows a text of its own: put it in programstate/QMGen2Texts.h and the manual";
+        }
+    }
+    EXPECT_GT(files, 10);
 }
