@@ -11,9 +11,9 @@
 #include "calibration/CalibrationEvents.h"
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
-#include "programstate/QMGen2State.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
@@ -277,6 +277,7 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
     const auto distance = [centre](uint32_t r) { return r < centre ? centre - r : r - centre; };
     AdjustTotals totals{idpTotal, ddpTotal};
     uint32_t previous = reading;
+    bool undone = false;
     int counter = 0;
     CalibrationEnding ending = CalibrationSave;
 
@@ -314,10 +315,19 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
             }
             undo.count(&totals, 1);
             CalibrationPause(4);
+            undone = true;
         }
         break;
     }
 
+    // The approach may end on its step count or a total while the reading
+    // has left the band (a device that drifts as it is stepped): such a
+    // setting is never saved as done.
+    const uint32_t standing = undone ? previous : reading;
+    if (ending == CalibrationSave && (standing < lower || standing > upper)) {
+        ShowCalibrationErrorPopup();
+        ending = CalibrationFailed;
+    }
     return EndCalibration(procedure, ending);
 }
 
