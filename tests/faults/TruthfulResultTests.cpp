@@ -218,3 +218,44 @@ TEST_P(FineEndTest, SavedAndDoneOnlyWhenTheStandingReadingLiesInTheBand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FineEndTest, ::testing::ValuesIn(fineEndCases), ParamName);
+
+// ---- Stop once SV= has gone out ----
+
+namespace {
+
+// Presses Stop as soon as the device has received `command`, looking every
+// 100 ms of virtual time.
+void PressStopOnceHeard(const qmg2sim::DeviceModel *device, std::string command) {
+    mem::At(mem::NowMs() + 100, [device, command] {
+        const Commands &heard = device->commands();
+        if (!heard.empty() && heard.back() == command)
+            mem::Press(QMGen2_PanelHandle, PANEL_STOP_CAL);
+        else
+            PressStopOnceHeard(device, command);
+    });
+}
+
+} // namespace
+
+// The device acknowledges SV=2 three seconds late, after Stop: it has saved,
+// and the operator and the record are told so.
+TEST_F(TruthTest, StopAfterTheSaveWentOutReportsWhatTheDeviceAnswered) {
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    qmg2sim::DeviceModel &device = attachDevice(1, Device([](auto &c) { c.lateReplyMs = 3000; }));
+    press(PANEL_CONNECT);
+    ASSERT_EQ(messages(), kConnectedText);
+    device.scriptRS({"672"}); // the centre: GB, SDP=2, RS, SV=2
+    typeSolutionCurrent("14.9");
+    PressStopOnceHeard(&device, "SV=2");
+
+    press(PANEL_SOLUTION_CAL);
+
+    EXPECT_EQ(device.commands().back(), "SV=2");
+    EXPECT_EQ(countCommands(device, "SV="), 1);
+    EXPECT_EQ(QMGen2_StopRequest, 1); // Stop was pressed while SV=2 waited
+    EXPECT_EQ(device.savedSV(), 2);
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    EXPECT_EQ(solutionLed(), VAL_GREEN);
+    ASSERT_EQ(events.back().kind, CAL_EVENT_END);
+    EXPECT_EQ(events.back().outcome, CAL_OUTCOME_DONE);
+}
