@@ -11,9 +11,10 @@
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
+#include "genutil/GenUtil.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
@@ -39,7 +40,8 @@ struct Band {
 struct Run {
     int procedure = 0;
     int comPort = 0; // 0: no port was open
-    char firmware[QMGEN2_FIRMWARE_VERSION_MAX + 1] = "";
+    char firmware[QMGEN2_FIRMWARE_VERSION_SIZE] =
+        ""; // valid UTF-8: a replacement (3 bytes) per stray byte fits
     std::optional<float> current;
     std::optional<uint32_t> gb;
     std::optional<Band> band;
@@ -229,6 +231,24 @@ void CopyText(char *to, size_t size, const char *from) {
     std::snprintf(to, size, "%s", from != nullptr ? from : "");
 }
 
+// The device's text as valid UTF-8: each byte that begins no character
+// becomes U+FFFD. A character that does not fit is left out whole.
+void CopyAsUtf8(char *to, size_t size, const char *from) {
+    static const char replacement[] = "\xEF\xBF\xBD";
+    size_t length = 0;
+    for (const char *p = from; *p != '\0';) {
+        const int bytes = GEN_UTIL_Utf8CharLength(p);
+        const char *put = bytes > 0 ? p : replacement;
+        const size_t count = bytes > 0 ? static_cast<size_t>(bytes) : sizeof replacement - 1;
+        if (length + count >= size)
+            break;
+        std::memcpy(to + length, put, count);
+        length += count;
+        p += bytes > 0 ? bytes : 1;
+    }
+    to[length] = '\0';
+}
+
 // A text item of the settings file into `to`; "" when it cannot be read.
 void ReadSetting(int item, char *to, size_t size) {
     const char *value = nullptr;
@@ -312,7 +332,7 @@ void CalibrationRecord_OnEvent(const CalibrationEvent &event) {
         run = Run{};
         run.procedure = event.procedure;
         run.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
-        CopyText(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr);
+        CopyAsUtf8(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr);
         break;
     case CAL_EVENT_CURRENT:
         run.current = event.current;

@@ -163,11 +163,20 @@ void KeepFirstCharacters(char *text, int count) {
 }
 
 Outcome RunSolutionCalibration(Run &run) {
-    char entry[SOLUTION_ENTRY_SIZE] = "";
+    char entry[SOLUTION_ENTRY_SIZE];
     float current = 0.0f;
+    // Filled first with a byte that is never the terminator: a NUL before the
+    // last one is then the text's own (pasted in), and the text is rejected
+    // rather than read only up to it.
+    std::memset(entry, 0xFF, sizeof entry);
+    entry[0] = '\0';
     GetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, entry, sizeof entry);
+    size_t terminator = sizeof entry - 1;
+    while (terminator > 0 && entry[terminator] != '\0')
+        --terminator;
+    const bool holdsNul = std::strlen(entry) != terminator;
     KeepFirstCharacters(entry, SOLUTION_ENTRY_CHARACTERS);
-    if (ReadSolutionCurrentEntry(entry, &current) != 1) {
+    if (holdsNul || ReadSolutionCurrentEntry(entry, &current) != 1) {
         ShowEntryPopup(invalidText);
         return Outcome::Failed;
     }
