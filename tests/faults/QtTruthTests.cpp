@@ -33,6 +33,21 @@ const QColor kRed(0xFF, 0x00, 0x00), kGreen(0x00, 0xFF, 0x00);
 
 using Lines = std::vector<std::string>;
 
+// The operator answers every popup with OK; `seen` is the last one, "title|text".
+struct PopupAnswerer {
+    PopupAnswerer() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seen = (box->windowTitle() + "|" + box->text()).toStdString();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start(10);
+    }
+    QTimer timer;
+    std::string seen;
+};
+
 template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case> &c) {
     return c.param.name;
 }
@@ -82,16 +97,9 @@ class QtTruthTest : public ::testing::Test {
                  Click(PANEL_QUIT);
              }},
         });
-        // The limit popup, when there is one, is answered by the operator.
-        QTimer popupWatch;
-        QObject::connect(&popupWatch, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                seen.popup = (box->windowTitle() + "|" + box->text()).toStdString();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        popupWatch.start(10);
+        PopupAnswerer popups;
         EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0);
+        seen.popup = popups.seen;
         EXPECT_TRUE(op.finished()) << "stuck at: " << op.stuckAt() << "\n" << sim.output();
         return seen;
     }
@@ -171,4 +179,34 @@ TEST_F(QtTruthTest, DriftingReadingOutsideTheBandIsNotSavedAndTheRunFails) {
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "IDP=1"), 6) << sim.output();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "SV=2"), 0) << sim.output();
     EXPECT_TRUE(sim.lines("SAVED ").empty()) << sim.output();
+}
+
+// A NUL pasted into the entry on the real panel: the whole text is checked,
+// and the run ends with the invalid-entry popup before anything is sent.
+TEST_F(QtTruthTest, EntryWithANulIsInvalidOnTheRealPanel) {
+    QApplication app(ProgramArgc(), ProgramArgv());
+    Sim sim(*dir, 1);
+    ASSERT_TRUE(sim.ready()) << sim.output();
+    QColor led;
+    Script op({
+        {"main panel up", PanelUp, [] { Click(PANEL_CONNECT); }},
+        {"connected", [] { return Messages() == kConnectedText; },
+         [] {
+             auto *entry = qobject_cast<QLineEdit *>(Control(PANEL_SOLUTION_CURRENT));
+             entry->setText(QStringLiteral("14.9") + QChar(0) + QStringLiteral(" this is not read"));
+             Click(PANEL_SOLUTION_CAL);
+         }},
+        {"calibration ended", [] { return Enabled(PANEL_SOLUTION_CAL); },
+         [&] {
+             led = LedColour(PANEL_SOLUTION_CAL_LED);
+             Click(PANEL_QUIT);
+         }},
+    });
+    PopupAnswerer popups;
+    EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0);
+    EXPECT_TRUE(op.finished()) << "stuck at: " << op.stuckAt();
+    EXPECT_EQ(popups.seen, std::string("Solution Calibration|") + kInvalidEntryText);
+    EXPECT_EQ(led, kRed);
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(sim.lines("RX "), (Lines{"PC2DEV", "VER"}));
 }
