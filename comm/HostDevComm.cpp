@@ -239,6 +239,13 @@ int WaitForLine(const char **reply, uint32_t timeout, bool stopEndsTheWait) {
     }
 }
 
+int SendAndWait(uint8_t code, const char *payload, int length, const char **reply, uint32_t timeout,
+                bool stopEndsTheWait) {
+    HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
+    HOST_DEV_COMM_SendDataInTXQueue();
+    return WaitForLine(reply, timeout, stopEndsTheWait);
+}
+
 } // namespace
 
 int WaitForReply(const char **reply, uint32_t timeout) {
@@ -251,16 +258,12 @@ int WaitForReplyThroughStop(const char **reply, uint32_t timeout) {
 
 int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
                             uint32_t timeout) {
-    HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
-    HOST_DEV_COMM_SendDataInTXQueue();
-    return WaitForReply(reply, timeout);
+    return SendAndWait(code, payload, length, reply, timeout, true);
 }
 
 int SendCommandAndWaitReplyThroughStop(uint8_t code, const char *payload, int length, const char **reply,
                                        uint32_t timeout) {
-    HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
-    HOST_DEV_COMM_SendDataInTXQueue();
-    return WaitForReplyThroughStop(reply, timeout);
+    return SendAndWait(code, payload, length, reply, timeout, false);
 }
 
 int CheckReplyPattern(const char *reply, const char *expected, uint8_t length) {
