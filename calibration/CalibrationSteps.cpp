@@ -129,12 +129,9 @@ int SendSVCommand(int procedure) {
         ReportCalibrationStopped(procedure);
         return 1;
     }
+    // Once sent, the device has saved or not, whatever Stop did meanwhile.
     if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure) != 1)
         return -1;
-    if (QMGen2_StopRequest == 1) {
-        ReportCalibrationStopped(procedure);
-        return 1;
-    }
     const ProcedureReport &report = ReportOf(procedure);
     SetIndicator(report, 0, VAL_GREEN);
     DisplayStatusMessage(report.doneText);

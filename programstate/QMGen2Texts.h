@@ -13,6 +13,7 @@
 inline constexpr char QMGEN2_TEXT_CONNECTING[] = "Connecting to device...Please wait...";
 inline constexpr char QMGEN2_TEXT_CONNECTED[] = "Device is now connected";
 inline constexpr char QMGEN2_TEXT_CONNECT_FAILED[] = "Error: Unable to connect to a device.";
+inline constexpr char QMGEN2_TEXT_DISCONNECTED[] = "Device is now disconnected.";
 
 // --- Calibrations (message box) --------------------------------------------
 inline constexpr char QMGEN2_TEXT_BLANK_WAITING[] = "Blank Calibration...Please wait...";
@@ -76,6 +77,7 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_CONNECTING,
     QMGEN2_TEXT_CONNECTED,
     QMGEN2_TEXT_CONNECT_FAILED,
+    QMGEN2_TEXT_DISCONNECTED,
     QMGEN2_TEXT_BLANK_WAITING,
     QMGEN2_TEXT_SOLUTION_WAITING,
     QMGEN2_TEXT_BLANK_DONE,
