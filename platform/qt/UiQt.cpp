@@ -334,6 +334,9 @@ void dispatchMenu(int menuBar, int menuItem) {
         --p->busy;
 }
 
+// A read-only text box shows no cursor, so nothing would show its focus.
+constexpr char readOnlyFocusStyle[] = "QPlainTextEdit[readOnly=\"true\"]:focus { border: 2px solid palette(highlight); }";
+
 // What the close box does.
 void runCloseCtrl(int handle) {
     if (Panel *p = findPanel(handle))
@@ -395,6 +398,8 @@ void connectControls(int handle, Panel &panel) {
         nameForAccessibility(w, panel.top);
         if (c.kind == Kind::Text)
             qobject_cast<QLabel *>(w)->setTextFormat(Qt::PlainText);
+        if (c.kind == Kind::TextBox && w->styleSheet().isEmpty())
+            w->setStyleSheet(QLatin1String(readOnlyFocusStyle));
         if (c.callback == nullptr)
             continue;
         const int control = id;
@@ -534,6 +539,7 @@ int DiscardPanel(int panel) {
         it = it->second.panel == panel ? menuBars.erase(it) : std::next(it);
     QWidget *top = p->top;
     const bool busy = p->busy > 0;
+    const bool hadKeyboard = top->isActiveWindow();
     panels.erase(panel);
     if (busy) {
         // One of its callbacks is still running: let it return first.
@@ -542,6 +548,9 @@ int DiscardPanel(int panel) {
     } else {
         delete top;
     }
+    // The keyboard goes back to a panel, also where no window manager does it.
+    if (hadKeyboard)
+        UiQt_RaiseDisplayedPanel();
     return 0;
 }
 
@@ -677,7 +686,7 @@ int MessagePopup(const char *title, const char *message) {
     if (!haveApplication())
         return failed;
     keepRunningWithoutWindows();
-    QWidget *parent = QApplication::activeWindow();
+    QPointer<QWidget> parent = QApplication::activeWindow();
     // The box may outlive its parent panel (a timer callback can discard
     // it), so it lives on the heap behind a guard.
     QPointer<QMessageBox> box =
@@ -688,6 +697,9 @@ int MessagePopup(const char *title, const char *message) {
     box->setWindowModality(Qt::ApplicationModal);
     box->exec();
     delete box.data();
+    // The keyboard goes back to the panel, also where no window manager does it.
+    if (parent != nullptr && parent->isVisible())
+        parent->activateWindow();
     return 0;
 }
 
