@@ -12,7 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick xauth x11-utils
-  # the unattended demo finds the panel's controls over the accessibility bus
+  # the unattended demo finds the panel's controls over the accessibility bus, and the
+  # accessibility tests read the panels there (dbus-run-session is in dbus-daemon)
   python3 python3-dbus dbus-daemon at-spi2-core
 )
 

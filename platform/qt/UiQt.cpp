@@ -273,7 +273,8 @@ void exposeLabelText(QLabel *label) {
 // Panels loaded from a plain QWidget form would otherwise read as fillers.
 QAccessibleInterface *panelAccessible(const QString &className, QObject *object) {
     auto *widget = qobject_cast<QWidget *>(object);
-    if (className != QLatin1String("QWidget") || widget == nullptr || !widget->isWindow() || ctrlIdOf(widget) == 0)
+    if (className != QLatin1String("QWidget") || widget == nullptr || !widget->isWindow() ||
+        ctrlIdOf(widget) == 0)
         return nullptr;
     return new QAccessibleWidget(widget, QAccessible::Window);
 }
@@ -335,7 +336,8 @@ void dispatchMenu(int menuBar, int menuItem) {
 }
 
 // A read-only text box shows no cursor, so nothing would show its focus.
-constexpr char readOnlyFocusStyle[] = "QPlainTextEdit[readOnly=\"true\"]:focus { border: 2px solid palette(highlight); }";
+constexpr char readOnlyFocusStyle[] =
+    "QPlainTextEdit[readOnly=\"true\"]:focus { border: 2px solid palette(highlight); }";
 
 // What the close box does.
 void runCloseCtrl(int handle) {

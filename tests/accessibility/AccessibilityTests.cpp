@@ -196,7 +196,8 @@ void ExpectTextsReadable(const Dump &d, QWidget *top, const char *where) {
         const bool readable = std::any_of(d.nodes.begin(), d.nodes.end(), [&](const Node &n) {
             return n.name == shown || (n.hasText && n.text == shown);
         });
-        EXPECT_TRUE(readable) << where << ": \"" << shown.toStdString() << "\" is shown but not readable\n" << Show(d);
+        EXPECT_TRUE(readable) << where << ": \"" << shown.toStdString() << "\" is shown but not readable\n"
+                              << Show(d);
     }
 }
 
@@ -273,11 +274,12 @@ void TypeInto(QWidget *entry, const char *text) {
 std::vector<QWidget *> TabStops(QWidget *top) {
     std::vector<QWidget *> stops;
     for (QWidget *w : top->findChildren<QWidget *>())
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr &&
-            w->window() == top)
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            w->focusProxy() == nullptr && w->window() == top)
             stops.push_back(w);
     auto rect = [top](QWidget *w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); };
-    std::sort(stops.begin(), stops.end(), [&](QWidget *a, QWidget *b) { return rect(a).top() < rect(b).top(); });
+    std::sort(stops.begin(), stops.end(),
+              [&](QWidget *a, QWidget *b) { return rect(a).top() < rect(b).top(); });
     std::vector<std::vector<QWidget *>> rows;
     for (QWidget *w : stops) {
         if (rows.empty() || rect(w).center().y() > rect(rows.back().front()).bottom())
@@ -286,14 +288,17 @@ std::vector<QWidget *> TabStops(QWidget *top) {
     }
     std::vector<QWidget *> ordered;
     for (auto &row : rows) {
-        std::sort(row.begin(), row.end(), [&](QWidget *a, QWidget *b) { return rect(a).left() < rect(b).left(); });
+        std::sort(row.begin(), row.end(),
+                  [&](QWidget *a, QWidget *b) { return rect(a).left() < rect(b).left(); });
         ordered.insert(ordered.end(), row.begin(), row.end());
     }
     return ordered;
 }
 
 std::string NameOf(QWidget *w) {
-    return w == nullptr ? "nothing" : (w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName()).toStdString();
+    return w == nullptr
+               ? "nothing"
+               : (w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName()).toStdString();
 }
 
 QWidget *AboutPanel() {
@@ -380,7 +385,8 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
     };
     std::vector<Step> tabSteps;
     for (size_t k = 0; k < maxTabStops; ++k) {
-        tabSteps.push_back({"Tab pressed", [] { return true; }, [&, k] {
+        tabSteps.push_back({"Tab pressed", [] { return true; },
+                            [&, k] {
                                 if (k >= stops.size())
                                     return;
                                 Key(Qt::Key_Tab);
@@ -392,23 +398,26 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
                                     << NameOf(expected) << " does not show that it has the focus";
                                 read();
                             }});
-        tabSteps.push_back({"focus read", [&, k] { return k >= stops.size() || probe.ready(); }, [&, k] {
+        tabSteps.push_back({"focus read", [&, k] { return k >= stops.size() || probe.ready(); },
+                            [&, k] {
                                 if (k >= stops.size())
                                     return;
                                 const Dump d = dump();
-                                const auto focused = std::find_if(d.nodes.begin(), d.nodes.end(), [](const Node &n) {
-                                    return n.states.contains("focused");
-                                });
+                                const auto focused =
+                                    std::find_if(d.nodes.begin(), d.nodes.end(),
+                                                 [](const Node &n) { return n.states.contains("focused"); });
                                 QWidget *expected = stops[(k + 1) % stops.size()];
                                 ASSERT_NE(focused, d.nodes.end()) << "no node reads as focused\n" << Show(d);
-                                EXPECT_EQ(focused->name.toStdString(), expected->accessibleName().toStdString());
+                                EXPECT_EQ(focused->name.toStdString(),
+                                          expected->accessibleName().toStdString());
                             }});
     }
 
     std::string popupsListed, aboutListed;
     std::vector<Step> steps{
         {"main panel up and ticking",
-         [] { return PanelUp() && QApplication::activeWindow() == MainPanel() && systemSecondCount >= 2; }, read},
+         [] { return PanelUp() && QApplication::activeWindow() == MainPanel() && systemSecondCount >= 2; },
+         read},
         {"start-up read", probeReady,
          [&] {
              const Dump d = dump();
@@ -420,7 +429,8 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
              ExpectIndicator(d, PANEL_SOLUTION_CAL_LED, "not run or stopped");
              Key(Qt::Key_C, Qt::AltModifier);
          }},
-        {"connected", [] { return Messages() == "Device is now connected" && Enabled(PANEL_BLANK_CAL); }, read},
+        {"connected", [] { return Messages() == "Device is now connected" && Enabled(PANEL_BLANK_CAL); },
+         read},
         {"connected read", probeReady,
          [&] {
              const Dump d = dump();
@@ -434,10 +444,13 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
         {"blank calibration pressed", [] { return true; }, key(Qt::Key_B, Qt::AltModifier)},
         {"blank indicator blinking", [] { return Led(PANEL_BLANK_CAL_LED)->blinking(); }, read},
         {"blinking read", probeReady,
-         [&] { ExpectIndicator(dump(), PANEL_BLANK_CAL_LED, "running", {"green", "white"}); }},
+         [&] {
+             ExpectIndicator(dump(), PANEL_BLANK_CAL_LED, "running", {"green", "white"});
+         }},
         {"blank calibration done",
          [] {
-             return Messages() == "Blank Calibration was done successfully." && Settled(PANEL_BLANK_CAL_LED, "done");
+             return Messages() == "Blank Calibration was done successfully." &&
+                    Settled(PANEL_BLANK_CAL_LED, "done");
          },
          read},
         {"done read", probeReady,
@@ -449,7 +462,8 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
              EXPECT_TRUE(progress.endsWith(", limit 30")) << progress.toStdString();
              const Node *line = Named(d, progress);
              ASSERT_NE(line, nullptr) << "the progress line is not read\n" << Show(d);
-             EXPECT_TRUE(line->description.startsWith("Calibration progress")) << line->description.toStdString();
+             EXPECT_TRUE(line->description.startsWith("Calibration progress"))
+                 << line->description.toStdString();
              // An entry that is no number: the popup.
              TypeInto(Control(PANEL_SOLUTION_CURRENT), "abc");
              Key(Qt::Key_O, Qt::AltModifier);
@@ -493,12 +507,14 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
          }},
         {"help menu open", [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; },
          [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_A); }},
-        {"About shown", [] { return AboutPanel() != nullptr && QApplication::activeWindow() == AboutPanel(); }, read},
+        {"About shown",
+         [] { return AboutPanel() != nullptr && QApplication::activeWindow() == AboutPanel(); }, read},
         {"About read", probeReady,
          [&] {
              const Dump d = dump();
              ASSERT_EQ(d.windowRoles.size(), 2) << Show(d);
-             EXPECT_EQ(d.windowRoles[1].toStdString(), "frame") << "the About panel does not read as a window";
+             EXPECT_EQ(d.windowRoles[1].toStdString(), "frame")
+                 << "the About panel does not read as a window";
              ExpectTextsReadable(d, AboutPanel(), "About");
              ExpectNothingCutOff(AboutPanel(), "About");
              EXPECT_NE(Named(d, "QM2 Software Version: 1.40"), nullptr) << Show(d);
@@ -514,10 +530,13 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
              EXPECT_NE(aboutListed.find("QM2 Firmware Version: 2.07.013"), std::string::npos) << aboutListed;
              Key(Qt::Key_Escape);
          }},
-        {"About closed by Escape", [] { return QMGen2_AboutPanelHandle == 0; }, key(Qt::Key_H, Qt::AltModifier)},
-        {"help menu open again", [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; },
+        {"About closed by Escape", [] { return QMGen2_AboutPanelHandle == 0; },
+         key(Qt::Key_H, Qt::AltModifier)},
+        {"help menu open again",
+         [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; },
          [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_A); }},
-        {"About shown again", [] { return AboutPanel() != nullptr && QApplication::activeWindow() == AboutPanel(); },
+        {"About shown again",
+         [] { return AboutPanel() != nullptr && QApplication::activeWindow() == AboutPanel(); },
          key(Qt::Key_Return)},
         {"About closed by Enter", [] { return QMGen2_AboutPanelHandle == 0 && PanelUp(); },
          key(Qt::Key_Q, Qt::AltModifier)},

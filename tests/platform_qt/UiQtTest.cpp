@@ -3,11 +3,11 @@
 #include "PanelFixture.h"
 
 #include "console/QMGen2_About.h"
-#include "programstate/QuillmereGen2.h"
 #include "platform/qt/QmLed.h"
 #include "platform/qt/QmTimer.h"
 #include "platform/qt/UiQt.h"
 #include "platform/ui.h"
+#include "programstate/QuillmereGen2.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -575,14 +575,16 @@ TEST_F(UiQtPanels, IndicatorsSayWhatTheirStateMeansAndBlinkingIsTakenFromTheTime
         if (tick <= 2)
             SetCtrlAttribute(panel, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, tick == 1 ? VAL_WHITE : VAL_GREEN);
         else if (tick == 3)
-            QTimer::singleShot(0, [panel] { SetCtrlAttribute(panel, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_RED); });
+            QTimer::singleShot(
+                0, [panel] { SetCtrlAttribute(panel, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_RED); });
         else if (tick == 5)
             QuitUserInterface(0);
     };
     EXPECT_EQ(RunUserInterface(), 0);
-    EXPECT_EQ(seen, (std::vector<std::string>{"on, green", "running: on, white", "running: on, green", "on, red",
-                                              "failed: on, red"}));
-    EXPECT_EQ(connection->accessibleDescription(), "connected: on, green") << "it cannot blink: no tick needed";
+    EXPECT_EQ(seen, (std::vector<std::string>{"on, green", "running: on, white", "running: on, green",
+                                              "on, red", "failed: on, red"}));
+    EXPECT_EQ(connection->accessibleDescription(), "connected: on, green")
+        << "it cannot blink: no tick needed";
 }
 
 // Like a dialog's: Escape on a form panel does what its close box does; on
@@ -598,7 +600,8 @@ TEST_F(UiQtPanels, EscapeActsLikeTheCloseBoxOnFormPanelsOnly) {
         DisplayPanel(panel);
         QWidget *window = UiQt_PanelWidget(panel);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window,
+                        Qt::Key_Escape);
     }
     EXPECT_EQ(countOf("QuitCallback"), 0);
     EXPECT_EQ(countOf("About_QuitCallBack"), 1);
