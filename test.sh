@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine (packages), builds, and runs the whole
 # test suite: once in the normal build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exit code 0 only when everything passed.
+# UndefinedBehaviorSanitizer, then the layers below Qt cross-built for Windows
+# under Wine. Exit code 0 only when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -17,6 +18,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset asan -j "$jobs"
+
+# The layers below Qt built for Windows (MinGW-w64), their suites under Wine.
+./scripts/windows.sh "$jobs"
 
 # The fuzz targets, a minute each, on their corpus in fuzz/corpus/.
 ./scripts/fuzz.sh 60

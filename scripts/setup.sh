@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need.
-# Idempotent: asks apt only for packages that are missing. Runs as root or
+# Idempotent: asks apt only for packages that are missing. With --windows
+# only those that the Windows build needs. Runs as root or
 # through sudo; never prompts.
 set -euo pipefail
 
@@ -12,10 +13,20 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick xauth x11-utils
+  # the certificate tests read the PDF pages back (pdftotext, pdfinfo); its text needs a font
+  poppler-utils fonts-dejavu-core
   # the unattended demo finds the panel's controls over the accessibility bus, and the
   # accessibility tests read the panels there (dbus-run-session is in dbus-daemon)
   python3 python3-dbus dbus-daemon at-spi2-core
 )
+# The Windows build and its tests under Wine (scripts/windows.sh); alone
+# with --windows.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64)
+if [ "${1:-}" = --windows ]; then
+  packages=("${windows_packages[@]}")
+else
+  packages+=("${windows_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
