@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -344,10 +345,36 @@ bool StartXvfb() {
     return true;
 }
 
+// The accessibility bus must be up before the program starts: Qt looks for
+// it once. Asking for its address starts it (D-Bus activation), with this
+// run's display and a runtime directory of its own in its environment, so
+// that its socket is not that of a run beside it.
+std::string runtimeDir;
+
+bool StartAccessibilityBus() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string runtime = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qmg2-a11y-XXXXXX";
+    if (mkdtemp(runtime.data()) == nullptr)
+        return false;
+    runtimeDir = runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string command =
+        "/usr/bin/python3 -c \"import dbus, os; bus = dbus.SessionBus(); "
+        "bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus').UpdateActivationEnvironment("
+        "{'DISPLAY': os.environ['DISPLAY'], 'XDG_RUNTIME_DIR': os.environ['XDG_RUNTIME_DIR']}, "
+        "dbus_interface='org.freedesktop.DBus'); "
+        "bus.get_object('org.a11y.Bus', '/org/a11y/bus').GetAddress(dbus_interface='org.a11y.Bus')\"";
+    return std::system(command.c_str()) == 0;
+}
+
 void StopXvfb() {
     if (xvfb > 0) {
         kill(xvfb, SIGTERM);
         waitpid(xvfb, nullptr, 0);
+    }
+    if (!runtimeDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir, ignored);
     }
 }
 
@@ -557,6 +584,11 @@ int main(int argc, char **argv) {
     }
     if (!StartXvfb()) {
         fprintf(stderr, "Xvfb did not start\n");
+        StopXvfb();
+        return 1;
+    }
+    if (!StartAccessibilityBus()) {
+        fprintf(stderr, "the accessibility bus did not start (at-spi2-core, python3-dbus)\n");
         StopXvfb();
         return 1;
     }
