@@ -6,13 +6,14 @@
 // holds at most HOST_DEV_COMM_LINE_MAX bytes plus a NUL; its packet state
 // says whether it is being received, complete, or taken. The assembler
 // state (idle / collecting / one end-of-line byte seen) lives beside it and
-// survives connects, disconnects and emptying of the receive ring.
+// survives connects, disconnects and emptying of the receive ring; only the
+// discard before a new request starts both afresh.
 #include "comm/HostDevComm.h"
 
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 
 #include <cstring>
 
@@ -185,6 +186,14 @@ void HOST_DEV_COMM_EmptyRXBuffer(void) {
     }
 }
 
+void HOST_DEV_COMM_DiscardStaleInput(void) {
+    SerialCom_DiscardReceived();
+    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
+    hostDeviceRxInfo.length = 0;
+    hostDeviceRxInfo.text[0] = '\0';
+    assemblerState = kAssemblerIdle;
+}
+
 uint8_t HOST_DEV_COMM_PacketState(void) {
     return hostDeviceRxInfo.packetState;
 }
@@ -198,7 +207,9 @@ int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout) {
     return elapsed > timeout ? 1 : 0;
 }
 
-int WaitForReply(const char **reply, uint32_t timeout) {
+namespace {
+
+int WaitForLine(const char **reply, uint32_t timeout, bool stopEndsTheWait) {
     *reply = nullptr;
     HOST_DEV_COMM_SendDataInTXQueue();
     const bool limited = timeout > 0;
@@ -210,7 +221,7 @@ int WaitForReply(const char **reply, uint32_t timeout) {
     for (;;) {
         if (limited && IsSystemTimerExpired(stamp, timeout) == 1)
             return -1;
-        if (QMGen2_QuitRequest == 1 || (limited && QMGen2_StopRequest == 1))
+        if (QMGen2_QuitRequest == 1 || (limited && stopEndsTheWait && QMGen2_StopRequest == 1))
             return 1;
         if (firstPass)
             ProcessSystemEvents();
@@ -228,11 +239,31 @@ int WaitForReply(const char **reply, uint32_t timeout) {
     }
 }
 
-int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
-                            uint32_t timeout) {
+int SendAndWait(uint8_t code, const char *payload, int length, const char **reply, uint32_t timeout,
+                bool stopEndsTheWait) {
     HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
     HOST_DEV_COMM_SendDataInTXQueue();
-    return WaitForReply(reply, timeout);
+    return WaitForLine(reply, timeout, stopEndsTheWait);
+}
+
+} // namespace
+
+int WaitForReply(const char **reply, uint32_t timeout) {
+    return WaitForLine(reply, timeout, true);
+}
+
+int WaitForReplyThroughStop(const char **reply, uint32_t timeout) {
+    return WaitForLine(reply, timeout, false);
+}
+
+int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
+                            uint32_t timeout) {
+    return SendAndWait(code, payload, length, reply, timeout, true);
+}
+
+int SendCommandAndWaitReplyThroughStop(uint8_t code, const char *payload, int length, const char **reply,
+                                       uint32_t timeout) {
+    return SendAndWait(code, payload, length, reply, timeout, false);
 }
 
 int CheckReplyPattern(const char *reply, const char *expected, uint8_t length) {

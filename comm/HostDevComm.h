@@ -68,6 +68,14 @@ const char *HOST_DEV_COMM_ProcessRXPacket(void);
 // Discards every unread byte of the receive ring; the line being assembled stays.
 void HOST_DEV_COMM_EmptyRXBuffer(void);
 
+// Called before each new request, never before its re-sends (whose late
+// answers still count): discards every received byte not yet read (the
+// receive ring's and the port's) and the reply line, whether complete and
+// not yet taken or partly received, so that nothing that arrived before the
+// request is taken as its answer. The packet state becomes
+// HOST_DEV_PACKET_NONE and the assembler waits for a line's first byte.
+void HOST_DEV_COMM_DiscardStaleInput(void);
+
 uint8_t HOST_DEV_COMM_PacketState(void);
 
 // Seconds counter stamp, and whether more than `timeout` ticks have passed
@@ -83,6 +91,13 @@ int WaitForReply(const char **reply, uint32_t timeout);
 // Builds, queues and transmits the command, then WaitForReply.
 int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
                             uint32_t timeout);
+
+// As WaitForReply and SendCommandAndWaitReply, but the stop request does not
+// end the wait (a quit still does): for a command that the device acts on
+// once it has it, whose answer alone says what happened.
+int WaitForReplyThroughStop(const char **reply, uint32_t timeout);
+int SendCommandAndWaitReplyThroughStop(uint8_t code, const char *payload, int length, const char **reply,
+                                       uint32_t timeout);
 
 // 1 when `reply` contains `expected` (case-sensitive, anywhere); 1 too when
 // length is 0 or expected is nullptr; -1 otherwise and for no reply.

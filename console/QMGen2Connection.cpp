@@ -9,10 +9,12 @@
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Main.h"
+#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -47,12 +49,11 @@ const ConnectionConstants connection = {
 };
 
 struct SearchPhase {
-    bool emptyReceivedFirst;      // discard what the port received before the first request
     bool timeoutEndsFurtherWaits; // else all further waits run unless the reply comes
 };
 
-const SearchPhase savedPortPhase = {.emptyReceivedFirst = true, .timeoutEndsFurtherWaits = true};
-const SearchPhase scanPhase = {.emptyReceivedFirst = false, .timeoutEndsFurtherWaits = false};
+const SearchPhase savedPortPhase = {.timeoutEndsFurtherWaits = true};
+const SearchPhase scanPhase = {.timeoutEndsFurtherWaits = false};
 
 const int calibrationButtons[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL};
 const int calibrationLeds[] = {PANEL_BLANK_CAL_LED, PANEL_SOLUTION_CAL_LED};
@@ -71,8 +72,9 @@ bool IsHandshakeReply(const char *line) {
 // came, -1 when the attempts ran out, a request went unanswered or QUIT was
 // pressed.
 int Handshake(const SearchPhase &phase) {
-    if (phase.emptyReceivedFirst)
-        HOST_DEV_COMM_EmptyRXBuffer();
+    // On every port: what the ring still holds may come from the port tried
+    // before, and a line from another port must never pass for this one's reply.
+    HOST_DEV_COMM_DiscardStaleInput();
     for (int attempt = 0; attempt < connection.attemptsPerPort && QMGen2_QuitRequest != 1; attempt++) {
         const char *line = nullptr;
         int result = SendCommandAndWaitReply(HOST_DEV_CMD_PC2DEV, nullptr, 0, &line, connection.replyTimeout);
@@ -91,6 +93,15 @@ int Handshake(const SearchPhase &phase) {
         }
     }
     return -1;
+}
+
+// The line is the command word coming back (a device that echoes what it
+// receives): the version follows it.
+bool IsVersionEcho(const char *line) {
+    const char *word = HOST_DEV_COMM_CommandPrefix(HOST_DEV_CMD_VER);
+    const size_t length = std::strlen(word);
+    return std::strncmp(line, word, length) == 0 &&
+           (line[length] == '\0' || line[length] == '\r' || line[length] == '\n');
 }
 
 int ConnectionMade(int port, int baud) {
@@ -116,17 +127,26 @@ void EnableCalibrationButtonsIfConnected(void) {
 }
 
 int QueryFirmwareVersion(void) {
+    // A line left from the handshake (a second handshake line, a doubled
+    // reply) is no version: only a line that came after VER is.
+    HOST_DEV_COMM_DiscardStaleInput();
     for (int attempt = 0; attempt < connection.versionTries; attempt++) {
         const char *line = nullptr;
         if (SendCommandAndWaitReply(HOST_DEV_CMD_VER, nullptr, 0, &line, connection.versionTimeout) != 1)
             return -1;
+        if (line != nullptr && IsVersionEcho(line) && WaitForReply(&line, connection.versionTimeout) != 1)
+            return -1;
         if (line == nullptr)
             continue; // quit or stop ended the wait
+        // Whole characters only, so that the cut never leaves part of one.
         int length = 0;
-        while (length < QMGEN2_FIRMWARE_VERSION_MAX && line[length] != '\0' && line[length] != '\r' &&
-               line[length] != '\n') {
-            QMGen2_FirmwareVersionStr[length] = line[length];
-            length++;
+        for (int kept = 0; kept < QMGEN2_FIRMWARE_VERSION_MAX; kept++) {
+            const char c = line[length];
+            if (c == '\0' || c == '\r' || c == '\n')
+                break;
+            const int bytes = GEN_UTIL_Utf8CharLength(line + length);
+            for (int i = 0; i < (bytes > 0 ? bytes : 1); i++, length++)
+                QMGen2_FirmwareVersionStr[length] = line[length];
         }
         QMGen2_FirmwareVersionStr[length] = '\0';
         return 1;
@@ -166,6 +186,9 @@ int ConnectToDeviceButtonCallback(int, int, int event, void *, int, int) {
         return 0;
     DimCalibrationButtons();
     QMGen2_StopRequest = 0;
+    // The version shown (About, the calibration record) is always that of the
+    // device connected now; one that gives none shows none.
+    QMGen2_FirmwareVersionStr[0] = '\0';
     SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_DIMMED);
     DisplayStatusMessage("Connecting to device...Please wait...");
 
@@ -197,5 +220,6 @@ int DisconnectDeviceButtonCallback(int, int, int event, void *, int, int) {
     QMGen2_BlankCalLedColor = VAL_WHITE;
     QMGen2_SolutionCalLedColor = VAL_WHITE;
     SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_ENABLED);
+    DisplayStatusMessage("Device is now disconnected.");
     return 0;
 }

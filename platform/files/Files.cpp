@@ -116,8 +116,8 @@ bool RegularFileSize(int fd, long long &size) {
 long long WriteOnce(int fd, const char *bytes, long long count) {
     return _write(fd, bytes, static_cast<unsigned int>(count));
 }
-void TruncateTo(int fd, long long size) {
-    (void)_chsize_s(fd, size);
+bool TruncateTo(int fd, long long size) {
+    return _chsize_s(fd, size) == 0;
 }
 bool SyncDescriptor(int fd) {
     return _commit(fd) == 0;
@@ -169,11 +169,14 @@ void SyncDirectory(const fs::path &dir) {
     }
 }
 
-// Best effort: only root can give the new file the old one's owner.
+// Best effort: only root can give the new file the old one's owner; for
+// anyone else the writer stays the owner, as with any editor's save.
 void CopyOwner(const fs::path &from, std::FILE *to) {
     struct stat st;
-    if (stat(from.c_str(), &st) == 0)
-        (void)fchown(fileno(to), st.st_uid, st.st_gid);
+    if (stat(from.c_str(), &st) != 0)
+        return;
+    if (fchown(fileno(to), st.st_uid, st.st_gid) != 0)
+        return; // not root: nothing to do about it
 }
 
 // Non-blocking, so that a FIFO put in the file's place cannot hang the open;
@@ -201,8 +204,12 @@ long long WriteOnce(int fd, const char *bytes, long long count) {
     while (put < 0 && errno == EINTR);
     return put;
 }
-void TruncateTo(int fd, long long size) {
-    (void)ftruncate(fd, static_cast<off_t>(size));
+bool TruncateTo(int fd, long long size) {
+    int result;
+    do
+        result = ftruncate(fd, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 bool SyncDescriptor(int fd) {
     return fsync(fd) == 0;
@@ -460,8 +467,10 @@ int AppendToFile(const char *path, const char *bytes, long long count, const cha
     const long long size = static_cast<long long>(piece.size());
     bool ok = size == 0 || WriteOnce(fd, piece.data(), size) == size;
     ok = ok && SyncDescriptor(fd);
-    if (!ok)
-        TruncateTo(fd, before);
+    if (!ok && !TruncateTo(fd, before)) {
+        // Nothing more can take the short write back (an append-only file,
+        // an I/O error); the call fails all the same.
+    }
     CloseDescriptor(fd);
     if (!ok && created)
         RemoveFile(file);

@@ -60,7 +60,8 @@ int CVI_CloseFile(int handle);
 // Returns 1 when appended; -1 when not (bad arguments, the directory missing
 // or not writable, `path` not a regular file, a short write, the sync
 // failed): the file is then as it was, and one that this call created is
-// removed again.
+// removed again; only when cutting the short write back fails as well (an
+// append-only file, an I/O error) does an existing file keep its bytes.
 int AppendToFile(const char *path, const char *bytes, long long count, const char *headerIfNew);
 
 // Creates the file `path` with `count` bytes, never replacing anything: the
