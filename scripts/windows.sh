@@ -37,6 +37,10 @@ export WINEPREFIX=$build/wineprefix
 export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG=-all
+# Wine stores a Windows file name in the Unix locale's encoding: without a
+# UTF-8 locale (a bare machine has none set) names outside ASCII cannot be
+# made at all. C.UTF-8 is always there (libc6).
+export LC_ALL=C.UTF-8
 wineserver=/usr/lib/wine/wineserver64
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
