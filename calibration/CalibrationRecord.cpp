@@ -11,9 +11,9 @@
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
@@ -44,7 +44,9 @@ struct Run {
     std::optional<uint32_t> gb;
     std::optional<Band> band;
     std::optional<uint32_t> asFound, asLeft;
-    bool stepped = false; // an SDP=, IDP=, DDP= or SV= step went out
+    std::optional<uint32_t> readBefore; // the reading before asLeft
+    bool adjustedSinceReading = false;  // an IDP= or DDP= went out after asLeft was read
+    bool stepped = false;               // an SDP=, IDP=, DDP= or SV= step went out
     long long idpSent = 0, ddpSent = 0;
     char popupText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
     // Filled at the end.
@@ -331,16 +333,24 @@ void CalibrationRecord_OnEvent(const CalibrationEvent &event) {
             run.idpSent += event.n;
         else if (event.command == HOST_DEV_CMD_DDP)
             run.ddpSent += event.n;
+        if (event.command == HOST_DEV_CMD_IDP || event.command == HOST_DEV_CMD_DDP)
+            run.adjustedSinceReading = true;
         break;
     case CAL_EVENT_READING:
         if (!run.asFound)
             run.asFound = event.value;
+        run.readBefore = run.asLeft;
         run.asLeft = event.value;
+        run.adjustedSinceReading = false;
         break;
     case CAL_EVENT_POPUP:
         CopyText(run.popupText, sizeof run.popupText, event.text);
         break;
     case CAL_EVENT_END:
+        // A save that follows a step without a reading after it: the step took
+        // back the one before it, so the device stands where it was read before.
+        if (event.outcome == CAL_OUTCOME_DONE && run.adjustedSinceReading && run.readBefore)
+            run.asLeft = run.readBefore;
         EndRun(event);
         break;
     }
