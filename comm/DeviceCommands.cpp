@@ -61,6 +61,7 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
         return 1;
     char payload[16];
     int length = std::snprintf(payload, sizeof payload, "%d", n);
+    HOST_DEV_COMM_DiscardStaleInput();
 
     bool acknowledged = false;
     for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
@@ -94,6 +95,7 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
 int DEVICE_NumericRead(uint8_t code, uint32_t *value) {
     uint32_t reading = 0;
     bool taken = false;
+    HOST_DEV_COMM_DiscardStaleInput();
     for (int attempt = 0; attempt < kAttempts && !taken; ++attempt) {
         const char *reply = nullptr;
         if (SendCommandAndWaitReply(code, nullptr, 0, &reply, kFirstLineSeconds) != 1 || reply == nullptr)

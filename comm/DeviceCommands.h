@@ -2,7 +2,9 @@
 // connection and the calibration steps are built.
 //
 // Neither exchange shows a message: the caller tells the operator when one
-// returns -1 (each caller has its own text).
+// returns -1 (each caller has its own text). Each begins by discarding what
+// was received before it (HOST_DEV_COMM_DiscardStaleInput); its re-sends
+// do not, so a late answer to an earlier send still counts.
 #pragma once
 
 #include <cstdint>

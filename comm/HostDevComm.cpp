@@ -6,13 +6,14 @@
 // holds at most HOST_DEV_COMM_LINE_MAX bytes plus a NUL; its packet state
 // says whether it is being received, complete, or taken. The assembler
 // state (idle / collecting / one end-of-line byte seen) lives beside it and
-// survives connects, disconnects and emptying of the receive ring.
+// survives connects, disconnects and emptying of the receive ring; only the
+// discard before a new request starts both afresh.
 #include "comm/HostDevComm.h"
 
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 
 #include <cstring>
 
@@ -183,6 +184,14 @@ void HOST_DEV_COMM_EmptyRXBuffer(void) {
     uint8_t c;
     while (SerialCom_GetChar(&c) == 1) {
     }
+}
+
+void HOST_DEV_COMM_DiscardStaleInput(void) {
+    SerialCom_DiscardReceived();
+    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
+    hostDeviceRxInfo.length = 0;
+    hostDeviceRxInfo.text[0] = '\0';
+    assemblerState = kAssemblerIdle;
 }
 
 uint8_t HOST_DEV_COMM_PacketState(void) {

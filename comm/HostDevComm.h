@@ -68,6 +68,14 @@ const char *HOST_DEV_COMM_ProcessRXPacket(void);
 // Discards every unread byte of the receive ring; the line being assembled stays.
 void HOST_DEV_COMM_EmptyRXBuffer(void);
 
+// Called before each new request, never before its re-sends (whose late
+// answers still count): discards every received byte not yet read (the
+// receive ring's and the port's) and the reply line, whether complete and
+// not yet taken or partly received, so that nothing that arrived before the
+// request is taken as its answer. The packet state becomes
+// HOST_DEV_PACKET_NONE and the assembler waits for a line's first byte.
+void HOST_DEV_COMM_DiscardStaleInput(void);
+
 uint8_t HOST_DEV_COMM_PacketState(void);
 
 // Seconds counter stamp, and whether more than `timeout` ticks have passed

@@ -103,6 +103,12 @@ int SerialCom_GetChar(uint8_t *c) {
     return 1;
 }
 
+void SerialCom_DiscardReceived(void) {
+    if (portOpen == 1)
+        FlushInQ(portNumber);
+    rxRing.readIndex = rxRing.writeIndex;
+}
+
 void SerialCom_RestoreGetChar(void) {
     if (rxRing.readIndex == 0)
         rxRing.readIndex = SERIAL_COM_RING_SIZE;

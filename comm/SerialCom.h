@@ -30,6 +30,10 @@ void SerialCom_Callback(int port, int eventMask, void *callbackData);
 // Takes the next unread byte: 1, or -1 when the ring is empty (*c untouched).
 int SerialCom_GetChar(uint8_t *c);
 
+// Discards every received byte not yet read: the receive ring's and those
+// that the platform still holds for the open port.
+void SerialCom_DiscardReceived(void);
+
 // Steps the receive read index back one byte (0 steps back to 1999).
 void SerialCom_RestoreGetChar(void);
 

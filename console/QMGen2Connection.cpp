@@ -13,6 +13,7 @@
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -47,12 +48,11 @@ const ConnectionConstants connection = {
 };
 
 struct SearchPhase {
-    bool emptyReceivedFirst;      // discard what the port received before the first request
     bool timeoutEndsFurtherWaits; // else all further waits run unless the reply comes
 };
 
-const SearchPhase savedPortPhase = {.emptyReceivedFirst = true, .timeoutEndsFurtherWaits = true};
-const SearchPhase scanPhase = {.emptyReceivedFirst = false, .timeoutEndsFurtherWaits = false};
+const SearchPhase savedPortPhase = {.timeoutEndsFurtherWaits = true};
+const SearchPhase scanPhase = {.timeoutEndsFurtherWaits = false};
 
 const int calibrationButtons[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL};
 const int calibrationLeds[] = {PANEL_BLANK_CAL_LED, PANEL_SOLUTION_CAL_LED};
@@ -71,8 +71,9 @@ bool IsHandshakeReply(const char *line) {
 // came, -1 when the attempts ran out, a request went unanswered or QUIT was
 // pressed.
 int Handshake(const SearchPhase &phase) {
-    if (phase.emptyReceivedFirst)
-        HOST_DEV_COMM_EmptyRXBuffer();
+    // On every port: what the ring still holds may come from the port tried
+    // before, and a line from another port must never pass for this one's reply.
+    HOST_DEV_COMM_DiscardStaleInput();
     for (int attempt = 0; attempt < connection.attemptsPerPort && QMGen2_QuitRequest != 1; attempt++) {
         const char *line = nullptr;
         int result = SendCommandAndWaitReply(HOST_DEV_CMD_PC2DEV, nullptr, 0, &line, connection.replyTimeout);
@@ -91,6 +92,15 @@ int Handshake(const SearchPhase &phase) {
         }
     }
     return -1;
+}
+
+// The line is the command word coming back (a device that echoes what it
+// receives): the version follows it.
+bool IsVersionEcho(const char *line) {
+    const char *word = HOST_DEV_COMM_CommandPrefix(HOST_DEV_CMD_VER);
+    const size_t length = std::strlen(word);
+    return std::strncmp(line, word, length) == 0 &&
+           (line[length] == '\0' || line[length] == '\r' || line[length] == '\n');
 }
 
 int ConnectionMade(int port, int baud) {
@@ -116,9 +126,14 @@ void EnableCalibrationButtonsIfConnected(void) {
 }
 
 int QueryFirmwareVersion(void) {
+    // A line left from the handshake (a second handshake line, a doubled
+    // reply) is no version: only a line that came after VER is.
+    HOST_DEV_COMM_DiscardStaleInput();
     for (int attempt = 0; attempt < connection.versionTries; attempt++) {
         const char *line = nullptr;
         if (SendCommandAndWaitReply(HOST_DEV_CMD_VER, nullptr, 0, &line, connection.versionTimeout) != 1)
+            return -1;
+        if (line != nullptr && IsVersionEcho(line) && WaitForReply(&line, connection.versionTimeout) != 1)
             return -1;
         if (line == nullptr)
             continue; // quit or stop ended the wait

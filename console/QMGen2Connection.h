@@ -30,9 +30,12 @@ int DisconnectDeviceButtonCallback(int panel, int control, int event, void *call
 int EstablishDeviceConnection(void);
 
 // "VER" on the open port, up to 10 tries of 10 s; only a wait ended by quit
-// or stop leads to another try. 1 when a line came: its characters up to the
-// first NUL, CR or LF, at most 9 of them, become QMGen2_FirmwareVersionStr.
-// -1 otherwise; the version text then keeps its previous content.
+// or stop leads to another try. What was received before the first VER is
+// discarded, and a line that is VER itself coming back (an echo) is passed
+// over for the next one (10 s more). 1 when a line came: its characters up
+// to the first NUL, CR or LF, at most 9 of them, become
+// QMGen2_FirmwareVersionStr. -1 otherwise; the version text then keeps its
+// previous content.
 int QueryFirmwareVersion(void);
 
 // Dims Blank Calibration, Solution Calibration and Stop.

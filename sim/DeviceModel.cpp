@@ -93,13 +93,27 @@ void DeviceModel::handle(const std::string &command, int hostBaud, std::vector<S
                 break;
             }
         }
+        if (config_.echoCommands && !config_.silent)
+            out.push_back({0, command + eol});
         if (reply.any && !config_.silent) {
-            if (reply.isAck && config_.echoBeforeAck)
+            if (reply.isAck && config_.echoBeforeAck && !config_.echoCommands)
                 out.push_back({0, command + eol});
             if (reply.isAck && config_.lowerCaseAck)
                 reply.text = "ack";
-            out.push_back({delay, config_.noiseBefore + reply.text + eol});
+            std::string bytes = config_.noiseBefore + reply.text + eol;
+            if (config_.doubleReplies)
+                bytes += bytes;
+            out.push_back({delay, std::move(bytes)});
         }
+    }
+
+    if (config_.idleAfterCommand > 0 && !config_.silent &&
+        commands_.size() == static_cast<std::size_t>(config_.idleAfterCommand)) {
+        std::string lines;
+        for (int i = 0; i < config_.idleLineCount; ++i)
+            lines += config_.idleLine + eol;
+        if (!lines.empty())
+            out.push_back({delay + config_.idleDelayMs, std::move(lines)});
     }
 
     if (config_.unplugAfterCommands > 0 &&
@@ -144,13 +158,15 @@ DeviceModel::Reply DeviceModel::execute(const std::string &command) {
         {"IDP=", true,
          [](DeviceModel &m, int k) {
              int &r = m.selectedReading();
-             r = clampReading(r - static_cast<long long>(k) * m.config_.countsPerStep);
+             r = clampReading(r - static_cast<long long>(k) * m.config_.countsPerStep +
+                              m.config_.driftPerStep);
              return Reply{true, "ACK", true};
          }},
         {"DDP=", true,
          [](DeviceModel &m, int k) {
              int &r = m.selectedReading();
-             r = clampReading(r + static_cast<long long>(k) * m.config_.countsPerStep);
+             r = clampReading(r + static_cast<long long>(k) * m.config_.countsPerStep +
+                              m.config_.driftPerStep);
              return Reply{true, "ACK", true};
          }},
         {"SV=", true,

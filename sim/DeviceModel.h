@@ -64,6 +64,14 @@ struct DeviceConfig {
                                   // nothing more sent)
     int endlessLineBytes = 0;     // when > 0: answers every command with this many bytes without any
                                   // end-of-line
+    int driftPerStep = 0;         // counts added to the selected reading by every IDP=/DDP= on top of
+                                  // its step (a reading that drifts while it is adjusted)
+    bool echoCommands = false;    // echoes every command line (CR LF) before its reply
+    bool doubleReplies = false;   // sends every reply twice, back to back
+    std::string idleLine;         // unsolicited line (line end appended) sent while the host is idle,
+    int idleLineCount = 1;        // this many times,
+    int idleAfterCommand = 0;     // after the reply to the N-th command (0: never),
+    long long idleDelayMs = 500;  // this long after that reply
 };
 
 // Faults in detail:

@@ -7,6 +7,7 @@
 #include "programstate/QMGen2State.h"
 #include "sim/DeviceModel.h"
 
+#include <algorithm>
 #include <vector>
 
 using Commands = std::vector<std::string>;
@@ -17,6 +18,9 @@ class DeviceCommandsTest : public CommFixture {
         device = std::make_unique<qmg2sim::DeviceModel>(config);
         attachDevice(device.get());
         openPort();
+    }
+    int countSends(const std::string &command) const {
+        return static_cast<int>(std::count(device->commands().begin(), device->commands().end(), command));
     }
     std::unique_ptr<qmg2sim::DeviceModel> device;
 };
@@ -141,4 +145,32 @@ TEST_F(DeviceCommandsTest, NumericReadUnderStopSendsFiveTimesAndKeepsTheValue) {
     EXPECT_EQ(value, 77u);
     EXPECT_EQ(device->commands(), Commands(5, "RS"));
     EXPECT_EQ(mem::NowMs(), 0);
+}
+
+TEST_F(DeviceCommandsTest, LineReceivedBeforeARequestIsNeverItsAnswer) {
+    start();
+    uint32_t value = 77;
+    mem::DeliverBytes(1, "5\r\n", 0); // a stray line while idle
+    mem::RunFor(1000);
+    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_GB, &value), 1);
+    EXPECT_EQ(value, 25u);
+    EXPECT_EQ(device->commands(), Commands{"GB"});
+    // An ACK left over (the second copy of a doubled reply) does not
+    // acknowledge a command that the device never answers.
+    mem::DeliverBytes(1, "ACK\r\n", mem::NowMs());
+    mem::RunFor(1000);
+    device->scriptReplies("SDP=", {"", "", "", "", ""});
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2), -1);
+    EXPECT_EQ(countSends("SDP=2"), 5);
+}
+
+TEST_F(DeviceCommandsTest, LateAnswerToTheFirstSendStillCountsForItsReSend) {
+    qmg2sim::DeviceConfig config;
+    config.lateReplyMs = 12000; // after the first 10 s wait
+    start(config);
+    uint32_t value = 77;
+    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), 1);
+    EXPECT_EQ(value, 700u);
+    EXPECT_EQ(device->commands(), (Commands{"RS", "RS"}));
+    EXPECT_LT(mem::NowMs(), 13000); // the first send's answer, not the second's
 }

@@ -5,8 +5,9 @@
 #include "MemPlatform.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
+#include "platform/rs232.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 
 #include <cstring>
 
@@ -228,4 +229,37 @@ TEST_F(HostDevCommTest, ReplyPatternIsACaseSensitiveSubstringTest) {
     EXPECT_EQ(CheckReplyPattern(nullptr, "ACK", 0), -1);
     EXPECT_EQ(CheckReplyPattern("x", "ACK", 0), 1);
     EXPECT_EQ(CheckReplyPattern("x", nullptr, 3), 1);
+}
+
+TEST_F(HostDevCommTest, DiscardBeforeARequestDropsUnreadBytesAndEveryLineNotTaken) {
+    struct Case {
+        const char *name;
+        std::string before; // what arrived before the request
+    } cases[] = {
+        {"complete lines", "5\r\n7\r\n"},
+        {"a line in progress", "12"},
+        {"a line after its first end-of-line byte", "12\r"},
+        {"a flood of line ends", std::string(1500, '\n')},
+    };
+    openPort();
+    for (const Case &c : cases) {
+        mem::DeliverBytes(1, c.before, mem::NowMs());
+        ProcessSystemEvents();
+        HOST_DEV_COMM_DiscardStaleInput();
+        EXPECT_EQ(HOST_DEV_COMM_ProcessRXPacket(), nullptr) << c.name;
+        mem::DeliverBytes(1, "500\r\n", mem::NowMs());
+        const char *reply = nullptr;
+        ASSERT_EQ(WaitForReply(&reply, 10), 1) << c.name;
+        EXPECT_STREQ(reply, "500\r\n") << c.name;
+    }
+}
+
+TEST_F(HostDevCommTest, DiscardAlsoDropsWhatThePortHasNotHandedOnYet) {
+    openPort();
+    InstallComCallback(1, 0, 1, -1, nullptr, nullptr); // bytes stay in the port's queue
+    mem::DeliverBytes(1, "stale\r\n", 0);
+    ProcessSystemEvents();
+    ASSERT_GT(GetInQLen(1), 0);
+    HOST_DEV_COMM_DiscardStaleInput();
+    EXPECT_EQ(GetInQLen(1), 0);
 }

@@ -248,6 +248,17 @@ TEST(DeviceModel, FaultsChangeWhatGoesOnTheLine) {
         {"wrong baud", [](DeviceConfig &c) { c.answersAtBaud = 9600; }, "GB", "\xC7\xC2\x8D\x8A"},
         {"endless line", [](DeviceConfig &c) { c.endlessLineBytes = 12; }, "PC2DEV", "012345678901"},
         {"handshake text", [](DeviceConfig &c) { c.handshakeLine = "qmg2"; }, "PC2DEV", "qmg2\r\n"},
+        {"echo of every command", [](DeviceConfig &c) { c.echoCommands = true; }, "GB", "GB\r\n25\r\n"},
+        {"echo of a command without reply", [](DeviceConfig &c) { c.echoCommands = true; }, "HELLO",
+         "HELLO\r\n"},
+        {"echo once though both echoes are on",
+         [](DeviceConfig &c) { c.echoCommands = c.echoBeforeAck = true; }, "SDP=1", "SDP=1\r\nACK\r\n"},
+        {"every reply twice",
+         [](DeviceConfig &c) {
+             c.doubleReplies = true;
+             c.noiseBefore = "~";
+         },
+         "VER", "~2.07.013\r\n~2.07.013\r\n"},
     };
     for (const Case &c : cases) {
         DeviceConfig config;
@@ -256,6 +267,34 @@ TEST(DeviceModel, FaultsChangeWhatGoesOnTheLine) {
         EXPECT_EQ(send(model, c.command), c.line) << c.name;
         EXPECT_EQ(model.commands().size(), 1u) << c.name;
     }
+}
+
+TEST(DeviceModel, DriftMovesTheReadingOnEveryStep) {
+    DeviceConfig config;
+    config.driftPerStep = 7;
+    DeviceModel model(config);
+    send(model, "IDP=1");
+    EXPECT_EQ(model.reading(), 705); // 2 down, 7 up
+    send(model, "DDP=3");
+    EXPECT_EQ(model.reading(), 718);
+    send(model, "RS");
+    EXPECT_EQ(model.reading(), 718); // only steps drift
+}
+
+TEST(DeviceModel, IdleLinesFollowTheirCommandUnasked) {
+    DeviceConfig config;
+    config.idleLine = "5";
+    config.idleLineCount = 3;
+    config.idleAfterCommand = 2;
+    config.idleDelayMs = 400;
+    DeviceModel model(config);
+    EXPECT_EQ(send(model, "PC2DEV"), "QMG2 Quillmere Gen2\r\n");
+    const std::vector<SimOutput> out = model.feed("VER\r", kBaud);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].bytes, "2.07.013\r\n");
+    EXPECT_EQ(out[1].delayMs, config.replyDelayMs + 400);
+    EXPECT_EQ(out[1].bytes, "5\r\n5\r\n5\r\n");
+    EXPECT_EQ(send(model, "GB"), "25\r\n"); // once only
 }
 
 TEST(DeviceModel, AtTheWrongBaudRateCommandsAreNotUnderstood) {

@@ -1,13 +1,14 @@
 // Tests of qmg2-sim as a process: the COM link, serving the host through the
 // pty, what it prints, pacing and baud detection, the unplug fault, and its
 // clean end.
-#include "sim/SimProcess.h"
 #include "TestWorkDir.h"
+#include "sim/SimProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,4 +117,17 @@ TEST_F(SimBinary, ReplacesOnlyALink) {
     SimProcess sim(kSim, args({}));
     EXPECT_FALSE(sim.ok());
     EXPECT_EQ(dir.read("COM7"), "a file");
+}
+
+TEST_F(SimBinary, HelpListsTheFaultsThatLeaveLinesBehindOrMoveTheReading) {
+    FILE *help = popen((kSim + " --help").c_str(), "r");
+    ASSERT_NE(help, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, help)) > 0;)
+        text.append(buffer, n);
+    EXPECT_EQ(pclose(help), 0);
+    for (const char *option :
+         {"--drift", "--echo-all", "--double", "--idle-line", "--idle-lines", "--idle-after", "--idle-delay"})
+        EXPECT_NE(text.find(std::string("  ") + option + " "), std::string::npos) << option;
 }
