@@ -146,7 +146,9 @@ class FuzzedDevice {
         const int kind = how % 8;
         if (kind == 1)
             return; // silent
-        if (how & 0x10)
+        // Noise joins the reply's line, so that the reply answers nothing.
+        const bool garbled = (how & 0x10) != 0;
+        if (garbled)
             Emit(delay, std::string(1 + how % 3, kNoiseBytes[extra % (sizeof kNoiseBytes - 1)]), "", false);
         if (kind == 2)
             Emit(0, command + "\r\n", "", false); // echo
@@ -155,7 +157,7 @@ class FuzzedDevice {
             Emit(delay, std::string(isAckCommand ? "ack" : "ERR") + end, command, false);
         } else {
             for (int copy = 0; copy < (kind == 3 ? 2 : 1); ++copy)
-                EmitReply(delay, command, end);
+                EmitReply(delay, command, end, garbled && copy == 0);
         }
         if (how & 0x20)
             Emit(delay + extra * 13LL, std::string(kStrayLines[(how / 64 + extra) % 16]) + "\r\n", "", false);
@@ -163,9 +165,9 @@ class FuzzedDevice {
 
     // The answer is made when it is sent, so that a reading is the one the
     // device has then.
-    void EmitReply(long long delay, const std::string &command, const char *end) {
+    void EmitReply(long long delay, const std::string &command, const char *end, bool garbled) {
         const std::string lineEnd = end;
-        mem::At(mem::NowMs() + delay, [this, command, lineEnd] {
+        mem::At(mem::NowMs() + delay, [this, command, lineEnd, garbled] {
             std::string text;
             uint32_t value = 0;
             if (command == "RS")
@@ -177,7 +179,7 @@ class FuzzedDevice {
             else
                 text = "ACK";
             const bool isValue = command == "RS" || command == "GB";
-            if (isValue)
+            if (isValue && !garbled)
                 numericWaiting_ = 0;
             Send(text + lineEnd, command, isValue, value);
         });
