@@ -3,11 +3,11 @@
 #include "PanelFixture.h"
 
 #include "console/QMGen2_About.h"
-#include "programstate/QuillmereGen2.h"
 #include "platform/qt/QmLed.h"
 #include "platform/qt/QmTimer.h"
 #include "platform/qt/UiQt.h"
 #include "platform/ui.h"
+#include "programstate/QuillmereGen2.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -346,6 +346,10 @@ TEST_F(UiQtPanels, LedColoursTakeEffectAtOnceAndAreDescribed) {
     SetCtrlVal(panel, PANEL_CONNECTED_LED, 1);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(led->accessibleDescription(), "on, green");
+    // White: a stopped or idle calibration, and the other half of the blink.
+    SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_ON_COLOR, VAL_WHITE);
+    EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(led->accessibleDescription(), "on, white");
     SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_ON_COLOR, 0x123456);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0x123456u) << "an on-colour change shows at once";
     EXPECT_EQ(led->accessibleDescription(), "on, #123456");
