@@ -117,11 +117,10 @@ std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIn
     if (adjustedAfter && groups.size() < 2)
         return {};
     const Group group = groups[groups.size() - (adjustedAfter ? 2 : 1)];
-    const long long from = run.commands[group.first].atMs;
-    const long long until = group.end < run.commands.size() ? run.commands[group.end].atMs : run.endMs;
     std::vector<uint32_t> values;
     for (const DeviceLine &line : run.lines)
-        if (line.isValue && line.answers == "RS" && line.atMs >= from && line.atMs <= until)
+        if (line.isValue && line.answers == "RS" && line.afterCommands > group.first &&
+            line.afterCommands <= group.end)
             values.push_back(line.value);
     return values;
 }
@@ -241,10 +240,10 @@ std::vector<std::string> Violations(const RunObservation &run) {
         if (!saveSent) {
             out.push_back("done without a save on the wire");
         } else {
-            const long long savedAt = run.commands[save].atMs;
+            // Sent after the device had the save.
             const bool acknowledged =
                 std::any_of(run.lines.begin(), run.lines.end(), [&](const DeviceLine &l) {
-                    return l.atMs >= savedAt && l.bytes.find("ACK") != std::string::npos;
+                    return l.afterCommands > save && l.bytes.find("ACK") != std::string::npos;
                 });
             if (!acknowledged)
                 out.push_back("done, but the device never acknowledged the save");

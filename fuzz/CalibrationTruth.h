@@ -10,6 +10,7 @@
 // here again from those observations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct WireCommand {
 // A line the device put on the line, and the command it answered.
 struct DeviceLine {
     long long atMs;
+    size_t afterCommands; // how many of the run's commands the device had received then
     std::string bytes;    // as sent, line end included
     std::string answers;  // the command it answered ("RS"); "" for a stray line or an echo
     bool isValue = false; // an RS or GB answer

@@ -7,10 +7,10 @@
 // The device keeps a true state (a reading per channel that IDP= and DDP=
 // move by an amount the input chooses, its GB value, its saves) and tells
 // the truth about it whenever it gives a value: a reading is the one it has
-// when it speaks. Its misbehaviour is in timing and in extra lines. Lines
-// that begin with a number are never sent while an RS or GB is waiting for
-// its answer, and no stray line or noise holds "ACK": such a line would be
-// indistinguishable from an answer, to any program. Replies come at most
+// when it speaks. Its misbehaviour is in timing and in extra lines. Stray
+// lines that begin with a number are never sent while the last command it
+// received is RS or GB, and no stray line or noise holds "ACK": such a line
+// would be indistinguishable from an answer, to any program. Replies come at most
 // 12 s late, and the operator waits at least 13 s between runs.
 //
 // Input: a script (device state, version, runs, for each run the button,
@@ -129,8 +129,7 @@ class FuzzedDevice {
         const long long delay = std::min<long long>(in_.Byte() * 50LL, kMaxReplyDelayMs);
         const uint8_t extra = in_.Byte();
         const bool numeric = command == "RS" || command == "GB";
-        if (numeric)
-            ++numericWaiting_;
+        readInProgress_ = numeric;
         if (command.rfind("SDP=", 0) == 0) {
             const int n = Payload(command, 4);
             if (n == 1 || n == 2)
@@ -145,10 +144,8 @@ class FuzzedDevice {
         const bool isAckCommand = !numeric && command != "VER";
         const int kind = how % 8;
         if (kind == 1)
-            return; // silent
-        // Noise joins the reply's line, so that the reply answers nothing.
-        const bool garbled = (how & 0x10) != 0;
-        if (garbled)
+            return;     // silent
+        if (how & 0x10) // joins the reply's line
             Emit(delay, std::string(1 + how % 3, kNoiseBytes[extra % (sizeof kNoiseBytes - 1)]), "", false);
         if (kind == 2)
             Emit(0, command + "\r\n", "", false); // echo
@@ -157,7 +154,7 @@ class FuzzedDevice {
             Emit(delay, std::string(isAckCommand ? "ack" : "ERR") + end, command, false);
         } else {
             for (int copy = 0; copy < (kind == 3 ? 2 : 1); ++copy)
-                EmitReply(delay, command, end, garbled && copy == 0);
+                EmitReply(delay, command, end);
         }
         if (how & 0x20)
             Emit(delay + extra * 13LL, std::string(kStrayLines[(how / 64 + extra) % 16]) + "\r\n", "", false);
@@ -165,9 +162,9 @@ class FuzzedDevice {
 
     // The answer is made when it is sent, so that a reading is the one the
     // device has then.
-    void EmitReply(long long delay, const std::string &command, const char *end, bool garbled) {
+    void EmitReply(long long delay, const std::string &command, const char *end) {
         const std::string lineEnd = end;
-        mem::At(mem::NowMs() + delay, [this, command, lineEnd, garbled] {
+        mem::At(mem::NowMs() + delay, [this, command, lineEnd] {
             std::string text;
             uint32_t value = 0;
             if (command == "RS")
@@ -178,18 +175,17 @@ class FuzzedDevice {
                 text = version;
             else
                 text = "ACK";
-            const bool isValue = command == "RS" || command == "GB";
-            if (isValue && !garbled)
-                numericWaiting_ = 0;
-            Send(text + lineEnd, command, isValue, value);
+            Send(text + lineEnd, command, command == "RS" || command == "GB", value);
         });
     }
 
     void Emit(long long delay, const std::string &bytes, const std::string &answers, bool isValue) {
         mem::At(mem::NowMs() + delay, [this, bytes, answers, isValue] {
-            // A line beginning with a number while a read waits would be its
-            // answer to anyone: the device sends noise instead.
-            if (answers.empty() && numericWaiting_ > 0 && BeginsWithNumber(bytes))
+            // A line beginning with a number while a read may still wait (the
+            // last command was RS or GB: its answer may have been lost in noise
+            // or joined to another line) would be its answer to anyone: the
+            // device sends noise instead.
+            if (answers.empty() && readInProgress_ && BeginsWithNumber(bytes))
                 Send("x\r\n", "", false, 0);
             else
                 Send(bytes, answers, isValue, 0);
@@ -197,14 +193,14 @@ class FuzzedDevice {
     }
 
     void Send(const std::string &bytes, const std::string &answers, bool isValue, uint32_t value) {
-        truth::DeviceLine line{mem::NowMs(), bytes, answers, isValue, value};
+        truth::DeviceLine line{mem::NowMs(), commands.size(), bytes, answers, isValue, value};
         lines.push_back(line);
         mem::DeliverBytes(kPort, bytes, mem::NowMs());
     }
 
     Input &in_;
     std::string pending_;
-    int numericWaiting_ = 0;
+    bool readInProgress_ = false;
 };
 
 std::vector<std::vector<std::string>> RecordRows() {
@@ -360,6 +356,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         run.commands.assign(device.commands.begin() + static_cast<long>(commandsBefore),
                             device.commands.end());
         run.lines.assign(device.lines.begin() + static_cast<long>(linesBefore), device.lines.end());
+        for (truth::DeviceLine &line : run.lines)
+            line.afterCommands -= std::min(line.afterCommands, commandsBefore);
         run.message = mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES);
         run.indicatorColour =
             mem::OnColor(QMGen2_PanelHandle, s.blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED);
