@@ -252,15 +252,18 @@ std::vector<std::string> Violations(const RunObservation &run) {
                 out.push_back("done on a reading the device never gave");
         }
         Band band{0, 30};
+        bool bandKnown = true;
         if (run.procedure == Procedure::Solution) {
             const std::optional<float> current = AcceptableCurrent(run.entry);
-            if (!current)
+            if (!current) {
                 out.push_back("done with the entry \"" + run.entry + "\"");
-            else
+                bandKnown = false;
+            } else {
                 band = SolutionBand(*current, run.gb);
+            }
         }
         for (uint32_t v : standing)
-            if (v < band.lower || v > band.upper)
+            if (bandKnown && (v < band.lower || v > band.upper))
                 out.push_back("done with the reading " + std::to_string(v) + " outside " +
                               std::to_string(band.lower) + ".." + std::to_string(band.upper));
     }

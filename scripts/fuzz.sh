@@ -91,7 +91,7 @@ for i in "${!pids[@]}"; do
   fi
   if [ "$status" != 0 ] || [ "$found" != 0 ]; then
     echo "fuzz $name: FAILED, see $log and $findings/"
-    grep -h -A3 -E 'UNTRUE|check failed|ERROR: (libFuzzer|AddressSanitizer)' "$log" | head -n 30 || true
+    grep -h -E 'UNTRUE|check failed|ERROR: AddressSanitizer|runtime error|SUMMARY' "$log" | sort | uniq -c | head -n 20 || true
     failed=1
   fi
 done
