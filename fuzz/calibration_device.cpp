@@ -10,8 +10,10 @@
 // when it speaks. Its misbehaviour is in timing and in extra lines. Stray
 // lines that begin with a number are never sent while the last command it
 // received is RS or GB, and no stray line or noise holds "ACK": such a line
-// would be indistinguishable from an answer, to any program. Replies come at most
-// 12 s late, and the operator waits at least 13 s between runs.
+// would be indistinguishable from an answer, to any program; for the same
+// reason a late RS, GB or VER answer is lost once another command has
+// reached the device. Replies come at most 12 s late, and the operator waits
+// at least 13 s between runs.
 //
 // Input: a script (device state, version, runs, for each run the button,
 // the idle time before it, the entry, Stop, a retyped entry), then three
@@ -165,6 +167,11 @@ class FuzzedDevice {
     void EmitReply(long long delay, const std::string &command, const char *end) {
         const std::string lineEnd = end;
         mem::At(mem::NowMs() + delay, [this, command, lineEnd] {
+            // A value that comes after the next command reached the device
+            // would pass for that command's answer: such a late one is lost.
+            const bool value = command == "RS" || command == "GB" || command == "VER";
+            if (value && (commands.empty() || commands.back().text != command))
+                return;
             std::string text;
             uint32_t value = 0;
             if (command == "RS")
