@@ -169,8 +169,8 @@ class FuzzedDevice {
         mem::At(mem::NowMs() + delay, [this, command, lineEnd] {
             // A value that comes after the next command reached the device
             // would pass for that command's answer: such a late one is lost.
-            const bool value = command == "RS" || command == "GB" || command == "VER";
-            if (value && (commands.empty() || commands.back().text != command))
+            const bool carriesValue = command == "RS" || command == "GB" || command == "VER";
+            if (carriesValue && (commands.empty() || commands.back().text != command))
                 return;
             std::string text;
             uint32_t value = 0;
