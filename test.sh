@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine (packages), builds, and runs the whole
 # test suite: once in the normal build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exit code 0 only when everything passed.
+# UndefinedBehaviorSanitizer, then the layers below Qt cross-built for Windows
+# under Wine; then builds and checks the Debian package and runs the fuzz
+# targets. Exit code 0 only when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -17,6 +19,20 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset asan -j "$jobs"
+
+# The layers below Qt built for Windows (MinGW-w64), their suites under Wine.
+./scripts/windows.sh "$jobs"
+
+# The Debian package, checked as Debian checks one: lintian (pedantic; no
+# error or warning), and the desktop entry and AppStream metadata as the
+# package installs them.
+deb=$(./scripts/package.sh | tail -n 1)
+lintian --pedantic --display-info --fail-on error,warning "$deb"
+staged=$(mktemp -d)
+trap 'rm -rf "$staged"' EXIT
+dpkg-deb -x "$deb" "$staged"
+desktop-file-validate "$staged"/usr/share/applications/*.desktop
+appstreamcli validate --pedantic --no-net "$staged"/usr/share/metainfo/*.metainfo.xml
 
 # The fuzz targets, a minute each, on their corpus in fuzz/corpus/.
 ./scripts/fuzz.sh 60

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
@@ -111,6 +112,20 @@ void EndChild(pid_t pid) {
 bool Exited(pid_t pid) {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+// CPU time of every thread of `pid` so far, from the scheduler's own
+// nanosecond count (utime/stime tick in 10 ms steps, too coarse here).
+double CpuMs(pid_t pid) {
+    std::error_code ec;
+    int64_t ns = 0;
+    for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "schedstat");
+        int64_t onCpu = 0;
+        if (stat >> onCpu)
+            ns += onCpu;
+    }
+    return static_cast<double>(ns) / 1e6;
 }
 
 long VmRssKb(pid_t pid) {
@@ -223,25 +238,30 @@ class VirtualScreen {
 };
 
 struct Subject {
+    Subject(std::string n, std::string b, bool r)
+        : name(std::move(n)), binary(std::move(b)), withResources(r) {}
     std::string name;
     std::string binary;
     bool withResources; // the program needs its panels in its working directory
-};
-
-struct Figures {
+    // Filled by Prepare, Measure and Finish.
+    std::string dir;
+    std::vector<std::string> env;
     std::vector<double> startUpMs;
+    std::vector<double> cpuMs;
     std::vector<double> rssMb;
     std::string error;
 };
 
-Figures Measure(VirtualScreen &screen, const Subject &subject, int starts) {
-    Figures f;
+// A fresh working and home directory, the same for every start of one subject.
+void Prepare(Subject &subject, const VirtualScreen &screen) {
     std::error_code ec;
-    std::string dir = (fs::temp_directory_path(ec) / "qmg2-bench-startup-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
-        f.error = "no temporary directory";
-        return f;
+    subject.dir = (fs::temp_directory_path(ec) / "qmg2-bench-startup-XXXXXX").string();
+    if (mkdtemp(subject.dir.data()) == nullptr) {
+        subject.dir.clear();
+        subject.error = "no temporary directory";
+        return;
     }
+    const std::string &dir = subject.dir;
     if (subject.withResources)
         for (const auto &entry : fs::directory_iterator(fs::path(QMG2_SOURCE_DIR) / "resources", ec))
             if (entry.path().extension() == ".uir")
@@ -249,34 +269,44 @@ Figures Measure(VirtualScreen &screen, const Subject &subject, int starts) {
     const std::string runtime = dir + "/runtime";
     fs::create_directory(runtime, ec);
     fs::permissions(runtime, fs::perms::owner_all, ec);
-    // The same fresh home, settings and guard for every start of one subject.
-    const std::vector<std::string> env =
+    subject.env =
         Environment({"DISPLAY", "QT_QPA_PLATFORM", "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"},
                     {"DISPLAY=" + screen.name(), "QT_QPA_PLATFORM=xcb", "HOME=" + dir, "TMPDIR=" + dir,
                      "XDG_RUNTIME_DIR=" + runtime});
-    for (int start = -1; start < starts && f.error.empty(); ++start) {
-        screen.Drain();
-        const int64_t spawned = BenchNowNs();
-        const pid_t pid = Spawn({subject.binary}, env, dir, dir + "/output.log");
-        if (pid < 0) {
-            f.error = "cannot start " + subject.binary;
-            break;
-        }
-        const std::optional<int64_t> shown = screen.WaitForWindowOf(pid);
-        if (!shown) {
-            f.error = "no window within 30 s";
-        } else {
-            SleepMs(settleMs);
-            const long rss = VmRssKb(pid);
-            if (start >= 0) {
-                f.startUpMs.push_back(static_cast<double>(*shown - spawned) / 1e6);
-                f.rssMb.push_back(static_cast<double>(rss) / 1024.0);
-            }
-        }
-        EndChild(pid);
+}
+
+// One start: spawn, first window mapped, CPU at that moment, memory a
+// second later, end. `keep` is false for the warm-up start.
+void Measure(VirtualScreen &screen, Subject &subject, bool keep) {
+    if (!subject.error.empty())
+        return;
+    screen.Drain();
+    const int64_t spawned = BenchNowNs();
+    const pid_t pid = Spawn({subject.binary}, subject.env, subject.dir, subject.dir + "/output.log");
+    if (pid < 0) {
+        subject.error = "cannot start " + subject.binary;
+        return;
     }
-    fs::remove_all(dir, ec);
-    return f;
+    const std::optional<int64_t> shown = screen.WaitForWindowOf(pid);
+    if (!shown) {
+        subject.error = "no window within 30 s";
+    } else {
+        const double cpu = CpuMs(pid);
+        SleepMs(settleMs);
+        const long rss = VmRssKb(pid);
+        if (keep) {
+            subject.startUpMs.push_back(static_cast<double>(*shown - spawned) / 1e6);
+            subject.cpuMs.push_back(cpu);
+            subject.rssMb.push_back(static_cast<double>(rss) / 1024.0);
+        }
+    }
+    EndChild(pid);
+}
+
+void Finish(Subject &subject) {
+    std::error_code ec;
+    if (!subject.dir.empty())
+        fs::remove_all(subject.dir, ec);
 }
 
 std::string Summary(const std::vector<double> &values, const char *unit) {
@@ -284,44 +314,68 @@ std::string Summary(const std::vector<double> &values, const char *unit) {
                        *std::min_element(values.begin(), values.end()), BenchMax(values));
 }
 
+struct Quantity {
+    const char *id;
+    const char *what;
+    std::vector<double> Subject::*values;
+    const char *unit;
+    double limit; // the program's median at most this many times the bare window's
+};
+
 } // namespace
 
 int BenchCaseStartUp(int starts) {
-    const char startWhat[] = "Start-up to the main panel shown (Xvfb)";
-    const char memoryWhat[] = "Resident memory after start-up (VmRSS)";
+    const Quantity quantities[] = {
+        {"6a", "Start-up to the main panel shown (Xvfb)", &Subject::startUpMs, "ms", 1.5},
+        {"6b", "CPU time of all threads to the main panel shown", &Subject::cpuMs, "ms", 1.5},
+        {"6c", "Resident memory after start-up (VmRSS)", &Subject::rssMb, "MiB", 1.3},
+    };
     VirtualScreen screen;
     if (!screen.error().empty()) {
-        BenchEmitRow({"6a", startWhat, "-", "-", "-", "not measured: " + screen.error()});
-        BenchEmitRow({"6b", memoryWhat, "-", "-", "-", "not measured: " + screen.error()});
+        for (const Quantity &q : quantities)
+            BenchEmitRow({q.id, q.what, "-", "-", "-", "not measured: " + screen.error()});
         return 1;
     }
-    const Figures ours = Measure(screen, {"QuillmereGen2", QMG2_PROGRAM_PATH, true}, starts);
-    const std::string cutecom = FindOnPath("cutecom");
-    Figures theirs;
-    if (cutecom.empty())
-        theirs.error = "not installed";
-    else
-        theirs = Measure(screen, {"CuteCom", cutecom, false}, starts);
+    Subject ours{"QuillmereGen2", QMG2_PROGRAM_PATH, true};
+    Subject bare{"bare Qt 6 window", QMG2_BARE_WINDOW_PATH, false};
+    Subject cutecom{"CuteCom", FindOnPath("cutecom"), false};
+    if (cutecom.binary.empty())
+        cutecom.error = "not installed";
+    Subject *subjects[] = {&ours, &bare, &cutecom};
+    for (Subject *s : subjects)
+        if (s->error.empty())
+            Prepare(*s, screen);
+    // Alternating starts, so that a change in the machine's load falls on
+    // all three alike.
+    for (int start = -1; start < starts; ++start)
+        for (Subject *s : subjects)
+            Measure(screen, *s, start >= 0);
+    for (Subject *s : subjects)
+        Finish(*s);
 
-    auto reference = [&](const std::vector<double> &values, const char *unit) {
-        return "CuteCom: " + (theirs.error.empty() ? Summary(values, unit) : theirs.error);
+    auto figure = [](const Subject &s, const Quantity &q) {
+        return s.error.empty() ? Summary(s.*q.values, q.unit) : s.error;
     };
-    if (!ours.error.empty()) {
-        BenchEmitRow(
-            {"6a", startWhat, "-", reference(theirs.startUpMs, "ms"), "-", "not measured: " + ours.error});
-        BenchEmitRow(
-            {"6b", memoryWhat, "-", reference(theirs.rssMb, "MiB"), "-", "not measured: " + ours.error});
-        return 1;
+    for (const Quantity &q : quantities) {
+        const std::string reference =
+            "bare Qt 6 window: " + figure(bare, q) + "; CuteCom: " + figure(cutecom, q);
+        const std::string goal = BenchFormat("<= %.1fx the bare window", q.limit);
+        if (!ours.error.empty() || !bare.error.empty()) {
+            BenchEmitRow({q.id, q.what, figure(ours, q), reference, goal,
+                          "not measured: " + (ours.error.empty() ? bare.error : ours.error)});
+            continue;
+        }
+        const double ratio = BenchMedian(ours.*q.values) / BenchMedian(bare.*q.values);
+        BenchEmitRow({q.id, q.what, figure(ours, q), reference, goal,
+                      BenchFormat("%s (%.2fx)", ratio <= q.limit ? "met" : "MISSED", ratio)});
     }
-    BenchEmitRow(
-        {"6a", startWhat, Summary(ours.startUpMs, "ms"), reference(theirs.startUpMs, "ms"), "-", "-"});
-    BenchEmitRow({"6b", memoryWhat, Summary(ours.rssMb, "MiB"), reference(theirs.rssMb, "MiB"), "-", "-"});
     BenchEmitNote(
         "6", "Each program as an X client of one Xvfb (QT_QPA_PLATFORM=xcb), in a fresh working and home "
-             "directory, started once to warm up and then " +
+             "directory; the three take turns, one warm-up start each and then " +
                  std::to_string(starts) +
-                 " times. Start-up: spawn to the server's MapNotify of its first top-level window "
-                 "(_NET_WM_PID); memory: VmRSS " +
-                 std::to_string(settleMs) + " ms later.");
-    return 0;
+                 " starts each. Start-up: spawn to the server's MapNotify of its first top-level window "
+                 "(_NET_WM_PID); CPU: the scheduler's run time of all its threads at that moment "
+                 "(/proc/<pid>/task/*/schedstat); memory: VmRSS " +
+                 std::to_string(settleMs) + " ms later. The bare window is bench/qmg2_bare_window.cpp.");
+    return ours.error.empty() && bare.error.empty() ? 0 : 1;
 }

@@ -34,7 +34,7 @@ namespace {
 struct Options {
     int tickMs = 100; // the program second of rows 2 to 5
     int runs = 3;     // solution calibrations
-    int starts = 5;   // starts of each program in row 6
+    int starts = 20;  // starts of each program in row 6
     std::string caseName;
 };
 

@@ -14,7 +14,8 @@
 //   Date and time,Procedure,Result,Outcome,Operator's name,Product's name,
 //   Part number,COM port,Firmware version,Solution current (mA),GB value,
 //   Target,Band lower,Band upper,Centre,As found,As left,IDP counts sent,
-//   DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of span)
+//   DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of span),
+//   Certificate number
 // Columns, in that order: date and time the run ended, ISO 8601 local time with offset
 //   ("2024-05-02T14:03:27+02:00"); procedure "blank" or "solution"; result
 //   "done", "failed" or "stopped"; outcome: the report text (done or stopped),
@@ -27,7 +28,10 @@
 //   sent); IDP and DDP counts sent (sum of n over every IDP=n / DDP=n step
 //   that went out, acknowledged or not, the blank set-up's IDP=64 included);
 //   deviation of as left from the target in counts (signed), in mA (counts /
-//   64) and in percent of the 16 mA span (counts / 1024 x 100).
+//   64) and in percent of the 16 mA span (counts / 1024 x 100); the number of
+//   the calibration certificate written for the run (CalibrationCertificate.h),
+//   empty when none was. A file begun before that column existed keeps its
+//   header as it is; its new rows simply carry one field more.
 // A value that the run did not reach is an empty field, never 0: a blank run
 // has no current, GB, target, band, centre or deviation (nor has a solution
 // run stopped while GB was read: its band would rest on no reading); a run
@@ -38,6 +42,9 @@
 // or CR gets a leading apostrophe, so that a spreadsheet never runs it as a
 // formula.
 //
+// The facts come from CalibrationRun.h, which calls the record at the end of
+// every run once the location is set.
+//
 // When the row cannot be written (the directory is missing or not writable,
 // the file is not a regular file, the disk is full), the calibration's
 // outcome and texts stay as they are, and one line is added to the message
@@ -46,12 +53,10 @@
 // User-interface thread only; not reentrant.
 #pragma once
 
-#include "calibration/CalibrationEvents.h"
+#include "calibration/CalibrationRun.h"
 
 inline constexpr char CALIBRATION_RECORD_FILE_NAME[] = "QMG2_Calibration_Record.csv";
 
-// The listener that keeps the record: register it once at start-up with
-// CalibrationEvents_AddListener. It gathers what the running procedure
-// reaches and, at CAL_EVENT_END, reads the settings file (only when it
-// exists: a missing one is not created) and appends the run's row.
-void CalibrationRecord_OnEvent(const CalibrationEvent &event);
+// Appends the row of the run that has just ended (its facts complete, its
+// location set: CalibrationRun.h calls this), or adds the line above.
+void CalibrationRecord_Append(const CalibrationRun &run);

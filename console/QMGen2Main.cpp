@@ -6,7 +6,7 @@
 // solution current is the program's first access to the settings file.
 #include "console/QMGen2Main.h"
 
-#include "calibration/CalibrationRecord.h"
+#include "calibration/CalibrationRun.h"
 #include "calibration/CalibrationView.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
@@ -55,7 +55,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
         return -1;
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
     CalibrationEvents_AddListener(CalibrationView_OnEvent); // the chart and status line follow each run
-    CalibrationEvents_AddListener(CalibrationRecord_OnEvent);
+    CalibrationEvents_AddListener(CalibrationRun_OnEvent);  // its certificate and record row when it ends
     // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);
 

@@ -96,7 +96,8 @@ bool IsAdjustment(const std::string &command) {
 // adjustment follows that group (a step taken back), the group before the
 // step that was taken back. Each value is one the device sent in answer to
 // a command of the group before the next other command reached it.
-std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIndex) {
+// With `lastRead`, the readings of the last group whatever followed it.
+std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIndex, bool lastRead = false) {
     struct Group {
         size_t first, end; // commands [first, end) are RS
     };
@@ -112,7 +113,7 @@ std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIn
     if (groups.empty())
         return {};
     bool adjustedAfter = false;
-    for (size_t i = groups.back().end; i < saveIndex; ++i)
+    for (size_t i = groups.back().end; i < saveIndex && !lastRead; ++i)
         adjustedAfter = adjustedAfter || IsAdjustment(run.commands[i].text);
     if (adjustedAfter && groups.size() < 2)
         return {};
@@ -159,14 +160,14 @@ void CheckAfterStop(const RunObservation &run, std::vector<std::string> &out) {
     }
 }
 
-void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown,
+void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown, size_t save,
                  const std::vector<uint32_t> &standing, std::vector<std::string> &out) {
     if (run.newRecordRows.size() != 1) {
         out.push_back("the record gained " + std::to_string(run.newRecordRows.size()) + " rows");
         return;
     }
     const std::vector<std::string> &row = run.newRecordRows[0];
-    if (row.size() != 22) {
+    if (row.size() != 23) {
         out.push_back("a record row of " + std::to_string(row.size()) + " fields");
         return;
     }
@@ -180,11 +181,16 @@ void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown,
     if (row[3] != why)
         out.push_back("the record's outcome is \"" + row[3] + "\", the operator was told \"" + why + "\"");
     if (shown == Shown::Done) {
+        // As left is the reading that stands or, after a step taken back, the
+        // last one read (the record's own choice).
+        std::vector<uint32_t> asLeftValues = standing;
+        for (uint32_t v : ReadingsThatStand(run, save, true))
+            asLeftValues.push_back(v);
         const std::string asLeft = row[16];
-        const bool matches = std::any_of(standing.begin(), standing.end(),
+        const bool matches = std::any_of(asLeftValues.begin(), asLeftValues.end(),
                                          [&](uint32_t v) { return asLeft == std::to_string(v); });
         if (!matches)
-            out.push_back("the record's as-left reading " + asLeft + " is not the reading that stands");
+            out.push_back("the record's as-left reading " + asLeft + " is not one the device gave");
         if (run.procedure == Procedure::Solution && row[10] != std::to_string(run.gb))
             out.push_back("the record's GB value " + row[10] + ", the device's " + std::to_string(run.gb));
     }
@@ -274,7 +280,7 @@ std::vector<std::string> Violations(const RunObservation &run) {
             out.push_back("stopped, but the save went out");
     }
     CheckAfterStop(run, out);
-    CheckRecord(run, texts, shown, standing, out);
+    CheckRecord(run, texts, shown, save, standing, out);
     return out;
 }
 

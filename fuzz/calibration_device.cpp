@@ -278,7 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     mem::Reset();
     mem::SetVirtualTimeLimit(100LL * 3600 * 1000);
     std::ofstream("QMGEN2_Test_Info.txt", std::ios::binary | std::ios::trunc) << kSettings;
-    fs::remove(kRecordFile);
+    fs::remove_all("rec"); // the record and the certificates of the input before
+    fs::create_directory("rec");
 
     FuzzedDevice device(in);
     device.gb = in.Word() % 1024;

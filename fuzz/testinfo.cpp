@@ -18,6 +18,8 @@
 namespace {
 
 const char *const kName = "QMGEN2_Test_Info.txt";
+// Ten lines of 499 characters and CR LF: larger files are not read.
+const size_t kMaxFileSize = 5010;
 const char *const saveKeys[] = {
     "Com Port:",       "Baud Rate:",   "Operator's Name:",    "Certificate Storage Location:",
     "Product's Name:", "Part Number:", "Blank Current (mA):", "Solution Current (mA):"};
@@ -65,8 +67,8 @@ std::string ModelSave(const std::string &file, const std::string &key, const std
                       std::string &tail) {
     const std::string text = file.substr(0, file.find('\0'));
     tail.clear();
-    if (text.find(key) == std::string::npos)
-        return text + newLine;
+    if (text.find(key) == std::string::npos) // on a line of its own
+        return text + (text.empty() || IsLineEnd(text.back()) ? "" : "\r\n") + newLine;
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -108,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const char *text = nullptr;
         int result = QMGEN2_Test_Info_GetItemValue(item, &value, &text);
         require(result == 1 || result == -1, "read result");
+        require(size <= kMaxFileSize || result == -1, "larger file unreadable");
         if (result == 1 && item >= 2 && item <= 5) {
             require(text != nullptr && std::strlen(text) <= 486, "text value bounded");
             require(std::strpbrk(text, "\r\n") == nullptr, "text value is one line");
@@ -125,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     int result = QMGEN2_Test_Info_SaveItemValue(item, intValue, text.c_str());
     const std::string after = ReadFile();
-    if (item < 0 || item > 7) {
-        require(result == -1 && after == before, "out-of-range item leaves the file");
+    if (item < 0 || item > 7 || size > kMaxFileSize) {
+        require(result == -1 && after == before, "out-of-range item or larger file leaves the file");
         return 0;
     }
     require(result == 1, "save result");
@@ -136,6 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(after.size() >= tail.size() && after.compare(after.size() - tail.size(), tail.size(), tail) == 0,
             "bytes after the item's line kept");
     require(after == expected, "saved file as modelled");
-    require(after.size() <= 2 * before.size() + 500, "saved file bounded");
+    require(after.size() <= 2 * before.size() + 502, "saved file bounded");
     return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need.
-# Idempotent: asks apt only for packages that are missing. Runs as root or
+# Idempotent: asks apt only for packages that are missing. With --package
+# only those that building the Debian package needs (scripts/package.sh);
+# with --windows only those that the Windows build needs. Runs as root or
 # through sudo; never prompts.
 set -euo pipefail
 
@@ -9,12 +11,27 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6
   libqt6opengl6-dev # Qt6UiTools finds its OpenGL widgets through it; nothing pulls it in
   libgl-dev
+  # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
+  dpkg-dev file
+)
+test_packages=(
+  # the package's checks
+  lintian desktop-file-utils appstream
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick xauth x11-utils
+  # the certificate tests read the PDF pages back (pdftotext, pdfinfo); its text needs a font
+  poppler-utils fonts-dejavu-core
   # the unattended demo finds the panel's controls over the accessibility bus
   python3 python3-dbus dbus-daemon at-spi2-core
 )
+# The Windows build and its tests under Wine (scripts/windows.sh).
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64)
+case ${1:-} in
+  --package) ;;
+  --windows) packages=("${windows_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}" "${windows_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

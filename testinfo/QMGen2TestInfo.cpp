@@ -23,6 +23,11 @@
 namespace {
 
 constexpr std::size_t kLineSize = 500; // 499 characters and the NUL
+// The most the format holds: a title line, an empty line and the eight item
+// lines, each at most 499 characters and a line end of two. Past that no key
+// can stand where the file's layout puts it, so a larger file is refused like
+// an unreadable one (and left as it is) rather than read into memory whole.
+constexpr long long kMaxFileSize = 10 * (static_cast<long long>(kLineSize) - 1 + 2);
 constexpr const char *kFileName = "QMGEN2_Test_Info.txt";
 
 enum class Kind { Int, Text, Current };
@@ -312,10 +317,10 @@ int EnsureFile(long long &size) {
 
 // Reads the whole file into `content` (file size + 10 zero bytes).
 // 1, or -1 when the memory or the file is not to be had (reported by
-// `openFailed` for the latter).
+// `openFailed` for the latter, and for a file larger than the format holds).
 int ReadContent(long long size, CallBuffer &content, bool &openFailed) {
-    openFailed = false;
-    if (size > LLONG_MAX - 10 || !content.Allocate(size + 10))
+    openFailed = size > kMaxFileSize;
+    if (openFailed || !content.Allocate(size + 10))
         return -1;
     int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_READ_ONLY);
     if (handle < 0) {
@@ -385,9 +390,9 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
     CallBuffer content;
     Output output;
     bool openFailed = false;
-    if (size > (LLONG_MAX - 1) / 2 || !output.Reserve(static_cast<std::size_t>(size) * 2 + 1))
-        return -1;
     if (ReadContent(size, content, openFailed) != 1)
+        return -1;
+    if (!output.Reserve(static_cast<std::size_t>(size) * 2 + 1))
         return -1;
     if (item < 0 || item >= kItemCount)
         return -1;
@@ -399,7 +404,11 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
     bool built = true;
     const char *cursor = content.data;
     if (std::strstr(content.data, entry.saveKey) == nullptr) {
-        built = output.Append(content.data) && output.Append(newLine);
+        // Appended on a line of its own: joined to a last line without a
+        // line end, a later save of that line's item would replace both.
+        const std::size_t length = std::strlen(content.data);
+        const bool unended = length > 0 && !IsLineEnd(content.data[length - 1]);
+        built = output.Append(content.data) && (!unended || output.Append("\r\n")) && output.Append(newLine);
     } else {
         // Lines before the item's are written again from their copies; the
         // first line holding the key is replaced; the rest stays as it is.

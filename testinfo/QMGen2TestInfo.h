@@ -15,6 +15,10 @@
 //   "Part Number: \r\n"  "Blank Current (mA): 4.0\r\n"
 //   "Solution Current (mA): 14.9\r\n"
 //
+// A file larger than the format holds (ten lines of at most 499 characters
+// and CR LF: 5010 bytes) is treated like one that cannot be opened for
+// reading, by both operations, and is never changed.
+//
 // Numbers are read and written in the "C" notation (a decimal point)
 // whatever locale the program runs in. Not reentrant: user-interface thread
 // only.
@@ -52,7 +56,8 @@ inline constexpr int QMGEN2_TEST_INFO_SOLUTION_CURRENT = 7;
 // Returns -1 on failure:
 // - the file is missing and cannot be created, or is empty and cannot be
 //   found after its re-creation, or memory is short: outputs untouched;
-// - the file cannot be opened for reading, the item is not 0 to 7, or its key
+// - the file cannot be opened for reading or is larger than 5010 bytes, the
+//   item is not 0 to 7, or its key
 //   is not in the file: *intValue = -1 and *textValue = null (each where
 //   not null).
 // An item out of range is tested after the file has been ensured, so it too
@@ -70,13 +75,14 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
 // at most 499 characters; a pair of line-end characters counts as one line
 // end); everything after it up to the end of the file (or a NUL byte) is kept
 // byte for byte. When the key is nowhere in the file, the new line is
-// appended directly to the content (joined to a last line without CR LF).
+// appended to the content, after a CR LF that ends a last line without one.
 // When the key stands only past the first 499 characters of its line, every
 // line is written again (cut) and the new line goes at the end.
 //
 // Returns 1 when the file was read and the new content built, also when the
 // file then cannot be written (it then keeps its old content). Returns -1
-// when the file cannot be ensured or read, memory is short, or the item is
+// when the file cannot be ensured or read (or is larger than 5010 bytes),
+// memory is short, or the item is
 // not 0 to 7 (the file is then unchanged).
 int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue);
 

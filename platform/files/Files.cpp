@@ -5,7 +5,9 @@
 // free while its stream is null. A write handle's stream is a temporary file
 // in the target's own directory; the target itself is touched only by the
 // rename in CVI_CloseFile, so at every moment it holds either its old or its
-// whole new content. Nothing here translates line ends.
+// whole new content. Nothing here translates line ends. Paths are UTF-8
+// text; on Windows they go through the wide-character API, so that a
+// directory outside the ANSI code page works too.
 
 #include "platform/files.h"
 
@@ -14,14 +16,17 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +41,51 @@ namespace {
 #ifdef _WIN32
 constexpr bool kWindows = true;
 
+// A path as UTF-8 text; text that is not UTF-8 (a settings file saved in the
+// ANSI code page) is taken in that code page. Empty when it converts to
+// nothing.
+fs::path PathOf(const char *path) {
+    for (UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
+        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int length = MultiByteToWideChar(codePage, flags, path, -1, nullptr, 0);
+        if (length <= 0)
+            continue;
+        std::wstring wide(static_cast<size_t>(length), L'\0');
+        if (MultiByteToWideChar(codePage, flags, path, -1, wide.data(), length) == length) {
+            wide.resize(static_cast<size_t>(length - 1));
+            return fs::path(wide);
+        }
+    }
+    return fs::path();
+}
+
+// The read-only attribute: such a file is never written. Checked here
+// because a write access can still succeed where the system does not
+// enforce it (Wine run by root).
+bool MarkedReadOnly(const fs::path &path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::FILE *OpenStream(const fs::path &path, const char *mode) {
+    std::wstring wideMode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wideMode.c_str());
+}
+
+// Exclusive: fails when the file exists (msvcrt's fopen ignores "x").
+std::FILE *CreateExclusive(const fs::path &path) {
+    int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        _wunlink(path.c_str());
+    }
+    return stream;
+}
+
 bool SyncToDisk(std::FILE *stream) {
     return _commit(_fileno(stream)) == 0;
 }
@@ -44,12 +94,15 @@ void CopyOwner(const fs::path &, std::FILE *) {}
 
 // Appending: an open descriptor with every write going to the file's end.
 // `created` tells whether this open made the file.
-int OpenForAppend(const char *path, bool &created) {
+int OpenForAppend(const fs::path &path, bool &created) {
     created = true;
-    int fd = _open(path, _O_WRONLY | _O_APPEND | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        fd = _open(path, _O_WRONLY | _O_APPEND | _O_BINARY);
+        if (MarkedReadOnly(path))
+            return -1;
+        fd = _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY);
     }
     return fd;
 }
@@ -63,8 +116,8 @@ bool RegularFileSize(int fd, long long &size) {
 long long WriteOnce(int fd, const char *bytes, long long count) {
     return _write(fd, bytes, static_cast<unsigned int>(count));
 }
-void TruncateTo(int fd, long long size) {
-    (void)_chsize_s(fd, size);
+bool TruncateTo(int fd, long long size) {
+    return _chsize_s(fd, size) == 0;
 }
 bool SyncDescriptor(int fd) {
     return _commit(fd) == 0;
@@ -72,11 +125,36 @@ bool SyncDescriptor(int fd) {
 void CloseDescriptor(int fd) {
     _close(fd);
 }
-void RemoveFile(const char *path) {
-    _unlink(path);
+void RemoveFile(const fs::path &path) {
+    _wunlink(path.c_str());
+}
+// Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1 failed.
+// The C library's rename never replaces an existing file here.
+int MoveIntoFreeName(const fs::path &temp, const fs::path &target) {
+    if (_wrename(temp.c_str(), target.c_str()) == 0)
+        return 1;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(target, ec)) ? 0 : -1;
 }
 #else
 constexpr bool kWindows = false;
+
+fs::path PathOf(const char *path) {
+    return fs::path(path);
+}
+
+bool MarkedReadOnly(const fs::path &) {
+    return false; // the permission bits decide, in the open itself
+}
+
+std::FILE *OpenStream(const fs::path &path, const char *mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+// Exclusive: fails when the file exists.
+std::FILE *CreateExclusive(const fs::path &path) {
+    return std::fopen(path.c_str(), "wbx");
+}
 
 bool SyncToDisk(std::FILE *stream) {
     return fsync(fileno(stream)) == 0;
@@ -91,21 +169,24 @@ void SyncDirectory(const fs::path &dir) {
     }
 }
 
-// Best effort: only root can give the new file the old one's owner.
+// Best effort: only root can give the new file the old one's owner; for
+// anyone else the writer stays the owner, as with any editor's save.
 void CopyOwner(const fs::path &from, std::FILE *to) {
     struct stat st;
-    if (stat(from.c_str(), &st) == 0)
-        (void)fchown(fileno(to), st.st_uid, st.st_gid);
+    if (stat(from.c_str(), &st) != 0)
+        return;
+    if (fchown(fileno(to), st.st_uid, st.st_gid) != 0)
+        return; // not root: nothing to do about it
 }
 
 // Non-blocking, so that a FIFO put in the file's place cannot hang the open;
 // the regular-file test below then refuses it.
-int OpenForAppend(const char *path, bool &created) {
+int OpenForAppend(const fs::path &path, bool &created) {
     created = true;
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     }
     return fd;
 }
@@ -123,8 +204,12 @@ long long WriteOnce(int fd, const char *bytes, long long count) {
     while (put < 0 && errno == EINTR);
     return put;
 }
-void TruncateTo(int fd, long long size) {
-    (void)ftruncate(fd, static_cast<off_t>(size));
+bool TruncateTo(int fd, long long size) {
+    int result;
+    do
+        result = ftruncate(fd, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 bool SyncDescriptor(int fd) {
     return fsync(fd) == 0;
@@ -132,14 +217,34 @@ bool SyncDescriptor(int fd) {
 void CloseDescriptor(int fd) {
     close(fd);
 }
-void RemoveFile(const char *path) {
-    unlink(path);
+void RemoveFile(const fs::path &path) {
+    unlink(path.c_str());
+}
+// Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1
+// failed. A hard link is made only when the name is free; where the file
+// system has no hard links, an exclusive create claims the name first and
+// the rename then replaces only that empty claim of ours.
+int MoveIntoFreeName(const fs::path &temp, const fs::path &target) {
+    if (link(temp.c_str(), target.c_str()) == 0)
+        return 1;
+    if (errno == EEXIST)
+        return 0;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return -1;
+    const int claim = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (claim < 0)
+        return errno == EEXIST ? 0 : -1;
+    close(claim);
+    if (rename(temp.c_str(), target.c_str()) == 0)
+        return 1;
+    unlink(target.c_str());
+    return -1;
 }
 #endif
 
 constexpr char kSeparator = kWindows ? '\\' : '/';
 
-struct OpenFile {
+struct FileSlot {
     std::FILE *stream = nullptr;
     int mode = 0;
     bool failed = false; // a write fell short: the close must not replace the file
@@ -148,9 +253,9 @@ struct OpenFile {
 };
 
 constexpr int kMaxOpenFiles = 16;
-OpenFile openFiles[kMaxOpenFiles];
+FileSlot openFiles[kMaxOpenFiles];
 
-OpenFile *Slot(int handle, int mode) {
+FileSlot *Slot(int handle, int mode) {
     if (handle < 0 || handle >= kMaxOpenFiles || openFiles[handle].stream == nullptr ||
         openFiles[handle].mode != mode)
         return nullptr;
@@ -168,7 +273,9 @@ int FreeSlot() {
 // so that the link survives.
 bool ResolveTarget(const char *path, fs::path &target) {
     std::error_code ec;
-    target = path;
+    target = PathOf(path);
+    if (target.empty())
+        return false;
     if (fs::is_symlink(target, ec)) {
         target = fs::weakly_canonical(target, ec);
         if (ec)
@@ -185,16 +292,16 @@ bool Replaceable(const fs::path &target, bool &exists) {
     exists = fs::exists(st);
     if (!exists)
         return st.type() == fs::file_type::not_found;
-    if (!fs::is_regular_file(st))
+    if (!fs::is_regular_file(st) || MarkedReadOnly(target))
         return false;
-    std::FILE *probe = std::fopen(target.string().c_str(), "r+b"); // opens without changing a byte
+    std::FILE *probe = OpenStream(target, "r+b"); // opens without changing a byte
     if (probe == nullptr)
         return false;
     std::fclose(probe);
     return true;
 }
 
-// A fresh temporary file beside `target` ("x": never one that exists already,
+// A fresh temporary file beside `target` (never one that exists already,
 // such as one left by a killed process).
 std::FILE *CreateTemp(const fs::path &target, fs::path &temp) {
     static unsigned long long counter = 0;
@@ -204,19 +311,21 @@ std::FILE *CreateTemp(const fs::path &target, fs::path &temp) {
             (++counter * 0x9E3779B97F4A7C15ull);
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", tag & 0xFFFFFFFFFFFFull);
-        temp = target.parent_path() / ("." + target.filename().string() + suffix);
-        std::FILE *stream = std::fopen(temp.string().c_str(), "wbx");
+        temp = target;
+        temp.replace_filename(fs::path(".").native() + target.filename().native() +
+                              fs::path(suffix).native());
+        std::FILE *stream = CreateExclusive(temp);
         if (stream != nullptr)
             return stream;
     }
     return nullptr;
 }
 
-void Release(OpenFile &file) {
-    file = OpenFile{};
+void Release(FileSlot &file) {
+    file = FileSlot{};
 }
 
-int CloseWriteHandle(OpenFile &file) {
+int CloseWriteHandle(FileSlot &file) {
     bool ok = !file.failed && std::fflush(file.stream) == 0;
     bool exists = false;
     ok = ok && Replaceable(file.target, exists);
@@ -249,7 +358,8 @@ int GetDir(std::string &dir) {
         dir.clear();
         return -1;
     }
-    dir = current.string();
+    const std::u8string text = current.u8string();
+    dir.assign(text.begin(), text.end());
     while (!dir.empty() && (dir.back() == '/' || dir.back() == kSeparator))
         dir.pop_back();
     return 0;
@@ -262,10 +372,11 @@ char PathSeparator(void) {
 int FileExists(const char *path, long long *size) {
     if (path == nullptr || *path == '\0')
         return 0;
+    const fs::path file = PathOf(path);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    if (file.empty() || !fs::is_regular_file(file, ec))
         return 0;
-    std::uintmax_t bytes = fs::file_size(path, ec);
+    std::uintmax_t bytes = fs::file_size(file, ec);
     if (ec)
         return 0;
     if (size != nullptr)
@@ -277,9 +388,10 @@ int CVI_OpenFile(const char *path, int mode) {
     int handle = FreeSlot();
     if (path == nullptr || *path == '\0' || handle < 0)
         return -1;
-    OpenFile &file = openFiles[handle];
+    FileSlot &file = openFiles[handle];
     if (mode == VAL_READ_ONLY) {
-        file.stream = std::fopen(path, "rb");
+        const fs::path source = PathOf(path);
+        file.stream = source.empty() ? nullptr : OpenStream(source, "rb");
     } else if (mode == VAL_WRITE_TRUNCATE) {
         bool exists = false;
         if (!ResolveTarget(path, file.target) || !Replaceable(file.target, exists)) {
@@ -297,7 +409,7 @@ int CVI_OpenFile(const char *path, int mode) {
 }
 
 long long CVI_ReadFile(int handle, char *buffer, long long count) {
-    OpenFile *file = Slot(handle, VAL_READ_ONLY);
+    FileSlot *file = Slot(handle, VAL_READ_ONLY);
     if (file == nullptr || buffer == nullptr || count < 0)
         return -1;
     std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(count), file->stream);
@@ -307,7 +419,7 @@ long long CVI_ReadFile(int handle, char *buffer, long long count) {
 }
 
 long long CVI_WriteFile(int handle, const char *buffer, long long count) {
-    OpenFile *file = Slot(handle, VAL_WRITE_TRUNCATE);
+    FileSlot *file = Slot(handle, VAL_WRITE_TRUNCATE);
     if (file == nullptr || buffer == nullptr || count < 0)
         return -1;
     std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(count), file->stream);
@@ -321,7 +433,7 @@ long long CVI_WriteFile(int handle, const char *buffer, long long count) {
 int CVI_CloseFile(int handle) {
     if (Slot(handle, VAL_WRITE_TRUNCATE) != nullptr)
         return CloseWriteHandle(openFiles[handle]);
-    OpenFile *file = Slot(handle, VAL_READ_ONLY);
+    FileSlot *file = Slot(handle, VAL_READ_ONLY);
     if (file == nullptr)
         return -1;
     int result = std::fclose(file->stream) == 0 ? 0 : -1;
@@ -335,15 +447,18 @@ int AppendToFile(const char *path, const char *bytes, long long count, const cha
     const std::string header = headerIfNew != nullptr ? headerIfNew : "";
     if (count > INT_MAX - static_cast<long long>(header.size()))
         return -1;
+    const fs::path file = PathOf(path);
+    if (file.empty())
+        return -1;
     bool created = false;
-    const int fd = OpenForAppend(path, created);
+    const int fd = OpenForAppend(file, created);
     if (fd < 0)
         return -1;
     long long before = 0;
     if (!RegularFileSize(fd, before)) {
         CloseDescriptor(fd);
         if (created)
-            RemoveFile(path);
+            RemoveFile(file);
         return -1;
     }
     // One write: the header and the bytes never land apart.
@@ -352,10 +467,57 @@ int AppendToFile(const char *path, const char *bytes, long long count, const cha
     const long long size = static_cast<long long>(piece.size());
     bool ok = size == 0 || WriteOnce(fd, piece.data(), size) == size;
     ok = ok && SyncDescriptor(fd);
-    if (!ok)
-        TruncateTo(fd, before);
+    if (!ok && !TruncateTo(fd, before)) {
+        // Nothing more can take the short write back (an append-only file,
+        // an I/O error); the call fails all the same.
+    }
     CloseDescriptor(fd);
     if (!ok && created)
-        RemoveFile(path);
+        RemoveFile(file);
     return ok ? 1 : -1;
+}
+
+int CreateNewFile(const char *path, const char *bytes, long long count) {
+    if (path == nullptr || *path == '\0' || bytes == nullptr || count < 0)
+        return -1;
+    const fs::path target = PathOf(path);
+    if (target.empty())
+        return -1;
+    std::error_code ec;
+    const fs::file_status existing = fs::symlink_status(target, ec);
+    if (fs::exists(existing))
+        return 0;
+    if (existing.type() != fs::file_type::not_found)
+        return -1; // cannot tell: e.g. a directory on the way that we may not search
+    fs::path temp;
+    std::FILE *stream = CreateTemp(target, temp);
+    if (stream == nullptr)
+        return -1;
+    bool ok =
+        std::fwrite(bytes, 1, static_cast<std::size_t>(count), stream) == static_cast<std::size_t>(count);
+    ok = std::fflush(stream) == 0 && ok;
+    ok = ok && SyncToDisk(stream);
+    ok = std::fclose(stream) == 0 && ok;
+    const int result = ok ? MoveIntoFreeName(temp, target) : -1;
+    fs::remove(temp, ec); // after a link, the file lives on under its new name alone
+    if (result == 1)
+        SyncDirectory(target.parent_path());
+    return result;
+}
+
+int ListDirectoryNames(const char *directory, std::vector<std::string> &names) {
+    names.clear();
+    if (directory == nullptr || *directory == '\0')
+        return -1;
+    std::error_code ec;
+    fs::directory_iterator it(PathOf(directory), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::u8string name = it->path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    if (ec) {
+        names.clear();
+        return -1;
+    }
+    return 1;
 }

@@ -1,6 +1,7 @@
 // MemPlatform.cpp - Reset of the whole in-memory platform.
 #include "MemPlatform.h"
 
+#include "MemDocument.h"
 #include "MemEventLoop.h"
 #include "MemRs232.h"
 #include "MemRuntime.h"
@@ -12,6 +13,7 @@ void Reset() {
     memui::Reset();
     memrs232::Reset();
     memruntime::Reset();
+    memdocument::Reset();
     memloop::Reset();
 }
 

@@ -36,6 +36,8 @@
 // has no such value or attribute, or a bad argument.
 #pragma once
 
+#include "platform/document.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,8 +48,8 @@ class DeviceModel;
 
 namespace mem {
 
-// Forgets every panel, menu bar, port, device, scheduled action, record and
-// switch; clock to 0, time limit back to 24 h, popup handler to the default,
+// Forgets every panel, menu bar, port, device, scheduled action, record,
+// document, hook and switch; clock to 0, time limit back to 24 h, popup handler to the default,
 // handles start at 1 again. The callback table of SetUiCallbackTable stays:
 // a fixture sets it once. Call in each test's SetUp.
 void Reset();
@@ -136,6 +138,19 @@ void SetPopupHandler(std::function<void(const PopupRecord &)> handler);
 const std::vector<std::string> &LaunchedUrls();
 int BrowserRequests(); // every InetLaunchDefaultWebBrowser call, failed ones included
 void SetBrowserFails(bool fails);
+
+// ---- documents ----
+
+// Every document that RenderPdfDocument rendered, in order (failed calls are not listed).
+const std::vector<Document> &Documents();
+// The bytes that the in-memory rendering gives for `document`: a text line
+// of its title, then one line per document line: kind, label, ": ", text.
+std::string DocumentBytes(const Document &document);
+// RenderPdfDocument fails (-1) from now on, as when nothing can be rendered.
+void SetDocumentFails(bool fails);
+// Runs at the start of every RenderPdfDocument call, before it renders: a
+// test's other station may act between two steps of the program there.
+void SetDocumentHook(std::function<void(const Document &)> hook);
 
 // ---- runtime ----
 

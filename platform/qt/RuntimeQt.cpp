@@ -1,12 +1,21 @@
 // RuntimeQt.cpp - start-up of the toolkit and the single-instance guard on
 // Qt (platform/runtime.h).
 //
-// The guard is a QLockFile in the temporary directory, held for the
-// program's life, plus a QLocalServer on which later starts ask this one
-// to raise its window. The lock's stale time is 0: only a dead owner makes
-// it stale, never its age, so a long-running instance is never taken for a
-// crashed one. A lock or socket left by a crash is removed by the next
-// start. Both live under QDir::tempPath(), which honours TMPDIR.
+// The guard belongs to the working directory, where the settings file is:
+// a QLockFile there, held for the program's life, decides whether another
+// instance runs. Only the directory's owner can put anything there, so no
+// other user can block a start, and starts in different directories (one
+// per test rig) run side by side. The lock's stale time is 0: only a dead
+// owner makes it stale, never its age, so a long-running instance is never
+// taken for a crashed one; a lock left by a crash is taken over.
+//
+// Beside it, a QLocalServer on which later starts ask this one to raise its
+// window. Its name is a short hash of the directory's canonical path, so
+// the path's length never matters. On Linux it lives in the abstract socket
+// namespace (no file, nothing left by a crash, no dependence on TMPDIR) and
+// serves only this user's processes. The server is a courtesy: when it
+// cannot listen (a name taken by someone else), the instance runs on and
+// only the raising is lost.
 #include "RuntimeQt.h"
 
 #include "platform/runtime.h"
@@ -15,7 +24,7 @@
 
 #include <QApplication>
 
-#include <clocale>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -23,12 +32,31 @@
 #include <QLockFile>
 #include <QPointer>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 int savedArgc = 0; // QApplication keeps a reference to it
 int activationRequests = 0;
+std::string programName = "QuillmereGen2"; // the executable's name once InitCVIRTE has seen it
+
+const char lockFileName[] = "QuillmereGen2.lock";
+
+// One line on stderr: why the program cannot start.
+void reportStartFailure(const std::string &why) {
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), why.c_str());
+    std::fflush(stderr);
+}
 
 // Held from a successful check until the application object goes (a test's
 // QApplication on the stack) or, when it lives to the end, until exit.
@@ -38,7 +66,7 @@ struct Guard {
 
     ~Guard() { release(); }
     void release() {
-        delete server.data(); // closes it, which removes the socket
+        delete server.data(); // closes it (and removes a socket file where there is one)
         lock.reset();         // unlocks, which removes the lock file
     }
 };
@@ -51,19 +79,29 @@ void releaseGuard() {
 const QByteArray raiseRequest = "raise\n";
 constexpr int connectTimeoutMs = 2000; // a start-up step of a process that exits next
 
-// Stands for this program and this user, in characters that are safe in
-// a file name and a socket name on every system.
-QString guardName() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    if (user.isEmpty())
-        user = QDir::home().dirName();
-    QString name = QStringLiteral("qmg2-%1-%2").arg(QCoreApplication::applicationName(), user);
-    for (QChar &c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
-    return name;
+QString raiseChannelName(const QString &canonicalDir) {
+    QString key = canonicalDir;
+#ifdef Q_OS_WIN
+    key = key.toLower(); // one directory, however its name is spelt
+#endif
+    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("qmg2-") + QString::fromLatin1(hash.toHex().left(16));
+}
+
+// Whether the other end of an accepted connection runs as this user. The
+// abstract namespace has no file modes, so the kernel's word is asked; on
+// other systems the socket's or pipe's access rights already see to it.
+bool peerIsThisUser(QLocalSocket *socket) {
+#ifdef Q_OS_LINUX
+    struct ucred cred = {};
+    socklen_t length = sizeof cred;
+    return getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred,
+                      &length) == 0 &&
+           cred.uid == geteuid();
+#else
+    (void)socket;
+    return true;
+#endif
 }
 
 void serveActivation(QLocalSocket *socket) {
@@ -77,27 +115,39 @@ void serveActivation(QLocalSocket *socket) {
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 }
 
-bool startServer(const QString &name) {
+void startServer(const QString &name) {
     auto *server = new QLocalServer(QCoreApplication::instance());
+#ifdef Q_OS_LINUX
+    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+#else
     // We hold the lock, so a socket of that name is a crashed instance's.
     QLocalServer::removeServer(name);
     server->setSocketOptions(QLocalServer::UserAccessOption);
+#endif
     if (!server->listen(name)) {
         delete server;
-        return false;
+        return;
     }
     QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket *socket = server->nextPendingConnection())
-            serveActivation(socket);
+        while (QLocalSocket *socket = server->nextPendingConnection()) {
+            if (peerIsThisUser(socket)) {
+                serveActivation(socket);
+            } else {
+                socket->abort();
+                socket->deleteLater();
+            }
+        }
     });
     guard.server = server;
-    return true;
 }
 
 // Asks the running instance to come to the front; its absence (it may be
 // starting or ending right now) changes nothing for the caller.
 void askToRaise(const QString &name) {
     QLocalSocket socket;
+#ifdef Q_OS_LINUX
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+#endif
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectTimeoutMs))
         return;
@@ -106,15 +156,63 @@ void askToRaise(const QString &name) {
     socket.disconnectFromServer();
 }
 
+// What the toolkit says while it opens the display is held back: when no
+// display can be opened, its fatal message ends the program with one line
+// of ours instead of Qt's text and an abort (and a core file).
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+// What a user can act on: no display named at all, or what the display
+// plugin said about the one named.
+std::string displayFailureDetail() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+#endif
+    for (const HeldMessage &message : heldMessages)
+        if (message.category.startsWith("qt.qpa"))
+            return " (" + message.text.simplified().toStdString() + ")";
+    return "";
+}
+
+void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (type != QtFatalMsg) {
+        heldMessages.push_back({type, QByteArray(context.category), text});
+        return;
+    }
+    reportStartFailure("cannot start: no display could be opened" + displayFailureDetail());
+    std::_Exit(-1);
+}
+
 } // namespace
 
 int InitCVIRTE(int argc, char *argv[]) {
     if (QCoreApplication::instance() != nullptr)
         return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr ? 1 : 0;
-    if (argv == nullptr || argc < 1)
+    if (argv == nullptr || argc < 1 || argv[0] == nullptr)
         return 0;
     savedArgc = argc;
+    const std::string path = argv[0];
+    const std::string::size_type slash = path.find_last_of("/\\");
+    if (!path.empty())
+        programName = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    const QtMessageHandler previous = qInstallMessageHandler(holdStartUpMessage);
     new QApplication(savedArgc, argv); // lives as long as the program
+    qInstallMessageHandler(previous);
+    for (const HeldMessage &message : heldMessages)
+        qt_message_output(
+            message.type,
+            QMessageLogContext(nullptr, 0, nullptr,
+                               message.category.isEmpty() ? nullptr : message.category.constData()),
+            message.text);
+    heldMessages.clear();
+
     // Qt adopts the user's locale; numbers the program formats or reads with
     // the C library (the settings file, the entry) stay in the C form.
     std::setlocale(LC_NUMERIC, "C");
@@ -129,32 +227,41 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
         return 0;
     }
 
-    // Qt falls back to odd places (the working directory for the lock, the
-    // root for the socket) when TMPDIR names no directory: refuse instead.
-    const QString tempDir = QDir::tempPath();
-    if (!QFileInfo(tempDir).isDir())
+    const QString dir = QDir::current().canonicalPath();
+    if (dir.isEmpty()) {
+        reportStartFailure("cannot start: the working directory cannot be found");
         return -1;
-    const QString name = guardName();
-    auto lock = std::make_unique<QLockFile>(QDir(tempDir).filePath(name + QStringLiteral(".lock")));
+    }
+    const QString lockPath = QDir(dir).filePath(QString::fromLatin1(lockFileName));
+    auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);
     // tryLock itself takes over a lock whose owner PID is dead. What it
     // misses (the PID reused by another program of the same name, a renamed
-    // host) removeStaleLockFile catches: it removes the file only when no
-    // process holds the lock's native file lock, so a live owner keeps it.
+    // host, a file of no meaning) removeStaleLockFile catches: it removes the
+    // file only when no process holds the lock's native file lock, so a live
+    // owner keeps it.
     bool locked = lock->tryLock(0);
     if (!locked && lock->error() == QLockFile::LockFailedError && lock->removeStaleLockFile())
         locked = lock->tryLock(0);
     if (!locked) {
-        if (lock->error() != QLockFile::LockFailedError)
-            return -1; // no permission, no room: the check itself failed
-        if (mode == 1)
-            askToRaise(name);
-        *otherInstanceRuns = 1;
-        return 0;
-    }
-    if (!startServer(name))
+        const QFileInfo in(lockPath);
+        if (lock->error() == QLockFile::LockFailedError && in.isFile()) {
+            if (mode == 1)
+                askToRaise(raiseChannelName(dir));
+            *otherInstanceRuns = 1;
+            return 0;
+        }
+        const std::string where = QDir::toNativeSeparators(lockPath).toStdString();
+        if (lock->error() == QLockFile::LockFailedError)
+            reportStartFailure("cannot start: " + where + " is in the way of the instance lock (not a file)");
+        else if (lock->error() == QLockFile::PermissionError)
+            reportStartFailure("cannot start: no permission to create the instance lock " + where);
+        else
+            reportStartFailure("cannot start: the instance lock " + where + " cannot be created");
         return -1;
+    }
     guard.lock = std::move(lock);
+    startServer(raiseChannelName(dir));
     qAddPostRoutine(releaseGuard);
     *otherInstanceRuns = 0;
     return 0;
@@ -162,4 +269,12 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
 
 int RuntimeQt_ActivationRequests() {
     return activationRequests;
+}
+
+std::string RuntimeQt_RaiseChannelName(const std::string &directory) {
+    return raiseChannelName(QDir(QString::fromStdString(directory)).canonicalPath()).toStdString();
+}
+
+bool RuntimeQt_RaiseChannelListens() {
+    return guard.server != nullptr && guard.server->isListening();
 }

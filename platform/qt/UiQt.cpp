@@ -286,7 +286,13 @@ QWidget *loadResource(const QString &path, QWidget *parent) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
+    // The panels use no Designer plugin widgets, but a QUiLoader loads every
+    // one installed as it is made (one brings in all of Qt Quick): it is
+    // made while the application has no plugin path.
+    const QStringList pluginPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
     PanelLoader loader;
+    QCoreApplication::setLibraryPaths(pluginPaths);
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
     return loader.load(&file, parent);
 }

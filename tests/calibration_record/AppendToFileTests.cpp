@@ -1,5 +1,7 @@
-// The append under the record: whole or not at all, earlier bytes untouched,
-// also when the disk fills up or the directory may not be written.
+// The file operations under the record and the certificate: the append,
+// whole or not at all with earlier bytes untouched, and the creation of a new
+// file that never replaces one, also when the disk fills up or the directory
+// may not be written.
 #include "platform/files.h"
 
 #include "TestWorkDir.h"
@@ -8,8 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -41,6 +48,9 @@ TEST_F(AppendToFileTest, HeaderOnlyIntoANewOrEmptyFile) {
 }
 
 TEST_F(AppendToFileTest, ShortWriteLeavesTheOldContentWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) that makes a write fall short";
+#else
     const std::string old = "H\r\nold row\r\n";
     dir.write("record.csv", old);
     const auto appendLongRow = [](const char *p) {
@@ -56,13 +66,16 @@ TEST_F(AppendToFileTest, ShortWriteLeavesTheOldContentWhole) {
     // A file that the failed append created is gone again.
     EXPECT_EQ(RunWithFileSizeLimit(20, failsIn(dir.file("new.csv"))), 0);
     EXPECT_FALSE(fs::exists(dir.file("new.csv")));
+#endif
 }
 
 TEST_F(AppendToFileTest, RefusesWhatIsNoRegularFileOrNotWritable) {
     fs::create_directory(dir.file("folder"));
     EXPECT_EQ(Append(dir.file("folder"), row), -1);
+#ifndef _WIN32 // Windows file systems have no FIFOs
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0666), 0);
     EXPECT_EQ(Append(dir.file("fifo"), row), -1); // and does not hang on it
+#endif
     EXPECT_EQ(Append(dir.file("missing/record.csv"), row), -1);
     EXPECT_EQ(AppendToFile(path.c_str(), nullptr, 1, nullptr), -1);
     EXPECT_FALSE(fs::exists(path));
@@ -73,6 +86,12 @@ TEST_F(AppendToFileTest, RefusesWhatIsNoRegularFileOrNotWritable) {
     dir.write("locked/kept.csv", "kept\r\n");
     fs::permissions(dir.file("locked/kept.csv"), fs::perms::all, fs::perm_options::remove);
     fs::permissions(dir.file("locked/kept.csv"), fs::perms::owner_read | fs::perms::others_read);
+#ifdef _WIN32
+    // The read-only attribute (a directory cannot be locked so, see
+    // kNoReadOnlyDirectories).
+    EXPECT_EQ(Append(dir.file("locked/kept.csv"), row), -1);
+    fs::permissions(dir.file("locked/kept.csv"), fs::perms::owner_write, fs::perm_options::add);
+#else
     fs::permissions(dir.file("locked"),
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
@@ -83,7 +102,78 @@ TEST_F(AppendToFileTest, RefusesWhatIsNoRegularFileOrNotWritable) {
               }),
               0);
     EXPECT_FALSE(fs::exists(dir.file("locked/record.csv")));
+#endif
     EXPECT_EQ(dir.read("locked/kept.csv"), "kept\r\n");
+}
+
+int Create(const std::string &path, const std::string &bytes) {
+    return CreateNewFile(path.c_str(), bytes.data(), static_cast<long long>(bytes.size()));
+}
+
+std::set<std::string> Names(const std::string &directory) {
+    std::vector<std::string> names;
+    EXPECT_EQ(ListDirectoryNames(directory.c_str(), names), 1);
+    return {names.begin(), names.end()};
+}
+
+TEST_F(AppendToFileTest, NewFileNeverReplacesAnyEntry) {
+    const std::string page(5000, 'p');
+    ASSERT_EQ(Create(dir.file("a.pdf"), page), 1);
+    EXPECT_EQ(dir.read("a.pdf"), page);
+    EXPECT_EQ(Create(dir.file("a.pdf"), "other"), 0);
+    EXPECT_EQ(dir.read("a.pdf"), page);
+
+    // Whatever holds the name keeps it: a directory, a link that leads nowhere.
+    fs::create_directory(dir.file("folder.pdf"));
+    EXPECT_EQ(Create(dir.file("folder.pdf"), page), 0);
+    std::set<std::string> expected = {"a.pdf", "folder.pdf"};
+#ifndef _WIN32 // links there need a privilege that a test does not have
+    fs::create_symlink(dir.file("nowhere"), dir.file("link.pdf"));
+    EXPECT_EQ(Create(dir.file("link.pdf"), page), 0);
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+    expected.insert("link.pdf");
+#endif
+
+    EXPECT_EQ(Create(dir.file("missing/a.pdf"), page), -1);
+    EXPECT_EQ(CreateNewFile(dir.file("b.pdf").c_str(), nullptr, 1), -1);
+    EXPECT_EQ(Names(dir.path()), expected) << "no temporary file left";
+    std::vector<std::string> names = {"stale"};
+    EXPECT_EQ(ListDirectoryNames(dir.file("missing").c_str(), names), -1);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(AppendToFileTest, NewFileOnAFullDiskOrAnUnwritableDirectoryLeavesNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE), and "
+                 << kNoReadOnlyDirectories;
+#else
+    const auto createPage = [](const char *p) {
+        const std::string page(500, 'p');
+        return CreateNewFile(p, page.data(), static_cast<long long>(page.size()));
+    };
+    const std::string full = dir.file("full.pdf");
+    EXPECT_EQ(RunWithFileSizeLimit(100, [&] { return createPage(full.c_str()) == -1 ? 0 : 1; }), 0);
+    EXPECT_TRUE(Names(dir.path()).empty());
+
+    fs::create_directory(dir.file("locked"));
+    fs::permissions(dir.file("locked"),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    const std::string locked = dir.file("locked");
+    EXPECT_EQ(RunUnprivileged([&locked] { return Create(locked + "/a.pdf", "page") == -1 ? 0 : 1; }), 0);
+    EXPECT_TRUE(Names(locked).empty());
+#endif
+}
+
+// A location with letters outside any ANSI code page (paths are UTF-8).
+TEST_F(AppendToFileTest, DirectoryWithNonAsciiLetters) {
+    const std::string location = dir.file("Zertifikate Größe Ωμ 証明書");
+    ASSERT_TRUE(fs::create_directory(TestWorkDir::Path(location)));
+    ASSERT_EQ(Append(location + "/record.csv", row), 1);
+    ASSERT_EQ(Append(location + "/record.csv", row), 1);
+    EXPECT_EQ(dir.read("Zertifikate Größe Ωμ 証明書/record.csv"), "H\r\n" + row + row);
+    EXPECT_EQ(std::distance(fs::directory_iterator(TestWorkDir::Path(location)), fs::directory_iterator()),
+              1);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The calibration record seen from outside: the program on the in-memory
 // platform runs blank and solution calibrations against the device model, and
 // the tests read the CSV file that the runs leave in the record directory.
-#include "CalibrationFixture.h"
+#include "RecordFixture.h"
 
 #include "MemPlatform.h"
 #include "calibration/CalibrationRecord.h"
@@ -14,17 +14,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char header[] = "Date and time,Procedure,Result,Outcome,Operator's name,Product's name,Part number,"
-                      "COM port,Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,"
-                      "Centre,As found,As left,IDP counts sent,DDP counts sent,Deviation (counts),"
-                      "Deviation (mA),Deviation (% of span)\r\n";
 
 // Operator, product, part number, COM port and firmware version as the fixture's runs have them.
 const std::string who = "Ann Example,QM Gen2 pH,QM2-100,1,2.07.013";
@@ -45,102 +42,6 @@ std::string Fields(const std::string &procedure, const std::string &result, cons
     return Join({procedure, result, outcome, people}) + "," + Join(values);
 }
 
-// Seconds since the epoch of "YYYY-MM-DDTHH:MM:SS+HH:MM"; -1 when it has another form.
-long long InstantOf(const std::string &text) {
-    const std::string form = "0000-00-00T00:00:00+00:00"; // 0 a digit, + a sign
-    if (text.size() != form.size())
-        return -1;
-    for (size_t i = 0; i < form.size(); ++i) {
-        const bool fits = form[i] == '0'   ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
-                          : form[i] == '+' ? text[i] == '+' || text[i] == '-'
-                                           : text[i] == form[i];
-        if (!fits)
-            return -1;
-    }
-    std::tm t{};
-    char sign = '+';
-    int hours = 0, minutes = 0;
-    std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
-                &t.tm_hour, &t.tm_min, &t.tm_sec, &sign, &hours, &minutes);
-    t.tm_year -= 1900;
-    t.tm_mon -= 1;
-    const long long offset = (sign == '-' ? -1 : 1) * (hours * 3600LL + minutes * 60LL);
-    return static_cast<long long>(timegm(&t)) - offset;
-}
-
-class RecordTest : public CalibrationTest {
-  protected:
-    void SetUp() override {
-        CalibrationTest::SetUp();
-        records = dir->file("records");
-        fs::create_directory(records);
-    }
-    void TearDown() override {
-        unsetenv("TZ");
-        tzset();
-        CalibrationTest::TearDown();
-    }
-
-    // Connects, then fills the settings file's particulars and the location.
-    void connectWith(const std::string &location, const qmg2sim::DeviceConfig &config = {}) {
-        ASSERT_NO_FATAL_FAILURE(connect(config));
-        setting(QMGEN2_TEST_INFO_OPERATOR_NAME, "Ann Example");
-        setting(QMGEN2_TEST_INFO_PRODUCT_NAME, "QM Gen2 pH");
-        setting(QMGEN2_TEST_INFO_PART_NUMBER, "QM2-100");
-        setting(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, location);
-    }
-    static void setting(int item, const std::string &text) {
-        ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(item, 0, text.c_str()), 1);
-    }
-
-    // Presses a calibration button; `before` and `after` bracket the run in wall-clock seconds.
-    void run(int button, const std::string &entry = "14.9") {
-        if (button == PANEL_SOLUTION_CAL)
-            typeSolutionCurrent(entry);
-        before = std::time(nullptr);
-        press(button);
-        after = std::time(nullptr);
-    }
-
-    std::string recordFile() const { return records + "/" + CALIBRATION_RECORD_FILE_NAME; }
-    std::string recordText() const {
-        return fs::exists(recordFile()) ? dir->read("records/" + std::string(CALIBRATION_RECORD_FILE_NAME))
-                                        : "";
-    }
-
-    // The rows after the header, each without its CR LF; checks the header.
-    std::vector<std::string> rows() const {
-        const std::string text = recordText();
-        EXPECT_EQ(text.substr(0, sizeof header - 1), header);
-        std::vector<std::string> out;
-        for (size_t at = sizeof header - 1; at < text.size();) {
-            const size_t end = text.find("\r\n", at);
-            EXPECT_NE(end, std::string::npos) << "row without CR LF";
-            if (end == std::string::npos)
-                break;
-            out.push_back(text.substr(at, end - at));
-            at = end + 2;
-        }
-        return out;
-    }
-
-    // A row's fields after its date and time, which must be the wall clock
-    // during the run, in local time with the offset of `offset` ("" any).
-    std::string checkedFields(const std::string &row, const std::string &offset = "") const {
-        const std::string when = row.substr(0, row.find(','));
-        const long long instant = InstantOf(when);
-        EXPECT_GE(instant, static_cast<long long>(before)) << when;
-        EXPECT_LE(instant, static_cast<long long>(after)) << when;
-        if (!offset.empty()) {
-            EXPECT_EQ(when.substr(when.size() - 6), offset) << when;
-        }
-        return row.substr(when.size() + 1);
-    }
-
-    std::string records;
-    std::time_t before = 0, after = 0;
-};
-
 TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"31", "12"});
@@ -150,7 +51,7 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     const std::string blankRow = checkedFields(rows()[0]);
     // The set-up's IDP=64 counts; a blank run has no current, GB, target, band or deviation.
     EXPECT_EQ(blankRow, Fields("blank", "done", kBlankDoneText,
-                               {"", "", "", "", "", "", "31", "12", "84", "0", "", "", ""}));
+                               {"", "", "", "", "", "", "31", "12", "84", "0", "", "", "", Certificate(1)}));
 
     // Band 612..732 around 672; two single steps down, and the crossing keeps 669.
     device->scriptRS({"684", "676", "669"});
@@ -160,20 +61,36 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", kSolutionDoneText,
                                                {"14.9", "25", "672", "612", "732", "672", "684", "669", "2",
-                                                "0", "-3", "-0.046875", "-0.29296875"}));
+                                                "0", "-3", "-0.046875", "-0.29296875", Certificate(2)}));
+}
+
+// A location with letters outside any ANSI code page (on Windows).
+TEST_F(RecordTest, LocationWithNonAsciiLetters) {
+    records = dir->file("Zertifikate Größe Ωμ 証明書");
+    ASSERT_TRUE(fs::create_directory(TestWorkDir::Path(records)));
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(checkedFields(rows()[0]).substr(0, 6), "blank,");
 }
 
 struct ZoneCase {
     const char *name;
-    const char *tz; // POSIX TZ: the sign is west of UTC
+    const char *tz;        // POSIX TZ: the sign is west of UTC
+    const char *windowsTz; // the same in the C run-time's form on Windows (a three-letter name)
     const char *offset;
 };
 
 class RecordTimeTest : public RecordTest, public ::testing::WithParamInterface<ZoneCase> {};
 
 TEST_P(RecordTimeTest, DateAndTimeIsLocalWithItsOffset) {
-    setenv("TZ", GetParam().tz, 1);
-    tzset();
+#ifdef _WIN32
+    SetTimeZone(GetParam().windowsTz);
+#else
+    SetTimeZone(GetParam().tz);
+#endif
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
@@ -182,9 +99,9 @@ TEST_P(RecordTimeTest, DateAndTimeIsLocalWithItsOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, RecordTimeTest,
-                         ::testing::Values(ZoneCase{"Utc", "UTC0", "+00:00"},
-                                           ZoneCase{"HalfHourEast", "<+0530>-5:30", "+05:30"},
-                                           ZoneCase{"West", "<-0345>3:45", "-03:45"}),
+                         ::testing::Values(ZoneCase{"Utc", "UTC0", "UTC0", "+00:00"},
+                                           ZoneCase{"HalfHourEast", "<+0530>-5:30", "IST-5:30", "+05:30"},
+                                           ZoneCase{"West", "<-0345>3:45", "WST3:45", "-03:45"}),
                          [](const auto &param) { return std::string(param.param.name); });
 
 // Runs that end early or otherwise: what they did not reach stays empty.
@@ -201,35 +118,34 @@ struct EndingCase {
 // clang-format off
 const EndingCase endingCases[] = {
     {"EntryInvalid", PANEL_SOLUTION_CAL, "abc", {}, "", "",
-     Fields("solution", "failed", kInvalidEntryText, {"", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kInvalidEntryText, {"", "", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"EntryOutOfRange", PANEL_SOLUTION_CAL, "5.99", {}, "", "",
-     Fields("solution", "failed", kRangeText, {"5.99", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kRangeText, {"5.99", "", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"GbNeverAnswered", PANEL_SOLUTION_CAL, "14.9", {}, "GB", "",
-     Fields("solution", "failed", kCommFailureText, {"14.9", "", "", "", "", "", "", "", "", "", "", "", ""})},
+     Fields("solution", "failed", kCommFailureText, {"14.9", "", "", "", "", "", "", "", "", "", "", "", "", ""})},
     {"BlankSdpNeverAcknowledged", PANEL_BLANK_CAL, "", {}, "SDP=", "",
-     Fields("blank", "failed", kCommFailureText, {"", "", "", "", "", "", "", "", "0", "0", "", "", ""})},
+     Fields("blank", "failed", kCommFailureText, {"", "", "", "", "", "", "", "", "0", "0", "", "", "", ""})},
     {"BlankRsNeverAnswered", PANEL_BLANK_CAL, "", {}, "RS", "",
-     Fields("blank", "failed", kRsFailureText, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
+     Fields("blank", "failed", kRsFailureText, {"", "", "", "", "", "", "", "", "64", "0", "", "", "", ""})},
     {"BlankLimit", PANEL_BLANK_CAL, "", {"100", "90", "80", "70", "60"}, "", "",
-     Fields("blank", "failed", kLimitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", ""})},
+     Fields("blank", "failed", kLimitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", "", ""})},
     // RS under the stop request takes no reading: nothing was found.
     {"BlankStoppedBeforeTheFirstReading", PANEL_BLANK_CAL, "", {}, "", "SDP=1",
-     Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "", "", "64", "0", "", "", ""})},
+     Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "", "", "64", "0", "", "", "", ""})},
     // GB under the stop request reads nothing, so there is no target either.
     {"SolutionStoppedWhileGbWaits", PANEL_SOLUTION_CAL, "14.9", {}, "GB", "GB",
      Fields("solution", "stopped", "Solution Calibration was stopped by the user.",
-            {"14.9", "", "", "", "", "", "", "", "0", "0", "", "", ""})},
+            {"14.9", "", "", "", "", "", "", "", "0", "0", "", "", "", ""})},
     {"SolutionLimit", PANEL_SOLUTION_CAL, "14.9", {"250", "300", "330", "360"}, "", "",
      Fields("solution", "failed", kLimitText,
-            {"14.9", "25", "672", "612", "732", "672", "250", "360", "0", "80", "-312", "-4.875", "-30.46875"})},
+            {"14.9", "25", "672", "612", "732", "672", "250", "360", "0", "80", "-312", "-4.875", "-30.46875", ""})},
     {"SolutionSaveNeverAcknowledged", PANEL_SOLUTION_CAL, "14.9", {"672"}, "SV=", "",
      Fields("solution", "failed", kCommFailureText,
-            {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0"})},
-    // The undone last step is not read again: the device is back where it was
-    // read before that step, so that reading is as left.
+            {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0", ""})},
+    // The undone last step is not read again: as left is the reading before SV=.
     {"SolutionUndoneStep", PANEL_SOLUTION_CAL, "14.9", {"660", "669", "676"}, "", "",
      Fields("solution", "done", kSolutionDoneText,
-            {"14.9", "25", "672", "612", "732", "672", "660", "669", "1", "2", "-3", "-0.046875", "-0.29296875"})},
+            {"14.9", "25", "672", "612", "732", "672", "660", "676", "1", "2", "4", "0.0625", "0.390625", Certificate(1)})},
 };
 // clang-format on
 
@@ -279,18 +195,20 @@ TEST_P(RecordTextTest, OperatorNameIsQuotedAndDefused) {
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     ASSERT_EQ(rows().size(), 1u);
-    EXPECT_EQ(checkedFields(rows()[0]), Fields("blank", "done", kBlankDoneText,
-                                               {"", "", "", "", "", "", "30", "30", "64", "0", "", "", ""},
-                                               GetParam().field + ",QM Gen2 pH,QM2-100,1,2.07.013"));
+    EXPECT_EQ(checkedFields(rows()[0]),
+              Fields("blank", "done", kBlankDoneText,
+                     {"", "", "", "", "", "", "30", "30", "64", "0", "", "", "", Certificate(1)},
+                     GetParam().field + ",QM Gen2 pH,QM2-100,1,2.07.013"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RecordTextTest, ::testing::ValuesIn(textCases),
                          [](const auto &param) { return std::string(param.param.name); });
 
-std::set<std::string> Names(const std::string &path) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::recursive_directory_iterator(path))
-        names.insert(entry.path().string());
+// Compared as paths: on Windows "/" and "\\" separate alike.
+std::set<fs::path> Names(const std::string &path) {
+    std::set<fs::path> names;
+    for (const auto &entry : fs::recursive_directory_iterator(TestWorkDir::Path(path)))
+        names.insert(entry.path());
     return names;
 }
 
@@ -313,7 +231,7 @@ TEST_P(RecordOffTest, NoRecordAndNothingElseChanges) {
     if (c.settingsRemoved)
         fs::remove(dir->file("QMGEN2_Test_Info.txt"));
     const std::string settings = dir->read("QMGEN2_Test_Info.txt");
-    const std::set<std::string> files = Names(dir->path());
+    const std::set<fs::path> files = Names(dir->path());
 
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
@@ -324,10 +242,10 @@ TEST_P(RecordOffTest, NoRecordAndNothingElseChanges) {
     run(PANEL_SOLUTION_CAL, "14.9");
     EXPECT_EQ(messages(), kSolutionDoneText);
 
-    std::set<std::string> now = Names(dir->path());
-    now.insert(dir->file("QMGEN2_Test_Info.txt")); // the solution run stores its current
-    std::set<std::string> expected = files;
-    expected.insert(dir->file("QMGEN2_Test_Info.txt"));
+    std::set<fs::path> now = Names(dir->path());
+    now.insert(TestWorkDir::Path(dir->file("QMGEN2_Test_Info.txt"))); // the solution run stores its current
+    std::set<fs::path> expected = files;
+    expected.insert(TestWorkDir::Path(dir->file("QMGEN2_Test_Info.txt")));
     EXPECT_EQ(now, expected);
     EXPECT_FALSE(fs::exists(std::string("/") + CALIBRATION_RECORD_FILE_NAME));
     EXPECT_TRUE(mem::Popups().empty());
@@ -339,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordOffTest,
                                            NoLocationCase{"SettingsFileGone", nullptr, true}),
                          [](const auto &param) { return std::string(param.param.name); });
 
-// A location that cannot take the record: the outcome stands, one line follows it.
+// A location that cannot take the record: the outcome stands, one line for
+// each file follows it.
 struct UnwritableCase {
     const char *name;
     std::string location; // under the working directory; "plain" is a regular file
@@ -370,7 +289,10 @@ TEST_P(RecordUnwritableTest, OutcomeUnchangedAndOneLineTellsIt) {
     ASSERT_NO_FATAL_FAILURE(connectWith(location));
     device->scriptRS(c.rs);
     run(c.button);
-    EXPECT_EQ(messages(), c.message + "\nCalibration record not written: " + location);
+    // A done run tries its certificate first, in the same place.
+    const std::string certificateLine =
+        c.colour == VAL_GREEN ? "\nCalibration certificate not written: " + location : "";
+    EXPECT_EQ(messages(), c.message + certificateLine + "\nCalibration record not written: " + location);
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
@@ -392,8 +314,8 @@ struct AppendCase {
 };
 
 const AppendCase appendCases[] = {
-    {"NoFile", nullptr, header},
-    {"EmptyFile", "", header},
+    {"NoFile", nullptr, kRecordHeader},
+    {"EmptyFile", "", kRecordHeader},
     {"EarlierRows", nullptr, ""}, // "": what the first run below leaves
     {"ForeignContent", "kept as it is,\"even \"\"this\"\"\"\r\n", "kept as it is,\"even \"\"this\"\"\"\r\n"},
 };

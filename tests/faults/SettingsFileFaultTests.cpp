@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -84,13 +86,18 @@ std::string TenMegabytes() {
 
 const SettingsCase settingsCases[] = {
     // No key can be read: the entry stays empty, the scan finds the device,
-    // and the saves append their lines to the text before the first NUL.
+    // and the saves append their lines, each on a line of its own, to the
+    // text before the first NUL.
     {"BinaryGarbage", [](const TestWorkDir &d) { Write(d, Garbage(4096)); }, false, kConnectedFromScratch,
      [](const std::string &before) {
-         return before.substr(0, before.find('\0')) + "Baud Rate: 2400\r\nCom Port: 3\r\n";
+         std::string text = before.substr(0, before.find('\0'));
+         if (!text.empty() && text.back() != '\r' && text.back() != '\n')
+             text += "\r\n"; // the first append ends the last line
+         return text + "Baud Rate: 2400\r\nCom Port: 3\r\n";
      }},
-    // Found by its remembered port and baud rate; left byte for byte.
-    {"TenMegabytes", [](const TestWorkDir &d) { Write(d, TenMegabytes()); }, false, kConnectedAt12_5,
+    // Larger than the format holds: read as an unreadable file (nothing
+    // known, the scan finds the device) and left byte for byte.
+    {"TenMegabytes", [](const TestWorkDir &d) { Write(d, TenMegabytes()); }, false, kConnectedFromScratch,
      Unchanged},
     // A NUL ends the text: nothing after it is read, and the first save
     // keeps only the text before it, so the lines after it are lost.
@@ -105,17 +112,17 @@ const SettingsCase settingsCases[] = {
      [](const std::string &) {
          return kTitle + "Com Port: 3\r\nBaud Rate: 2400\r\n" + kParticulars + kCurrents;
      }},
-    // Lines of 10,000 characters: a line before a saved item's line is
+    // Lines of 2,000 characters: a line before a saved item's line is
     // written again cut to 499 characters; lines after it are kept whole.
-    {"LinesOf10000Characters",
+    {"LinesOf2000Characters",
      [](const TestWorkDir &d) {
-         Write(d, std::string(10000, 'T') + "\r\n\r\nCom Port: 0\r\nBaud Rate: 9600\r\nOperator's Name: " +
-                      std::string(10000, 'n') + "\r\n" + kCurrents);
+         Write(d, std::string(2000, 'T') + "\r\n\r\nCom Port: 0\r\nBaud Rate: 9600\r\nOperator's Name: " +
+                      std::string(2000, 'n') + "\r\n" + kCurrents);
      },
      false, kConnectedAt12_5,
      [](const std::string &) {
          return std::string(499, 'T') +
-                "\r\n\r\nCom Port: 3\r\nBaud Rate: 2400\r\nOperator's Name: " + std::string(10000, 'n') +
+                "\r\n\r\nCom Port: 3\r\nBaud Rate: 2400\r\nOperator's Name: " + std::string(2000, 'n') +
                 "\r\n" + kCurrents;
      }},
     // Nothing can be read or written; the directory stays as it is.
@@ -173,6 +180,9 @@ class SettingsFileTest : public FaultTest, public ::testing::WithParamInterface<
     // The same in a child bound by file permissions; what it saw comes back
     // through a pipe.
     Seen startAndConnectUnprivileged() {
+#ifdef _WIN32
+        return startAndConnect(); // the read-only attribute binds this process already
+#else
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return {"(no pipe)", "", ""};
@@ -198,6 +208,7 @@ class SettingsFileTest : public FaultTest, public ::testing::WithParamInterface<
         if (fields.size() != 4)
             return {"(bad report)", report, ""};
         return {fields[0], fields[1], fields[2], fields[3]};
+#endif
     }
 
     void TearDown() override {
@@ -213,6 +224,8 @@ class SettingsFileTest : public FaultTest, public ::testing::WithParamInterface<
 
 TEST_P(SettingsFileTest, ProgramStartsAndConnectsAndTheFileIsLeftByItsRules) {
     const SettingsCase &c = GetParam();
+    if (!kReadOnlyDirectories && std::string(c.name).rfind("ReadOnlyDirectory", 0) == 0)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     c.arrange(*dir);
     const std::string before = settings();
     qmg2sim::DeviceConfig config;
@@ -236,18 +249,24 @@ TEST_P(SettingsFileTest, ProgramStartsAndConnectsAndTheFileIsLeftByItsRules) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFileTest, ::testing::ValuesIn(settingsCases), ParamName);
 
+#ifndef _WIN32
 namespace {
 char childName[] = "QuillmereGen2";
 char *childArgv[] = {childName, nullptr};
 } // namespace
+#endif
 
 // Killed while it writes the settings file (the operator's entry is stored
 // at every press): each kill leaves the old or the new content whole, and
 // the next start reads it and connects. An interrupted write may leave its
 // hidden temporary file beside the settings file; nothing reads it.
 TEST_F(FaultTest, KilledWhileSavingLeavesAWholeFileAndTheNextStartWorks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork: the child that is killed mid-write must share this process's "
+                    "program state";
+#else
     std::string tail;
-    while (tail.size() < 1'000'000) // long writes, so that kills land inside them
+    while (tail.size() < 4500) // as long as the file may be, so that kills land inside writes
         tail += "Filler line\r\n";
     auto withCurrent = [&](const std::string &mA) {
         return kTitle + "Com Port: 1\r\nBaud Rate: 2400\r\n" + kParticulars +
@@ -291,4 +310,5 @@ TEST_F(FaultTest, KilledWhileSavingLeavesAWholeFileAndTheNextStartWorks) {
             name.rfind(std::string(".") + kSettingsFile + ".", 0) == 0 && e.path().extension() == ".tmp";
         EXPECT_TRUE(name == kSettingsFile || e.path().extension() == ".uir" || leftOver) << name;
     }
+#endif
 }

@@ -1,10 +1,14 @@
 // The real program on Qt with the simulator: the operator connects, runs the
 // blank calibration, then the solution calibration with 14.9 mA, and quits;
-// the simulator saves both settings.
+// the simulator saves both settings, and a certificate of each run lies in
+// the certificate storage location, read back with pdftotext.
 #include "ProgramTexts.h"
 #include "QtProgramRig.h"
+#include "calibration/CalibrationCertificate.h"
+#include "calibration/CalibrationRecord.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,29 @@ constexpr int tickMs = 20;         // one program second
 constexpr int deadlineMs = 120000; // the whole script, real time
 const QColor green(0x00, 0xFF, 0x00);
 
+// The text of a PDF file, as pdftotext extracts it.
+std::string PdfText(const std::string &path) {
+    std::string out;
+    std::FILE *pipe = popen(("pdftotext -enc UTF-8 -layout '" + path + "' -").c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    std::array<char, 4096> chunk{};
+    for (size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+        out.append(chunk.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+// The certificate files in `directory`, sorted by name (so by number).
+std::vector<std::string> Certificates(const std::string &directory) {
+    std::vector<std::string> out;
+    for (const auto &entry : std::filesystem::directory_iterator(directory))
+        if (entry.path().filename().string().rfind(CALIBRATION_CERTIFICATE_PREFIX, 0) == 0)
+            out.push_back(entry.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 } // namespace
 
 TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
@@ -33,6 +62,14 @@ TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     TestWorkDir &dir = *program.dir;
     // The saved port is tried first, so no system port is ever opened.
     ASSERT_NO_FATAL_FAILURE(SaveSettings(1, 2400));
+    const std::string certificates = dir.file("certificates");
+    std::filesystem::create_directory(certificates);
+    const std::string zoe = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
+    ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, 0, certificates.c_str()),
+              1);
+    ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_OPERATOR_NAME, 0, zoe.c_str()), 1);
+    ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_PRODUCT_NAME, 0, "QM Gen2 pH"), 1);
+    ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_PART_NUMBER, 0, "QM2-100"), 1);
 
     QApplication app(ProgramArgc(), ProgramArgv());
     Sim sim(dir, 1);
@@ -113,4 +150,33 @@ TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     EXPECT_LE(blankReading, 30);
     EXPECT_GE(solutionReading, 612);
     EXPECT_LE(solutionReading, 732);
+
+    // One certificate per run, its text real text: the number, the station,
+    // the instrument, the operator's name outside ASCII, the blank's as-left
+    // reading as the device saved it, and the verdict.
+    const std::vector<std::string> pages = Certificates(certificates);
+    ASSERT_EQ(pages.size(), 2u);
+    const std::string blankPage = PdfText(pages[0]);
+    const std::string solutionPage = PdfText(pages[1]);
+    const std::string number =
+        std::filesystem::path(pages[0]).stem().string().substr(sizeof CALIBRATION_CERTIFICATE_PREFIX - 1);
+    EXPECT_EQ(number.substr(number.size() - 5), "-0001");
+    for (const std::string &expected :
+         {std::string("Calibration Certificate"), number, std::string("COM1"), std::string("1.40"), zoe,
+          std::string("QM Gen2 pH"), std::string("QM2-100"), std::string("Blank calibration"),
+          std::string("Reading 0 to 30 counts"),
+          std::string(" ") + std::to_string(blankReading) + " counts (last reading before the save)",
+          std::string("PASS")})
+        EXPECT_NE(blankPage.find(expected), std::string::npos) << expected << " in\n" << blankPage;
+    for (const std::string &expected :
+         {std::string("Solution calibration"), std::string("612 to 732 counts"), std::string("14.9 mA"),
+          std::string("25 counts"), std::string("% of the 16 mA span")})
+        EXPECT_NE(solutionPage.find(expected), std::string::npos) << expected << " in\n" << solutionPage;
+    const std::string record = dir.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));
+    EXPECT_NE(record.find("," + number + "\r\n"), std::string::npos) << record;
+    if (const char *keep = std::getenv("QMG2_KEEP_CERTIFICATES")) // for the README's picture
+        for (const std::string &page : pages)
+            std::filesystem::copy_file(
+                page, std::string(keep) + "/" + std::filesystem::path(page).filename().string(),
+                std::filesystem::copy_options::overwrite_existing);
 }

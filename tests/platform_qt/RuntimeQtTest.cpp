@@ -1,5 +1,6 @@
 // The single-instance guard across real processes (this binary started
-// with --guard-child), and the browser launch.
+// with --guard-child), the program's start without a display, and the
+// browser launch.
 #include "TestWorkDir.h"
 
 #include "platform/inet.h"
@@ -11,20 +12,26 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One start of a program: takes the guard, prints what the check said and,
-// while it holds the guard, "activated" on each request to come forward.
-// With --end-on-activation it then ends normally, as after QUIT.
+// while it holds the guard, whether it listens for raise requests and
+// "activated" on each request to come forward. With --end-on-activation it
+// then ends normally, as after QUIT.
 int GuardChildMain(int argc, char *argv[]) {
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
@@ -36,6 +43,8 @@ int GuardChildMain(int argc, char *argv[]) {
         return -1;
     if (other == 1)
         return 0;
+    std::printf("listening=%d\n", RuntimeQt_RaiseChannelListens() ? 1 : 0);
+    std::fflush(stdout);
     const bool endOnActivation = argc >= 3 && std::strcmp(argv[2], "--end-on-activation") == 0;
     int reported = 0;
     QTimer watch;
@@ -53,16 +62,27 @@ int GuardChildMain(int argc, char *argv[]) {
 
 namespace {
 
-constexpr int deadlineMs = 20000;
+namespace fs = std::filesystem;
 
+constexpr int deadlineMs = 20000;
+const char kLock[] = "QuillmereGen2.lock";
+
+// One start of `program` (by default this binary as a guard child) in the
+// working directory `workDir` with TMPDIR `tmpDir`.
 class Start {
   public:
-    explicit Start(const QString &tmpDir, const QStringList &options = {}) {
+    Start(const std::string &workDir, const std::string &tmpDir, const QStringList &options = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", tmpDir);
+        env.insert("TMPDIR", QString::fromStdString(tmpDir));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(QString::fromStdString(workDir));
         process_.start(QCoreApplication::applicationFilePath(), QStringList{"--guard-child"} + options);
+    }
+    Start(const QString &program, const std::string &workDir, const QProcessEnvironment &env) {
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(QString::fromStdString(workDir));
+        process_.start(program, QStringList{});
     }
     ~Start() {
         if (process_.state() != QProcess::NotRunning) {
@@ -93,76 +113,217 @@ class Start {
         process_.waitForFinished(deadlineMs);
     }
     std::string output() const { return output_.toStdString(); }
+    // Standard error once the process has ended (its output then is whole too).
+    std::string errors() {
+        process_.waitForFinished(deadlineMs);
+        output_ += process_.readAllStandardOutput();
+        return process_.readAllStandardError().toStdString();
+    }
 
   private:
     QProcess process_;
     QByteArray output_;
 };
 
-} // namespace
+// Where a case starts its two programs.
+struct Places {
+    std::string firstDir, firstTmp;
+    std::string secondDir, secondTmp;
+};
 
-TEST(RuntimeQtGuard, SecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
-    TestWorkDir tmp;
-    const QString tmpDir = QString::fromStdString(tmp.path());
-    Start first(tmpDir);
+struct GuardCase {
+    const char *name;
+    // Given a scratch directory with an empty "rig", "other-rig" and "tmp"
+    // in it, prepares what the case needs and says where the starts run.
+    std::function<Places(const TestWorkDir &)> arrange;
+    bool secondRunsToo; // a second instance of its own (another rig)
+};
+
+void PrintTo(const GuardCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+Places Same(const TestWorkDir &d, const std::string &tmp) {
+    return {d.file("rig"), tmp, d.file("rig"), tmp};
+}
+
+const GuardCase guardCases[] = {
+    {"SameDirectorySameTmp", [](const TestWorkDir &d) { return Same(d, d.file("tmp")); }, false},
+    {"SameDirectoryOtherTmp",
+     [](const TestWorkDir &d) {
+         fs::create_directory(d.file("tmp2"));
+         return Places{d.file("rig"), d.file("tmp"), d.file("rig"), d.file("tmp2")};
+     },
+     false},
+    {"OtherDirectory",
+     [](const TestWorkDir &d) {
+         return Places{d.file("rig"), d.file("tmp"), d.file("other-rig"), d.file("tmp")};
+     },
+     true},
+    // Someone else's files under the temporary directory: the names an
+    // instance guard could be expected at, and a file at the raise
+    // channel's name. None of them is the guard.
+    {"FilesPlantedInTheTmp",
+     [](const TestWorkDir &d) {
+         fs::create_directory(d.file("tmp/qmg2-QuillmereGen2-root.lock"));
+         d.write("tmp/" + RuntimeQt_RaiseChannelName(d.file("rig")), "");
+         d.write("tmp/QuillmereGen2.lock", "");
+         return Same(d, d.file("tmp"));
+     },
+     false},
+    // A lock file of no meaning that no process holds: taken over.
+    {"LockFileOfNoProcess",
+     [](const TestWorkDir &d) {
+         d.write(std::string("rig/") + kLock, "garbage\n");
+         return Same(d, d.file("tmp"));
+     },
+     false},
+    {"TmpIsAFile",
+     [](const TestWorkDir &d) {
+         d.write("tmp-file", "");
+         return Same(d, d.file("tmp-file"));
+     },
+     false},
+    {"TmpMissing", [](const TestWorkDir &d) { return Same(d, d.file("missing")); }, false},
+    // Longer than a socket path may be.
+    {"TmpLong",
+     [](const TestWorkDir &d) {
+         const std::string tmp = d.file("tmp/" + std::string(60, 'a') + "/" + std::string(60, 'b'));
+         fs::create_directories(tmp);
+         return Same(d, tmp);
+     },
+     false},
+};
+
+class RuntimeQtGuard : public ::testing::TestWithParam<GuardCase> {
+  protected:
+    TestWorkDir scratch;
+    void SetUp() override {
+        for (const char *name : {"rig", "other-rig", "tmp"})
+            fs::create_directory(scratch.file(name));
+    }
+};
+
+TEST_P(RuntimeQtGuard, OneInstancePerWorkingDirectory) {
+    const Places at = GetParam().arrange(scratch);
+    Start first(at.firstDir, at.firstTmp);
     ASSERT_TRUE(first.saw("check=0 other=0")) << first.output();
+    EXPECT_TRUE(first.saw("listening=1")) << first.output();
 
-    Start second(tmpDir);
+    Start second(at.secondDir, at.secondTmp);
+    if (GetParam().secondRunsToo) {
+        ASSERT_TRUE(second.saw("check=0 other=0")) << second.output();
+        // Each is the one instance of its own directory.
+        Start third(at.secondDir, at.firstTmp);
+        ASSERT_TRUE(third.saw("check=0 other=1")) << third.output();
+        EXPECT_EQ(third.exitCode(), 0);
+        EXPECT_TRUE(second.saw("activated")) << second.output();
+        return;
+    }
     ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.errors().find("cannot start"), std::string::npos);
     EXPECT_TRUE(first.saw("activated")) << first.output();
 }
 
-TEST(RuntimeQtGuard, NormalEndReleasesTheGuard) {
-    TestWorkDir tmp;
-    const QString tmpDir = QString::fromStdString(tmp.path());
-    Start first(tmpDir, {"--end-on-activation"});
+INSTANTIATE_TEST_SUITE_P(Cases, RuntimeQtGuard, ::testing::ValuesIn(guardCases),
+                         [](const ::testing::TestParamInfo<GuardCase> &param) { return param.param.name; });
+
+TEST(RuntimeQtGuardLife, NormalEndReleasesTheGuard) {
+    TestWorkDir rig;
+    Start first(rig.path(), rig.path(), {"--end-on-activation"});
     ASSERT_TRUE(first.saw("check=0 other=0")) << first.output();
-    Start second(tmpDir);
+    EXPECT_TRUE(fs::exists(rig.file(kLock)));
+    Start second(rig.path(), rig.path());
     ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
     ASSERT_TRUE(first.saw("activated")) << first.output();
     EXPECT_EQ(first.exitCode(), 0);
     // Ours only: Qt keeps its own runtime directory there too.
-    EXPECT_EQ(QDir(tmpDir).entryList({"qmg2-*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+    EXPECT_EQ(QDir(QString::fromStdString(rig.path()))
+                  .entryList({"qmg2-*", "*.lock"}, QDir::AllEntries | QDir::System | QDir::Hidden),
               QStringList{})
         << "lock file or socket left after a normal end";
 }
 
-TEST(RuntimeQtGuard, GuardLeftByACrashDoesNotBlockTheNextStart) {
-    TestWorkDir tmp;
-    const QString tmpDir = QString::fromStdString(tmp.path());
-    Start crashed(tmpDir);
+TEST(RuntimeQtGuardLife, GuardLeftByACrashDoesNotBlockTheNextStart) {
+    TestWorkDir rig;
+    Start crashed(rig.path(), rig.path());
     ASSERT_TRUE(crashed.saw("check=0 other=0")) << crashed.output();
     crashed.crash();
-    EXPECT_FALSE(QDir(tmpDir).entryList({"*.lock"}, QDir::Files | QDir::Hidden).isEmpty())
+    EXPECT_TRUE(fs::exists(rig.file(kLock)))
         << "the crash should have left its lock file (a dead PID) behind";
 
-    Start next(tmpDir);
+    Start next(rig.path(), rig.path());
     ASSERT_TRUE(next.saw("check=0 other=0")) << next.output();
-    // Its own server replaced the dead one's socket: a later start reaches it.
-    Start later(tmpDir);
+    EXPECT_TRUE(next.saw("listening=1")) << next.output();
+    // Its own server took the dead one's place: a later start reaches it.
+    Start later(rig.path(), rig.path());
     ASSERT_TRUE(later.saw("check=0 other=1")) << later.output();
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_TRUE(next.saw("activated")) << next.output();
 }
 
-TEST(RuntimeQtGuard, UnusableTemporaryDirectoryFailsTheCheck) {
-    TestWorkDir tmp;
-    tmp.write("not-a-directory", "");
-    // Neither a regular file (no lock fits under it, root or not) nor a
-    // missing directory may send the guard elsewhere.
-    for (const std::string &where : {tmp.file("not-a-directory"), tmp.file("missing")}) {
-        Start start(QString::fromStdString(where));
-        EXPECT_TRUE(start.saw("check=-1")) << where << ": " << start.output();
-        EXPECT_EQ(start.exitCode(), 255);
-    }
-    EXPECT_EQ(QDir(QString::fromStdString(tmp.path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"not-a-directory"});
+#ifdef __linux__
+// Someone else listening on the raise channel's name blocks nothing: the
+// lock decides, and the instance runs without being raisable.
+TEST(RuntimeQtGuardLife, RaiseChannelTakenBySomeoneElseBlocksNothing) {
+    TestWorkDir rig;
+    QLocalServer squatter;
+    squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    ASSERT_TRUE(squatter.listen(QString::fromStdString(RuntimeQt_RaiseChannelName(rig.path()))));
+    Start first(rig.path(), rig.path());
+    ASSERT_TRUE(first.saw("check=0 other=0")) << first.output();
+    EXPECT_TRUE(first.saw("listening=0")) << first.output();
+    Start second(rig.path(), rig.path());
+    ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
+    EXPECT_EQ(second.exitCode(), 0);
+}
+#endif
+
+// When no lock can be made in the working directory, the start fails with
+// -1 and says why in one line; nothing is left behind.
+TEST(RuntimeQtGuardLife, GuardThatCannotBeSetUpFailsWithOneLine) {
+    TestWorkDir rig;
+    fs::create_directory(rig.file(kLock));
+    Start start(rig.path(), rig.path());
+    EXPECT_TRUE(start.saw("check=-1")) << start.output();
+    EXPECT_EQ(start.exitCode(), 255);
+    // Qt may add its own warnings (no XDG_RUNTIME_DIR); ours is one line.
+    const std::string errors = start.errors();
+    const std::string ours = "\nqmg2_platform_qt_tests: cannot start: ";
+    const std::size_t at = ("\n" + errors).find(ours);
+    ASSERT_NE(at, std::string::npos) << errors;
+    const std::string line = errors.substr(at, errors.find('\n', at) - at);
+    EXPECT_NE(line.find(rig.file(kLock)), std::string::npos) << errors;
+    EXPECT_EQ(("\n" + errors).find(ours, at + 1), std::string::npos) << errors;
+    EXPECT_TRUE(fs::is_directory(rig.file(kLock)));
 }
 
-TEST(RuntimeQtGuard, CheckNeedsItsOutFlag) {
+// The program itself without any display: exit code -1 (255), one line
+// on stderr, no abort and so no core file; nothing else is made.
+TEST(RuntimeQtGuardLife, ProgramWithoutADisplayEndsWithMinusOneAndOneLine) {
+    TestWorkDir rig(true);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_SOCKET"})
+        env.remove(name);
+    Start start(QStringLiteral(QMG2_PROGRAM_PATH), rig.path(), env);
+    EXPECT_EQ(start.exitCode(), 255);
+    const std::string errors = start.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("no display"), std::string::npos) << errors;
+    EXPECT_EQ(start.output(), "");
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(rig.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QMGen2_About.uir", "QuillmereGen2.uir"}));
+}
+
+TEST(RuntimeQtGuardLife, CheckNeedsItsOutFlag) {
     EXPECT_LT(CheckForDuplicateAppInstance(1, nullptr), 0);
 }
+
+} // namespace
 
 namespace {
 

@@ -1,10 +1,16 @@
 #include "Unprivileged.h"
 
 #include <csignal>
+#include <filesystem>
+#include <stdexcept>
+
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,6 +40,21 @@ bool CapFileSize(long long limit) {
     return setrlimit(RLIMIT_FSIZE, &cap) == 0;
 }
 
+// Whether any user may pass through `dir` and every directory above it.
+bool SearchableByAll(const fs::path &dir) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(dir, ec);
+    if (ec || !fs::is_directory(canonical, ec))
+        return false;
+    for (fs::path at = canonical;; at = at.parent_path()) {
+        struct stat st = {};
+        if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (at == at.root_path())
+            return true;
+    }
+}
+
 } // namespace
 
 int RunUnprivileged(const std::function<int()> &body) {
@@ -42,4 +63,14 @@ int RunUnprivileged(const std::function<int()> &body) {
 
 int RunWithFileSizeLimit(long long limit, const std::function<int()> &body) {
     return RunInChild(CapFileSize, limit, body);
+}
+
+fs::path TestTempRoot() {
+    const fs::path system = fs::temp_directory_path();
+    if (geteuid() != 0 || SearchableByAll(system))
+        return system;
+    for (const char *shared : {"/tmp", "/var/tmp"})
+        if (SearchableByAll(shared))
+            return shared;
+    throw std::runtime_error("no temporary directory that an unprivileged child can reach");
 }

@@ -28,6 +28,16 @@ class Files : public ::testing::Test {
     }
 };
 
+// A symbolic link, or a skip where the file system has none (Wine's
+// emulated Windows file system, FAT).
+#define CREATE_SYMLINK_OR_SKIP(to, link)                                                                     \
+    do {                                                                                                     \
+        std::error_code ec;                                                                                  \
+        fs::create_symlink(to, link, ec);                                                                    \
+        if (ec)                                                                                              \
+            GTEST_SKIP() << "the file system here has no symbolic links: " << ec.message();                  \
+    } while (0)
+
 // Writes `content` through a write handle; the close's result.
 int Replace(const std::string &path, const std::string &content) {
     int handle = CVI_OpenFile(path.c_str(), VAL_WRITE_TRUNCATE);
@@ -42,23 +52,45 @@ int Replace(const std::string &path, const std::string &content) {
 TEST_F(Files, WorkingDirectoryAndSeparator) {
     std::string current = "x";
     EXPECT_EQ(0, GetDir(current));
-    EXPECT_EQ(fs::current_path().string(), current);
-    EXPECT_EQ('/', PathSeparator());
+    EXPECT_EQ(fs::current_path(), TestWorkDir::Path(current));
+    EXPECT_EQ(kWindows ? '\\' : '/', PathSeparator());
 
+    // The root without its separator: "" here, the drive ("C:") on Windows.
     fs::current_path("/");
     EXPECT_EQ(0, GetDir(current));
-    EXPECT_EQ("", current);
+    EXPECT_EQ(fs::current_path().root_name().string(), current);
+}
+
+// Non-ASCII letters in the working directory (outside any ANSI code page on
+// Windows) and in the file's name.
+TEST_F(Files, NonAsciiWorkingDirectory) {
+    const std::string name = "Prüfplatz Ωμ 試験";
+    ASSERT_TRUE(fs::create_directory(TestWorkDir::Path(dir.file(name))));
+    fs::current_path(TestWorkDir::Path(dir.file(name)));
+    std::string current;
+    ASSERT_EQ(0, GetDir(current));
+    EXPECT_EQ(TestWorkDir::Path(dir.file(name)), TestWorkDir::Path(current));
+
+    const std::string file = current + PathSeparator() + "Größe.txt";
+    ASSERT_EQ(0, Replace(file, "abc"));
+    long long size = -1;
+    EXPECT_EQ(1, FileExists(file.c_str(), &size));
+    EXPECT_EQ(3, size);
+    EXPECT_EQ("abc", dir.read(name + "/Größe.txt"));
+    char buffer[4] = {};
+    const int handle = CVI_OpenFile(file.c_str(), VAL_READ_ONLY);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(3, CVI_ReadFile(handle, buffer, 3));
+    EXPECT_EQ(0, CVI_CloseFile(handle));
+    EXPECT_STREQ("abc", buffer);
 }
 
 TEST_F(Files, FileExistsOnlyForRegularFiles) {
     dir.write("seven", "1234567");
     dir.write("empty", "");
     fs::create_directory(dir.file("folder"));
-    fs::create_symlink(dir.file("seven"), dir.file("link"));
     long long size = -1;
     EXPECT_EQ(1, FileExists(dir.file("seven").c_str(), &size));
-    EXPECT_EQ(7, size);
-    EXPECT_EQ(1, FileExists(dir.file("link").c_str(), &size));
     EXPECT_EQ(7, size);
     EXPECT_EQ(1, FileExists(dir.file("empty").c_str(), &size));
     EXPECT_EQ(0, size);
@@ -67,6 +99,14 @@ TEST_F(Files, FileExistsOnlyForRegularFiles) {
     EXPECT_EQ(0, FileExists(dir.file("missing").c_str(), &size));
     EXPECT_EQ(0, FileExists("", &size));
     EXPECT_EQ(-1, size);
+}
+
+TEST_F(Files, FileExistsFollowsLinks) {
+    dir.write("seven", "1234567");
+    CREATE_SYMLINK_OR_SKIP(dir.file("seven"), dir.file("link"));
+    long long size = -1;
+    EXPECT_EQ(1, FileExists(dir.file("link").c_str(), &size));
+    EXPECT_EQ(7, size);
 }
 
 TEST_F(Files, BytesGoThroughUntranslated) {
@@ -99,7 +139,7 @@ TEST_F(Files, WriteReplacesTheFileOnlyWhenClosed) {
 TEST_F(Files, ReplacedFileKeepsItsPermissionsAndLinks) {
     dir.write("f", "old");
     fs::permissions(dir.file("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink("f", dir.file("link"));
+    CREATE_SYMLINK_OR_SKIP("f", dir.file("link"));
     ASSERT_EQ(0, Replace(dir.file("link"), "new"));
     EXPECT_TRUE(fs::is_symlink(dir.file("link")));
     EXPECT_EQ("new", dir.read("f"));
@@ -164,6 +204,12 @@ TEST_F(Files, ReadOnlyFileOrDirectoryIsNotReplaced) {
     fs::permissions(dir.file("sub"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                          fs::perms::others_exec);
     const std::string file = dir.file("file"), inSub = dir.file("sub/file"), newInSub = dir.file("sub/new");
+    if (!kReadOnlyDirectories) { // the read-only file alone (see kNoReadOnlyDirectories)
+        EXPECT_EQ(-1, CVI_OpenFile(file.c_str(), VAL_WRITE_TRUNCATE));
+        EXPECT_EQ("old", dir.read("file"));
+        EXPECT_EQ(2, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+        return;
+    }
     int results = RunUnprivileged([&] {
         return (CVI_OpenFile(file.c_str(), VAL_WRITE_TRUNCATE) == -1 ? 1 : 0) |
                (CVI_OpenFile(inSub.c_str(), VAL_WRITE_TRUNCATE) == -1 ? 2 : 0) |

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -206,7 +208,7 @@ TEST_F(TestInfoFile, TextValueOfAVeryLongLineIsCutAt499CharactersFromTheKey) {
                                                 {4, "Product's Name: "},
                                                 {5, "Part Number: "}};
     for (const auto &[item, key] : keys) {
-        SetContent("Title\r\n" + key + std::string(10000, 'a') + "\r\nnext\r\n");
+        SetContent("Title\r\n" + key + std::string(1000, 'a') + "\r\nnext\r\n");
         EXPECT_EQ(std::string(499 - key.size(), 'a'), ReadText(item)) << key;
     }
 }
@@ -302,8 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "Com Port: 3\r\nBaud Rate: 1\r\n"},
         SaveCase{"keyInsideALine", "Old Com Port: 5\r\nCom Port: 6\r\n", 0, 3, std::nullopt,
                  "Com Port: 3\r\nCom Port: 6\r\n"},
-        SaveCase{"missingKeyJoinsTheLastLine", "QMG2\r\nBaud Rate: 1", 0, 3, std::nullopt,
-                 "QMG2\r\nBaud Rate: 1Com Port: 3\r\n"},
+        SaveCase{"missingKeyAfterAnUnendedLastLine", "QMG2\r\nBaud Rate: 1", 0, 3, std::nullopt,
+                 "QMG2\r\nBaud Rate: 1\r\nCom Port: 3\r\n"},
+        SaveCase{"missingKeyAfterAnLfEndedLastLine", "QMG2\nBaud Rate: 1\n", 0, 3, std::nullopt,
+                 "QMG2\nBaud Rate: 1\nCom Port: 3\r\n"},
+        SaveCase{"missingKeyAfterACrEndedLastLine", "QMG2\rBaud Rate: 1\r", 0, 3, std::nullopt,
+                 "QMG2\rBaud Rate: 1\rCom Port: 3\r\n"},
         SaveCase{"lfOnly", "Title\n\nCom Port: 0\nBaud Rate: 9600\nPart Number: x\n\n", 1, 2400, std::nullopt,
                  "Title\r\nCom Port: 0\r\nBaud Rate: 2400\r\nPart Number: x\n\n"},
         SaveCase{"crOnlyAndMixed", "A\rB\n\rCom Port: 1\rrest\r", 0, 3, std::nullopt,
@@ -313,12 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"nulBeforeTheKey", "Title\r\n\0Com Port: 1\r\n"s, 0, 3, std::nullopt,
                  "Title\r\nCom Port: 3\r\n"},
         SaveCase{"nulFirst", "\0Com Port: 1\r\n"s, 0, 3, std::nullopt, "Com Port: 3\r\n"},
-        SaveCase{"longLinesAround", std::string(10000, 'X') + "\r\nCom Port: 1\r\n" + std::string(10000, 'Y'),
-                 0, 3, std::nullopt, std::string(499, 'X') + "\r\nCom Port: 3\r\n" + std::string(10000, 'Y')},
+        SaveCase{"longLinesAround", std::string(1000, 'X') + "\r\nCom Port: 1\r\n" + std::string(1000, 'Y'),
+                 0, 3, std::nullopt, std::string(499, 'X') + "\r\nCom Port: 3\r\n" + std::string(1000, 'Y')},
         SaveCase{"keyBeyondTheCopiedPartOfALine", std::string(600, 'X') + "Com Port: 1\r\nBaud Rate: 2\r\n",
                  0, 3, std::nullopt, std::string(499, 'X') + "\r\nBaud Rate: 2\r\nCom Port: 3\r\n"},
         SaveCase{"longLineIntoAShortFile", "x", 2, 0, std::string(400, 'n'),
-                 "xOperator's Name: " + std::string(400, 'n') + "\r\n"}));
+                 "x\r\nOperator's Name: " + std::string(400, 'n') + "\r\n"}));
 
 TEST_F(TestInfoFile, SavedCurrentReadsBackInSinglePrecision) {
     ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, 14900, nullptr));
@@ -326,18 +332,46 @@ TEST_F(TestInfoFile, SavedCurrentReadsBackInSinglePrecision) {
     EXPECT_EQ(14899, ReadInt(QMGEN2_TEST_INFO_SOLUTION_CURRENT));
 }
 
-TEST_F(TestInfoFile, TenMegabyteFile) {
-    std::string filler;
-    for (int i = 0; filler.size() < 10'000'000; i++)
-        filler += "Filler line " + std::to_string(i) + "\r\n";
-    const std::string before = Join({kDefaultLines.begin(), kDefaultLines.end() - 1}) + filler;
-    const std::string tail = "after\r\n" + filler.substr(0, 100000);
-    SetContent(before + "Solution Current (mA): 14.9\r\n" + tail);
+// The issue this guards against: an item appended to an unended last line
+// was lost with that line at the next save of the line's own item.
+TEST_F(TestInfoFile, AppendedItemSurvivesTheNextSaveOfTheLastLinesItem) {
+    // The default file without its port line and without the last line end.
+    std::vector<std::string> lines = kDefaultLines;
+    lines.erase(lines.begin() + 2);
+    lines.pop_back();
+    const std::string allButTheLast = Join(lines);
+    SetContent(allButTheLast + "Solution Current (mA): 14.9");
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, 12500, nullptr));
+    EXPECT_EQ(3, ReadInt(QMGEN2_TEST_INFO_COM_PORT));
+    EXPECT_EQ(12500, ReadInt(QMGEN2_TEST_INFO_SOLUTION_CURRENT));
+    EXPECT_EQ(allButTheLast + "Solution Current (mA): 12.500000\r\nCom Port: 3\r\n", Content());
+}
 
-    EXPECT_EQ(9600, ReadInt(QMGEN2_TEST_INFO_BAUD_RATE));
-    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, 2500, nullptr));
-    EXPECT_TRUE(Content() == before + "Solution Current (mA): 2.500000\r\n" + tail);
-    EXPECT_EQ(2500, ReadInt(QMGEN2_TEST_INFO_SOLUTION_CURRENT));
+// Up to what the format holds (ten lines of 499 characters and CR LF) a
+// file is read and saved; one byte more and it counts as unreadable: both
+// operations fail and the file is never touched, however large it is.
+TEST_F(TestInfoFile, FileLargerThanTheFormatHoldsIsUnreadableAndLeftAlone) {
+    const std::string items = "Com Port: 4\r\nSolution Current (mA): 14.9\r\n";
+    const std::string fits = items + std::string(5010 - items.size() - 2, 'f') + "\r\n";
+    ASSERT_EQ(5010u, fits.size());
+    SetContent(fits);
+    EXPECT_EQ(4, ReadInt(QMGEN2_TEST_INFO_COM_PORT));
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+    EXPECT_EQ("Com Port: 3" + fits.substr(std::string("Com Port: 4").size()), Content());
+
+    for (const std::string &tooLarge : {fits + "x", items + std::string(10'000'000, 'f')}) {
+        SetContent(tooLarge);
+        int value = 12345;
+        const char *text = "untouched";
+        EXPECT_EQ(-1, Get(QMGEN2_TEST_INFO_COM_PORT, &value, &text));
+        EXPECT_EQ(-1, value);
+        EXPECT_EQ(nullptr, text);
+        EXPECT_EQ(-1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+        EXPECT_EQ(-1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_BAUD_RATE, 2400, nullptr));
+        EXPECT_TRUE(Content() == tooLarge) << "size " << tooLarge.size();
+        EXPECT_TRUE(Others().empty());
+    }
 }
 
 TEST_F(TestInfoFile, PathFollowsTheWorkingDirectory) {
@@ -349,12 +383,28 @@ TEST_F(TestInfoFile, PathFollowsTheWorkingDirectory) {
     EXPECT_EQ(DefaultWith(0, "Com Port: 3\r\n"), Content());
 }
 
+// A working directory outside the ANSI code page (on Windows).
+TEST_F(TestInfoFile, WorkingDirectoryWithNonAsciiLetters) {
+    const std::string name = "Prüfplatz Ωμ 試験";
+    fs::create_directory(TestWorkDir::Path(dir.file(name)));
+    fs::current_path(TestWorkDir::Path(dir.file(name)));
+    EXPECT_EQ(14899, ReadInt(QMGEN2_TEST_INFO_SOLUTION_CURRENT));
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+    EXPECT_EQ(3, ReadInt(QMGEN2_TEST_INFO_COM_PORT));
+    EXPECT_EQ(DefaultWith(0, "Com Port: 3\r\n"), dir.read(name + "/" + kName));
+    EXPECT_FALSE(fs::exists(dir.file(kName)));
+}
+
 TEST_F(TestInfoFile, RemovedWorkingDirectoryFailsWithoutWritingElsewhere) {
     const fs::path stray = fs::path("/") / kName;
     ASSERT_FALSE(fs::exists(stray));
     fs::create_directory(dir.file("gone"));
     fs::current_path(dir.file("gone"));
-    fs::remove(dir.file("gone"));
+    std::error_code ec;
+    fs::remove(dir.file("gone"), ec);
+    if (ec && kWindows)
+        GTEST_SKIP() << "Windows does not remove a directory that a process works in: " << ec.message();
+    ASSERT_FALSE(ec) << ec.message();
 
     int value = 12345;
     EXPECT_EQ(-1, Get(QMGEN2_TEST_INFO_COM_PORT, &value, nullptr));
@@ -405,6 +455,8 @@ TEST_F(ReadOnly, FileIsNotReplacedButTheSaveReturns1) {
 }
 
 TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveReturns1) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetContent(kDefault);
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
@@ -418,6 +470,8 @@ TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveReturns1) {
 }
 
 TEST_F(ReadOnly, DirectoryWithoutTheFileFailsBothOperations) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
         int port = -5;
@@ -430,6 +484,8 @@ TEST_F(ReadOnly, DirectoryWithoutTheFileFailsBothOperations) {
 }
 
 TEST_F(ReadOnly, DirectoryWithAnEmptyFileReadsNoKeyAndKeepsItEmpty) {
+    if (!kReadOnlyDirectories)
+        GTEST_SKIP() << kNoReadOnlyDirectories;
     SetContent("");
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
@@ -443,8 +499,11 @@ TEST_F(ReadOnly, DirectoryWithAnEmptyFileReadsNoKeyAndKeepsItEmpty) {
 }
 
 TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
-    // A large tail makes each write long enough for kills to land inside it.
-    const std::string tail(1'000'000, 'T');
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork: the child that is killed mid-save must share this process's state";
+#else
+    // A file as large as the format allows, so that kills land inside writes.
+    const std::string tail = std::string(4500, 'T') + "\r\n";
     const std::string initial = kDefault + tail;
     const std::string one = DefaultWith(7, "Solution Current (mA): 1.000000\r\n") + tail;
     const std::string two = DefaultWith(7, "Solution Current (mA): 2.000000\r\n") + tail;
@@ -467,6 +526,7 @@ TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(now == initial || now == one || now == two)
             << "round " << round << ": " << now.size() << " bytes";
     }
+#endif
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 //
 // Plain C++ (std::filesystem and stdio); shared by every platform. Nothing
 // here translates line ends. Not thread-safe: one thread uses it.
+//
+// Paths are UTF-8 text, and GetDir reports the directory so. On Windows they
+// go through the wide-character API (any letter works, not only those of the
+// ANSI code page); a path that is not valid UTF-8 is taken in the ANSI code
+// page there, as a settings file saved by an older editor may hold it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The process's current working directory, without a trailing separator
 // (so the root directory gives ""). Returns 0, or a negative value (dir
@@ -54,5 +60,20 @@ int CVI_CloseFile(int handle);
 // Returns 1 when appended; -1 when not (bad arguments, the directory missing
 // or not writable, `path` not a regular file, a short write, the sync
 // failed): the file is then as it was, and one that this call created is
-// removed again.
+// removed again; only when cutting the short write back fails as well (an
+// append-only file, an I/O error) does an existing file keep its bytes.
 int AppendToFile(const char *path, const char *bytes, long long count, const char *headerIfNew);
+
+// Creates the file `path` with `count` bytes, never replacing anything: the
+// bytes go into a temporary file beside it, are synced to the disk, and are
+// then put under `path` in one step that fails when a file (or any other
+// entry) by that name exists already, also one that another process made a
+// moment before. Its directory must exist. Returns 1 when the file was
+// created; 0 when the name was taken (nothing changed); -1 when it could not
+// be written (bad arguments, the directory missing or not writable, the disk
+// full): no file and no temporary file is left behind in either case.
+int CreateNewFile(const char *path, const char *bytes, long long count);
+
+// The names (without directory) of the entries of `directory`, in no order.
+// Returns 1, or -1 (names emptied) when the directory cannot be read.
+int ListDirectoryNames(const char *directory, std::vector<std::string> &names);

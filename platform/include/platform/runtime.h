@@ -2,12 +2,17 @@
 #pragma once
 
 // Starts the toolkit. `argv` is main's argument vector (NULL-terminated),
-// kept for the program's life. Returns 0 on failure, anything else on success.
+// kept for the program's life. Returns 0 on failure, anything else on
+// success. When no display can be opened, the program ends at once with
+// exit code -1 and one line on stderr saying so (no toolkit text, no abort).
 int InitCVIRTE(int argc, char *argv[]);
 
-// mode 1: when another instance of this program runs for this user, ask it to
-// bring its window to the front. *otherInstanceRuns becomes 1 in that case,
-// else 0 (this instance then holds the guard until it exits). Returns a
-// negative value when the check itself fails. A guard left by a crashed
-// instance never blocks a new start.
+// The guard belongs to the working directory (where the settings file is):
+// one instance per directory, whoever starts it and whatever its temporary
+// directory. mode 1: when another instance runs in this directory, ask it
+// to bring its window to the front. *otherInstanceRuns becomes 1 in that
+// case, else 0 (this instance then holds the guard until it exits). Returns
+// a negative value, after one line on stderr saying why, when the guard
+// cannot be set up (e.g. the directory cannot be written). A guard left by
+// a crashed instance never blocks a new start.
 int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns);

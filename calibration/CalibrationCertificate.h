@@ -1,0 +1,45 @@
+// CalibrationCertificate.h - the calibration certificate: for every blank or
+// solution calibration that ends done while the settings file's
+// "Certificate Storage Location" is set, one printable PDF page in that
+// directory, besides the record's row (CalibrationRecord.h). Failed and
+// stopped runs get none.
+//
+// Number: "QMG2-" + the local date of the run's end (YYYYMMDD) + "-" + a
+// sequence of that day, four digits or more ("QMG2-20261231-0007"). The
+// sequence is one above the highest of that day among the certificates in
+// the directory and the numbers in the record there, so a number is never
+// given twice, also when its certificate was removed. File: CALIBRATION_CERTIFICATE_PREFIX + number +
+// ".pdf". The page is written under a temporary name and then given its own
+// name in one step that never replaces a file (CreateNewFile): when another
+// run or another station sharing the directory took the number meanwhile,
+// the next number is tried, so two certificates never share one.
+//
+// Page (one A4 page; Letter where that is the locale's paper), top down:
+// the title "Calibration Certificate"; certificate number; date and time
+// with the UTC offset; Station: COM port, software version, operator;
+// Instrument: product's name, part number, firmware version (as read at
+// Connect); Calibration: procedure, acceptance criterion (blank: a reading
+// of 0 to 30 counts; solution: the target ±60 counts, with the band that
+// gives, and the solution current entered, the GB value, the target and the
+// band); Results: as found (first reading), as left (last reading before the
+// save), deviation from the target in counts, mA and % of the 16 mA span
+// (solution), the IDP and DDP counts sent in all; the verdict: PASS when as
+// left meets the criterion, else FAIL; lines for the operator's and a
+// reviewer's signature and date. A settings text that is empty shows as
+// "(not set)".
+//
+// When the certificate cannot be written (the directory missing or not
+// writable, the disk full, the clock unreadable, no number free after many
+// attempts), the calibration's outcome and texts stay as they are, the row
+// gets no number, and one line is added to the message box after them:
+// "\nCalibration certificate not written: <location>".
+#pragma once
+
+#include "calibration/CalibrationRun.h"
+
+inline constexpr char CALIBRATION_CERTIFICATE_PREFIX[] = "QMG2_Certificate_";
+
+// Writes the certificate of `run`, which has just ended done with its facts
+// complete (CalibrationRun.h calls this). Returns 1 with run.certificate set
+// to the number, or -1 (number left "") after adding the line above.
+int CalibrationCertificate_Issue(CalibrationRun &run);

@@ -1,0 +1,181 @@
+// CalibrationRun.cpp - the facts of one calibration run, gathered from its
+// events, and the order of what follows its end.
+//
+// Invariant: `run` describes the run since the last CAL_EVENT_BEGIN.
+#include "calibration/CalibrationRun.h"
+
+#include "calibration/CalibrationCertificate.h"
+#include "calibration/CalibrationRecord.h"
+#include "comm/HostDevComm.h"
+#include "comm/SerialCom.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "testinfo/QMGen2TestInfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+CalibrationRun run;
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12).
+long long DaysFromCivil(long long y, int m, int d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+long long SecondsOf(const std::tm &t) {
+    return DaysFromCivil(t.tm_year + 1900LL, t.tm_mon + 1, t.tm_mday) * 86400 + t.tm_hour * 3600LL +
+           t.tm_min * 60LL + t.tm_sec;
+}
+
+// Now, as local time with its offset from UTC ("2024-05-02T14:03:27+02:00")
+// and as its day ("20240502"); both "" when the clock cannot be read.
+void FormatNow(CalibrationRun &r) {
+    r.endedAt[0] = '\0';
+    r.endDate[0] = '\0';
+    const std::time_t now = std::time(nullptr);
+    const std::tm *shared = std::localtime(&now);
+    if (shared == nullptr)
+        return;
+    const std::tm local = *shared; // gmtime may reuse the same storage
+    shared = std::gmtime(&now);
+    if (shared == nullptr)
+        return;
+    const long long offset = (SecondsOf(local) - SecondsOf(*shared)) / 60; // minutes east of UTC
+    if (offset <= -24 * 60 || offset >= 24 * 60 || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 9999)
+        return;
+    const int minutes = static_cast<int>(offset < 0 ? -offset : offset);
+    std::snprintf(r.endedAt, sizeof r.endedAt, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                  local.tm_sec, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    std::snprintf(r.endDate, sizeof r.endDate, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+}
+
+void CopyText(char *to, size_t size, const char *from) {
+    std::snprintf(to, size, "%s", from != nullptr ? from : "");
+}
+
+// A text item of the settings file into `to`; "" when it cannot be read.
+void ReadSetting(int item, char *to, size_t size) {
+    const char *value = nullptr;
+    if (QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) != 1)
+        value = nullptr;
+    CopyText(to, size, value);
+}
+
+// The location without surrounding spaces and tabs; "" when none is set.
+void ReadLocation(char *to, size_t size) {
+    to[0] = '\0';
+    if (QMGEN2_Test_Info_FileExists() != 1) // a read would create it
+        return;
+    char raw[CALIBRATION_SETTING_SIZE];
+    ReadSetting(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, raw, sizeof raw);
+    const char *begin = raw + std::strspn(raw, " \t");
+    size_t length = std::strlen(begin);
+    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
+        --length;
+    std::snprintf(to, size, "%.*s", static_cast<int>(length), begin);
+}
+
+// The text that told the operator how the run ended.
+void ReadOutcomeText(const CalibrationEvent &end) {
+    if (end.outcome != CAL_OUTCOME_FAILED) {
+        CopyText(run.outcomeText, sizeof run.outcomeText, end.text);
+    } else if (run.popupText[0] != '\0') {
+        CopyText(run.outcomeText, sizeof run.outcomeText, run.popupText);
+    } else if (GetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, run.outcomeText,
+                          static_cast<int>(sizeof run.outcomeText)) < 0) {
+        run.outcomeText[0] = '\0';
+    }
+}
+
+void EndRun(const CalibrationEvent &end) {
+    ReadLocation(run.location, sizeof run.location);
+    if (run.location[0] == '\0')
+        return;
+    run.outcome = end.outcome;
+    FormatNow(run);
+    ReadOutcomeText(end);
+    ReadSetting(QMGEN2_TEST_INFO_OPERATOR_NAME, run.operatorName, sizeof run.operatorName);
+    ReadSetting(QMGEN2_TEST_INFO_PRODUCT_NAME, run.productName, sizeof run.productName);
+    ReadSetting(QMGEN2_TEST_INFO_PART_NUMBER, run.partNumber, sizeof run.partNumber);
+    if (run.outcome == CAL_OUTCOME_DONE)
+        CalibrationCertificate_Issue(run);
+    CalibrationRecord_Append(run);
+}
+
+} // namespace
+
+void CalibrationRun_OnEvent(const CalibrationEvent &event) {
+    switch (event.kind) {
+    case CAL_EVENT_BEGIN:
+        run = CalibrationRun{};
+        run.procedure = event.procedure;
+        run.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
+        CopyText(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr);
+        break;
+    case CAL_EVENT_CURRENT:
+        run.current = event.current;
+        break;
+    case CAL_EVENT_GB:
+        run.gb = event.value;
+        break;
+    case CAL_EVENT_BAND:
+        // A band from a GB value that a stop kept from being read is no target of this device.
+        if (run.gb)
+            run.band = CalibrationBand{event.target, event.lower, event.upper, event.centre};
+        break;
+    case CAL_EVENT_STEP:
+        run.stepped = true;
+        if (event.command == HOST_DEV_CMD_IDP)
+            run.idpSent += event.n;
+        else if (event.command == HOST_DEV_CMD_DDP)
+            run.ddpSent += event.n;
+        break;
+    case CAL_EVENT_READING:
+        if (!run.asFound)
+            run.asFound = event.value;
+        run.asLeft = event.value;
+        break;
+    case CAL_EVENT_POPUP:
+        CopyText(run.popupText, sizeof run.popupText, event.text);
+        break;
+    case CAL_EVENT_END:
+        EndRun(event);
+        break;
+    }
+}
+
+std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &r) {
+    if (!r.asLeft || !r.band)
+        return std::nullopt;
+    return static_cast<long long>(*r.asLeft) - static_cast<long long>(r.band->target);
+}
+
+std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &r, long long sent) {
+    return r.stepped ? std::optional<long long>(sent) : std::nullopt;
+}
+
+int CalibrationRun_PathIn(char *out, size_t size, const char *directory, const char *fileName) {
+    const size_t length = std::strlen(directory);
+    const char last = length > 0 ? directory[length - 1] : '/';
+    char separator[2] = {PathSeparator(), '\0'};
+    if (last == '/' || last == PathSeparator())
+        separator[0] = '\0';
+    const int n = std::snprintf(out, size, "%s%s%s", directory, separator, fileName);
+    return n >= 0 && static_cast<size_t>(n) < size ? 1 : -1;
+}
+
+void CalibrationRun_TellNotWritten(const char *what, const char *location) {
+    char line[QMGEN2_MESSAGE_TEXT_SIZE + CALIBRATION_SETTING_SIZE];
+    std::snprintf(line, sizeof line, "\n%s%s", what, location);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+}

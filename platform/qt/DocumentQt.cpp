@@ -1,0 +1,300 @@
+// DocumentQt.cpp - document.h on Qt's PDF writer: the page is laid out with
+// QPainter and QTextLayout into a QPdfWriter on a memory buffer, so the text
+// is real text in embedded font subsets.
+//
+// Layout: everything is measured first at a type scale of 1; when the lines
+// do not fit between the margins, the scale goes down in steps until they do
+// (or the smallest scale fails too), then the page is painted at that scale.
+#include "platform/document.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QStringDecoder>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__GLIBC__)
+#include <langinfo.h>
+#endif
+
+namespace {
+
+constexpr int kResolution = 600; // dots per inch of the layout; the PDF itself is vector
+constexpr qreal kMarginMm = 20.0;
+constexpr qreal kLabelShare = 0.36; // of the content width, for a field's label column
+
+qreal Points(qreal pt) {
+    return pt * kResolution / 72.0;
+}
+
+// Windows-1252 at 0x80..0x9F (0: unassigned there, shown as U+FFFD); Latin-1 elsewhere.
+const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+QString FromProgramText(const std::string &text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (utf8.hasError()) {
+        s.clear();
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            const char16_t high = byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : 0;
+            s += QChar(byte >= 0x80 && byte < 0xA0 ? (high != 0 ? high : 0xFFFD) : byte);
+        }
+    }
+    // One line per field: line ends and other control characters become spaces.
+    for (QChar &c : s)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return s;
+}
+
+// Territories whose custom is Letter paper.
+bool LetterTerritory(QLocale::Territory t) {
+    switch (t) {
+    case QLocale::UnitedStates:
+    case QLocale::Canada:
+    case QLocale::Mexico:
+    case QLocale::Philippines:
+    case QLocale::PuertoRico:
+    case QLocale::Chile:
+    case QLocale::Colombia:
+    case QLocale::Venezuela:
+    case QLocale::CostaRica:
+    case QLocale::Guatemala:
+    case QLocale::ElSalvador:
+    case QLocale::Nicaragua:
+    case QLocale::Panama:
+    case QLocale::DominicanRepublic:
+    case QLocale::Belize:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The locale's paper, as the system keeps it where it does; else by the
+// territory of the locale's name (LC_ALL, LC_PAPER, LANG, as POSIX orders them).
+bool LocalePaperIsLetter() {
+#ifdef _WIN32
+    wchar_t value[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_IPAPERSIZE, value, 8) > 0)
+        return std::wcscmp(value, L"1") == 0;
+    return LetterTerritory(QLocale::system().territory());
+#else
+#if defined(__GLIBC__)
+    const char *category = std::setlocale(LC_PAPER, "");
+    if (category != nullptr && std::strcmp(category, "C") != 0 && std::strcmp(category, "POSIX") != 0 &&
+        std::strncmp(category, "C.", 2) != 0) {
+        union {
+            const char *string;
+            unsigned int word;
+        } height;
+        height.string = nl_langinfo(_NL_PAPER_HEIGHT);
+        return height.word == 279; // mm; A4 is 297
+    }
+#endif
+    for (const char *variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
+        const char *name = std::getenv(variable);
+        if (name != nullptr && *name != '\0') {
+            const QString locale = QString::fromLocal8Bit(name).section(QLatin1Char('.'), 0, 0);
+            return LetterTerritory(QLocale(locale).territory());
+        }
+    }
+    return false;
+#endif
+}
+
+struct Fonts {
+    QFont title, heading, label, value, verdict, caption;
+};
+
+QFont MakeFont(qreal pointSize, bool bold) {
+    QFont font;
+    // Families with wide coverage of Latin, Greek and Cyrillic letters; the
+    // first one the system has is used, the others are fallbacks per glyph.
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica")});
+    font.setStyleHint(QFont::SansSerif);
+    // No ligatures: "fi" stays two letters, so that a search or an extraction of the text finds the word.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+Fonts MakeFonts(qreal scale) {
+    return {MakeFont(18 * scale, true),   MakeFont(11.5 * scale, true), MakeFont(9.5 * scale, false),
+            MakeFont(9.5 * scale, false), MakeFont(13 * scale, true),   MakeFont(8 * scale, false)};
+}
+
+// Lays `text` out in `width` from `origin` (wrapping at word boundaries, or
+// anywhere inside a word too long for a line); paints it when `painter` is
+// set. Returns the height taken.
+qreal Flow(QPainter *painter, QPaintDevice *device, const QString &text, const QFont &font, qreal width,
+           QPointF origin, Qt::Alignment align = Qt::AlignLeft) {
+    QTextLayout layout(text, font, device);
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    if (painter != nullptr)
+        layout.draw(painter, origin);
+    return y;
+}
+
+// Measures (painter null) or paints the page; returns the height used.
+qreal Lay(QPainter *painter, QPaintDevice *device, const Document &document, const Fonts &fonts, qreal scale,
+          qreal width) {
+    const qreal labelWidth = width * kLabelShare;
+    const qreal gap = Points(4 * scale);
+    qreal y = 0;
+    QPen thin(Qt::black, Points(0.6));
+    QPen thick(Qt::black, Points(1.4));
+    for (const DocumentLine &line : document.lines) {
+        const QString label = FromProgramText(line.label);
+        const QString text = FromProgramText(line.text);
+        switch (line.kind) {
+        case DOC_TITLE:
+            y += Flow(painter, device, text, fonts.title, width, QPointF(0, y), Qt::AlignHCenter);
+            y += 3 * gap;
+            break;
+        case DOC_HEADING: {
+            y += 2 * gap;
+            y += Flow(painter, device, text, fonts.heading, width, QPointF(0, y));
+            y += gap / 2;
+            if (painter != nullptr) {
+                painter->setPen(thin);
+                painter->drawLine(QPointF(0, y), QPointF(width, y));
+            }
+            y += gap;
+            break;
+        }
+        case DOC_FIELD: {
+            const qreal left = Flow(painter, device, label, fonts.label, labelWidth - gap, QPointF(0, y));
+            const qreal right =
+                Flow(painter, device, text, fonts.value, width - labelWidth, QPointF(labelWidth, y));
+            y += qMax(left, right) + gap / 2;
+            break;
+        }
+        case DOC_VERDICT: {
+            y += 2 * gap;
+            const qreal pad = 2 * gap;
+            const qreal inner = width - 2 * pad;
+            const qreal left =
+                Flow(nullptr, device, label, fonts.verdict, inner * kLabelShare, QPointF(pad, y + pad));
+            const qreal right = Flow(nullptr, device, text, fonts.verdict, inner * (1 - kLabelShare),
+                                     QPointF(pad + inner * kLabelShare, y + pad));
+            const qreal height = qMax(left, right) + 2 * pad;
+            if (painter != nullptr) {
+                Flow(painter, device, label, fonts.verdict, inner * kLabelShare, QPointF(pad, y + pad));
+                Flow(painter, device, text, fonts.verdict, inner * (1 - kLabelShare),
+                     QPointF(pad + inner * kLabelShare, y + pad));
+                painter->setPen(thick);
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRect(QRectF(0, y, width, height));
+            }
+            y += height + gap;
+            break;
+        }
+        case DOC_SIGNATURE: {
+            y += 9 * gap; // room to sign above the line
+            const qreal dateStart = width * 0.66;
+            if (painter != nullptr) {
+                painter->setPen(thin);
+                painter->drawLine(QPointF(0, y), QPointF(dateStart - 3 * gap, y));
+                painter->drawLine(QPointF(dateStart, y), QPointF(width, y));
+            }
+            y += gap / 2;
+            const qreal left =
+                Flow(painter, device, label, fonts.caption, dateStart - 4 * gap, QPointF(0, y));
+            const qreal right = Flow(painter, device, QStringLiteral("Date"), fonts.caption,
+                                     width - dateStart, QPointF(dateStart, y));
+            y += qMax(left, right);
+            break;
+        }
+        default:
+            return -1;
+        }
+    }
+    return y;
+}
+
+} // namespace
+
+int RenderPdfDocument(const Document &document, std::string &pdf) {
+    pdf.clear();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
+        return -1; // fonts need the GUI application
+    bool letter = false;
+    switch (document.paper) {
+    case DOC_PAPER_LOCALE:
+        letter = LocalePaperIsLetter();
+        break;
+    case DOC_PAPER_A4:
+        break;
+    case DOC_PAPER_LETTER:
+        letter = true;
+        break;
+    default:
+        return -1;
+    }
+    for (const DocumentLine &line : document.lines)
+        if (line.kind < DOC_TITLE || line.kind > DOC_SIGNATURE)
+            return -1;
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return -1;
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kResolution);
+    writer.setTitle(FromProgramText(document.title));
+    writer.setCreator(FromProgramText(document.creator));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
+                    QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
+    const QRect area = writer.pageLayout().paintRectPixels(kResolution);
+
+    qreal scale = 1.0;
+    for (; scale >= 0.5; scale -= 0.05)
+        if (Lay(nullptr, &writer, document, MakeFonts(scale), scale, area.width()) <= area.height())
+            break;
+    if (scale < 0.5)
+        return -1;
+
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return -1;
+    painter.setRenderHint(QPainter::Antialiasing);
+    Lay(&painter, &writer, document, MakeFonts(scale), scale, area.width());
+    if (!painter.end())
+        return -1;
+    buffer.close();
+    pdf.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return pdf.empty() ? -1 : 1;
+}

@@ -1,0 +1,368 @@
+// The calibration certificate seen from outside: the program on the
+// in-memory platform runs calibrations against the device model; the tests
+// read the document that the platform was asked to render and the files in
+// the certificate storage location, the record's rows among them.
+#include "RecordFixture.h"
+
+#include "MemPlatform.h"
+#include "Unprivileged.h"
+#include "calibration/CalibrationCertificate.h"
+#include "platform/document.h"
+#include "platform/ui.h"
+
+#include <csignal>
+#include <set>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::vector<std::string>>; // kind, label, text
+
+Lines LinesOf(const Document &document) {
+    Lines out;
+    for (const DocumentLine &line : document.lines)
+        out.push_back({std::to_string(line.kind), line.label, line.text});
+    return out;
+}
+
+std::string Field(const Document &document, const std::string &label) {
+    for (const DocumentLine &line : document.lines)
+        if (line.label == label)
+            return line.text;
+    return "(no such line)";
+}
+
+const std::string T = std::to_string(DOC_TITLE), H = std::to_string(DOC_HEADING),
+                  F = std::to_string(DOC_FIELD), V = std::to_string(DOC_VERDICT),
+                  S = std::to_string(DOC_SIGNATURE);
+
+class CertificateTest : public RecordTest {
+  protected:
+    // The day of the run that just ended, from its record row.
+    std::string lastDay() {
+        const std::vector<std::string> got = rows();
+        if (got.empty())
+            return "";
+        const std::string &row = got.back();
+        return row.substr(0, 4) + row.substr(5, 2) + row.substr(8, 2);
+    }
+    static std::string number(const std::string &day, int sequence) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04d", sequence);
+        return "QMG2-" + day + "-" + digits;
+    }
+    std::string certificateFile(const std::string &number) const {
+        return records + "/" + CALIBRATION_CERTIFICATE_PREFIX + number + ".pdf";
+    }
+    // The record rows' last fields.
+    std::vector<std::string> numbersInRecord() {
+        std::vector<std::string> out;
+        for (const std::string &row : rows())
+            out.push_back(row.substr(row.rfind(',') + 1));
+        return out;
+    }
+    std::set<std::string> namesInRecords() const {
+        std::set<std::string> names;
+        for (const auto &entry : fs::directory_iterator(records))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"31", "12"});
+    run(PANEL_BLANK_CAL);
+    const std::string day = lastDay();
+    // Band 612..732 around 672; two single steps down, and the crossing keeps 669.
+    device->scriptRS({"684", "676", "669"});
+    run(PANEL_SOLUTION_CAL, "14.9");
+    EXPECT_EQ(messages(), kSolutionDoneText);
+
+    ASSERT_EQ(mem::Documents().size(), 2u);
+    const Document &blank = mem::Documents()[0];
+    const Document &solution = mem::Documents()[1];
+    const std::string when = rows()[1].substr(0, rows()[1].find(','));
+    const std::string shownWhen =
+        when.substr(0, 10) + " " + when.substr(11, 8) + " (UTC" + when.substr(19) + ")";
+    const Lines expected = {
+        {T, "", "Calibration Certificate"},
+        {F, "Certificate number", number(day, 2)},
+        {F, "Date and time", shownWhen},
+        {H, "", "Station"},
+        {F, "COM port", "COM1"},
+        {F, "Software version", "1.40"},
+        {F, "Operator", "Ann Example"},
+        {H, "", "Instrument"},
+        {F, "Product's name", "QM Gen2 pH"},
+        {F, "Part number", "QM2-100"},
+        {F, "Firmware version", "2.07.013"},
+        {H, "", "Calibration"},
+        {F, "Procedure", "Solution calibration"},
+        {F, "Acceptance criterion",
+         "Reading within the target \xC2\xB1"
+         "60 counts: 612 to 732 counts"},
+        {F, "Solution current entered", "14.9 mA"},
+        {F, "GB value", "25 counts"},
+        {F, "Target", "672 counts"},
+        {F, "Band", "612 to 732 counts"},
+        {H, "", "Results"},
+        {F, "As found", "684 counts (first reading)"},
+        {F, "As left", "669 counts (last reading before the save)"},
+        {F, "Deviation from the target", "-3 counts, -0.046875 mA, -0.29296875 % of the 16 mA span"},
+        {F, "Steps sent", "IDP= 2 counts, DDP= 0 counts in all"},
+        {V, "Verdict", "PASS"},
+        {S, "Calibrated by (operator's signature)", ""},
+        {S, "Reviewed by (reviewer's signature)", ""},
+    };
+    EXPECT_EQ(LinesOf(solution), expected);
+    EXPECT_EQ(solution.title, "Calibration Certificate " + number(day, 2));
+    EXPECT_EQ(solution.paper, DOC_PAPER_LOCALE);
+
+    // The blank page: its own criterion, no target or deviation; the set-up's IDP=64 counts.
+    EXPECT_EQ(Field(blank, "Certificate number"), number(day, 1));
+    EXPECT_EQ(Field(blank, "Procedure"), "Blank calibration");
+    EXPECT_EQ(Field(blank, "Acceptance criterion"), "Reading 0 to 30 counts");
+    EXPECT_EQ(Field(blank, "As found"), "31 counts (first reading)");
+    EXPECT_EQ(Field(blank, "As left"), "12 counts (last reading before the save)");
+    EXPECT_EQ(Field(blank, "Steps sent"), "IDP= 84 counts, DDP= 0 counts in all");
+    EXPECT_EQ(Field(blank, "Verdict"), "PASS");
+    for (const char *absent :
+         {"GB value", "Target", "Band", "Deviation from the target", "Solution current entered"})
+        EXPECT_EQ(Field(blank, absent), "(no such line)") << absent;
+
+    // Each page in its own file, named by its number, which the record's row holds too;
+    // no temporary file is left.
+    EXPECT_EQ(dir->read("records/" + fs::path(certificateFile(number(day, 1))).filename().string()),
+              mem::DocumentBytes(blank));
+    EXPECT_EQ(dir->read("records/" + fs::path(certificateFile(number(day, 2))).filename().string()),
+              mem::DocumentBytes(solution));
+    EXPECT_EQ(numbersInRecord(), (std::vector<std::string>{number(day, 1), number(day, 2)}));
+    EXPECT_EQ(namesInRecords(),
+              (std::set<std::string>{CALIBRATION_RECORD_FILE_NAME,
+                                     fs::path(certificateFile(number(day, 1))).filename().string(),
+                                     fs::path(certificateFile(number(day, 2))).filename().string()}));
+}
+
+TEST_F(CertificateTest, FailedAndStoppedRunsGetNone) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"100", "90", "80", "70", "60"});
+    run(PANEL_BLANK_CAL); // the limit popup
+    pressStopAfter("SDP=1", 1000);
+    run(PANEL_BLANK_CAL);
+    device->scriptReplies("SV=", {"", "", "", "", ""});
+    device->scriptRS({"672"});
+    run(PANEL_SOLUTION_CAL); // SV=2 never acknowledged
+    EXPECT_TRUE(mem::Documents().empty());
+    EXPECT_EQ(numbersInRecord(), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(namesInRecords(), std::set<std::string>{CALIBRATION_RECORD_FILE_NAME});
+}
+
+// A done run whose device drifted out of the band during the fine approach
+// is saved, but its page must not say it passed.
+TEST_F(CertificateTest, AsLeftOutsideTheBandIsNoPass) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"612", "500", "500", "500", "500", "500", "500"});
+    run(PANEL_SOLUTION_CAL, "14.9");
+    ASSERT_EQ(messages(), kSolutionDoneText);
+    ASSERT_EQ(mem::Documents().size(), 1u);
+    EXPECT_EQ(Field(mem::Documents()[0], "As left"), "500 counts (last reading before the save)");
+    EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "FAIL (as left does not meet the acceptance criterion)");
+}
+
+TEST_F(CertificateTest, NamesOutsideAsciiAndEmptyParticularsGoOnThePageAsTheyAre) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    setting(QMGEN2_TEST_INFO_OPERATOR_NAME, "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m");
+    setting(QMGEN2_TEST_INFO_PRODUCT_NAME, "");
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    ASSERT_EQ(mem::Documents().size(), 1u);
+    EXPECT_EQ(Field(mem::Documents()[0], "Operator"), "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m");
+    EXPECT_EQ(Field(mem::Documents()[0], "Product's name"), "(not set)");
+}
+
+// Numbers already given: the day's highest among the files and the record
+// counts, other days and other names do not, and a file that is there is
+// never touched.
+TEST_F(CertificateTest, NumberFollowsTheHighestAlreadyTaken) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    const std::string day = lastDay();
+    ASSERT_TRUE(fs::exists(certificateFile(number(day, 1))));
+    fs::remove(certificateFile(number(day, 1)));
+    const std::string foreign = "another station's page";
+    const std::string taken = fs::path(certificateFile(number(day, 7))).filename().string();
+    dir->write("records/" + taken, foreign);
+    for (const std::string &other :
+         {std::string(CALIBRATION_CERTIFICATE_PREFIX) + "QMG2-19991231-0042.pdf",
+          std::string(CALIBRATION_CERTIFICATE_PREFIX) + number(day, 50) + ".pdf.bak",
+          std::string(CALIBRATION_CERTIFICATE_PREFIX) + "QMG2-" + day + "-00x9.pdf"})
+        dir->write("records/" + other, "x");
+
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    EXPECT_EQ(numbersInRecord().back(), number(day, 8));
+    EXPECT_TRUE(fs::exists(certificateFile(number(day, 8))));
+    EXPECT_EQ(dir->read("records/" + taken), foreign);
+
+    // Certificates moved away: the record still tells which numbers were given.
+    fs::remove(certificateFile(number(day, 8)));
+    fs::remove(records + "/" + taken);
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(numbersInRecord().back(), number(day, 9));
+}
+
+// A long record is read in pieces: a number that a piece's end cuts counts whole.
+TEST_F(CertificateTest, NumberInALongRecordAcrossAPiecesEnd) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    const std::string day = lastDay();
+    fs::remove(certificateFile(number(day, 1)));
+    std::string record = dir->read("records/" + std::string(CALIBRATION_RECORD_FILE_NAME));
+    // "QMG2-<day>-" ends two digits before the first piece's end (64 KiB).
+    const size_t numberAt = 65536 - 2 - (number(day, 4711).size() - 4);
+    record += std::string(numberAt - 2 - record.size(), 'x') + "\r\n" + number(day, 4711) + "\r\n";
+    dir->write("records/" + std::string(CALIBRATION_RECORD_FILE_NAME), record);
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(numbersInRecord().back(), number(day, 4712));
+}
+
+// Another station writes the same number between this one's look at the
+// directory and its file: this one takes the next number, and the other's
+// file stays as it was.
+TEST_F(CertificateTest, NumberTakenMeanwhileByAnotherStation) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    std::vector<std::string> othersFiles;
+    mem::SetDocumentHook([&](const Document &page) {
+        if (othersFiles.size() < 2) {
+            const std::string path = certificateFile(Field(page, "Certificate number"));
+            dir->write("records/" + fs::path(path).filename().string(), "the other station's page");
+            othersFiles.push_back(path);
+        }
+    });
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    const std::string day = lastDay();
+    EXPECT_EQ(messages(), kBlankDoneText);
+    EXPECT_EQ(numbersInRecord(), std::vector<std::string>{number(day, 3)});
+    ASSERT_EQ(mem::Documents().size(), 3u); // rendered again for each number tried
+    EXPECT_EQ(dir->read("records/" + fs::path(certificateFile(number(day, 3))).filename().string()),
+              mem::DocumentBytes(mem::Documents()[2]));
+    ASSERT_EQ(othersFiles.size(), 2u);
+    for (const std::string &path : othersFiles)
+        EXPECT_EQ(dir->read("records/" + fs::path(path).filename().string()), "the other station's page");
+}
+
+// Two stations (two processes of the program) calibrate at the same time
+// into one shared folder: every certificate gets a number of its own.
+TEST_F(CertificateTest, TwoStationsOnOneFolderNeverShareANumber) {
+#ifdef _WIN32
+    GTEST_SKIP() << "two stations are two processes of the program, made here with fork, which Windows lacks";
+#else
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    constexpr int runsEach = 6;
+    pid_t stations[2];
+    for (pid_t &station : stations) {
+        station = fork();
+        ASSERT_GE(station, 0);
+        if (station == 0) {
+            int failures = 0;
+            for (int i = 0; i < runsEach; ++i) {
+                device->scriptRS({"30"});
+                press(PANEL_BLANK_CAL);
+                failures += messages() != kBlankDoneText;
+            }
+            _exit(failures);
+        }
+    }
+    for (const pid_t station : stations) {
+        int status = 0;
+        ASSERT_EQ(waitpid(station, &status, 0), station);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "runs whose certificate or row was not written";
+    }
+    const std::vector<std::string> numbers = numbersInRecord();
+    ASSERT_EQ(numbers.size(), 2u * runsEach);
+    const std::set<std::string> distinct(numbers.begin(), numbers.end());
+    EXPECT_EQ(distinct.size(), numbers.size());
+    const std::string day = numbers.front().substr(5, 8);
+    for (int sequence = 1; sequence <= 2 * runsEach; ++sequence) {
+        EXPECT_EQ(distinct.count(number(day, sequence)), 1u) << sequence;
+        const std::string text =
+            dir->read("records/" + fs::path(certificateFile(number(day, sequence))).filename().string());
+        EXPECT_NE(text.find("Certificate number: " + number(day, sequence) + "\n"), std::string::npos);
+    }
+    EXPECT_EQ(namesInRecords().size(), 2u * runsEach + 1);
+#endif
+}
+
+// Where the page cannot go: the outcome stands, one line tells it, the row has no number.
+TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    mem::SetDocumentFails(true);
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records);
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+    EXPECT_EQ(numbersInRecord(), std::vector<std::string>{""});
+    mem::SetDocumentFails(false);
+
+    if (!kReadOnlyDirectories)
+        return; // see kNoReadOnlyDirectories
+    // A folder that its user may read but not write (the record cannot be written either).
+    fs::permissions(records, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir->path(), fs::perms::others_exec, fs::perm_options::add);
+    EXPECT_EQ(RunUnprivileged([this] {
+                  device->scriptRS({"30"});
+                  press(PANEL_BLANK_CAL);
+                  return messages() == kBlankDoneText +
+                                           std::string("\nCalibration certificate not written: ") + records +
+                                           "\nCalibration record not written: " + records
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_EQ(namesInRecords(), std::set<std::string>{CALIBRATION_RECORD_FILE_NAME});
+}
+
+// A full disk: the page's bytes do not all fit. Nothing is left behind, not even a temporary file.
+TEST_F(CertificateTest, FullLocationLeavesNoFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) that makes a write fall short";
+#else
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap = {200, 200}; // the page is larger, a record row with its header too
+        if (setrlimit(RLIMIT_FSIZE, &cap) != 0)
+            _exit(99);
+        device->scriptRS({"30"});
+        press(PANEL_BLANK_CAL);
+        _exit(messages() == kBlankDoneText + std::string("\nCalibration certificate not written: ") +
+                                records + "\nCalibration record not written: " + records
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(namesInRecords().empty());
+#endif
+}
+
+} // namespace
