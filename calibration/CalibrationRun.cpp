@@ -8,6 +8,7 @@
 #include "calibration/CalibrationRecord.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
+#include "genutil/GenUtil.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"
@@ -61,6 +62,24 @@ void FormatNow(CalibrationRun &r) {
 
 void CopyText(char *to, size_t size, const char *from) {
     std::snprintf(to, size, "%s", from != nullptr ? from : "");
+}
+
+// The device's text as valid UTF-8: each byte that begins no character
+// becomes U+FFFD. A character that does not fit is left out whole.
+void CopyAsUtf8(char *to, size_t size, const char *from) {
+    static const char replacement[] = "\xEF\xBF\xBD";
+    size_t length = 0;
+    for (const char *p = from; *p != '\0';) {
+        const int bytes = GEN_UTIL_Utf8CharLength(p);
+        const char *put = bytes > 0 ? p : replacement;
+        const size_t count = bytes > 0 ? static_cast<size_t>(bytes) : sizeof replacement - 1;
+        if (length + count >= size)
+            break;
+        std::memcpy(to + length, put, count);
+        length += count;
+        p += bytes > 0 ? bytes : 1;
+    }
+    to[length] = '\0';
 }
 
 // A text item of the settings file into `to`; "" when it cannot be read.
@@ -120,7 +139,7 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         run = CalibrationRun{};
         run.procedure = event.procedure;
         run.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
-        CopyText(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr);
+        CopyAsUtf8(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr);
         break;
     case CAL_EVENT_CURRENT:
         run.current = event.current;

@@ -33,8 +33,8 @@ struct CalibrationBand {
 // an empty optional.
 struct CalibrationRun {
     int procedure = 0;
-    int comPort = 0; // 0: no port was open
-    char firmware[QMGEN2_FIRMWARE_VERSION_MAX + 1] = "";
+    int comPort = 0;                                  // 0: no port was open
+    char firmware[QMGEN2_FIRMWARE_VERSION_SIZE] = ""; // valid UTF-8 (a replacement per stray byte fits)
     std::optional<float> current;
     std::optional<uint32_t> gb;
     std::optional<CalibrationBand> band;

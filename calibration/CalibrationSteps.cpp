@@ -10,8 +10,8 @@
 #include "calibration/QMGen2Calibration.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
-#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 
 #include <cstdio>
 
@@ -129,12 +129,9 @@ int SendSVCommand(int procedure) {
         ReportCalibrationStopped(procedure);
         return 1;
     }
+    // Once sent, the device has saved or not, whatever Stop did meanwhile.
     if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure) != 1)
         return -1;
-    if (QMGen2_StopRequest == 1) {
-        ReportCalibrationStopped(procedure);
-        return 1;
-    }
     const ProcedureReport &report = ReportOf(procedure);
     SetIndicator(report, 0, VAL_GREEN);
     DisplayStatusMessage(report.doneText);

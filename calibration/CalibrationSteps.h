@@ -33,10 +33,11 @@ int SendSDPCommand(int n);
 int SendIDPCommand(int n);
 // DDP=n (raises the reading by n steps). 1 or -1.
 int SendDDPCommand(int n);
-// SV=procedure: the device saves its setting. Gives the done report, or the
-// stopped report when the stop request is 1 on entry (then nothing is sent)
-// or when the exchange ends. Returns 1 in both cases; -1 when SV= was never
-// acknowledged (no report then: the caller gives the failed report).
+// SV=procedure: the device saves its setting. Gives the stopped report when
+// the stop request is 1 on entry (then nothing is sent). Once SV= is sent a
+// stop no longer interrupts it: the done report when the device acknowledged
+// it. Returns 1 in both cases; -1 when SV= was never acknowledged (no report
+// then: the caller gives the failed report).
 int SendSVCommand(int procedure);
 
 // RS into *reading. 1 with the reading (0 for a reply that does not begin

@@ -11,9 +11,9 @@
 #include "calibration/CalibrationEvents.h"
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
-#include "programstate/QMGen2State.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
@@ -163,11 +163,20 @@ void KeepFirstCharacters(char *text, int count) {
 }
 
 Outcome RunSolutionCalibration(Run &run) {
-    char entry[SOLUTION_ENTRY_SIZE] = "";
+    char entry[SOLUTION_ENTRY_SIZE];
     float current = 0.0f;
+    // Filled first with a byte that is never the terminator: a NUL before the
+    // last one is then the text's own (pasted in), and the text is rejected
+    // rather than read only up to it.
+    std::memset(entry, 0xFF, sizeof entry);
+    entry[0] = '\0';
     GetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, entry, sizeof entry);
+    size_t terminator = sizeof entry - 1;
+    while (terminator > 0 && entry[terminator] != '\0')
+        --terminator;
+    const bool holdsNul = std::strlen(entry) != terminator;
     KeepFirstCharacters(entry, SOLUTION_ENTRY_CHARACTERS);
-    if (ReadSolutionCurrentEntry(entry, &current) != 1) {
+    if (holdsNul || ReadSolutionCurrentEntry(entry, &current) != 1) {
         ShowEntryPopup(invalidText);
         return Outcome::Failed;
     }
@@ -277,6 +286,7 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
     const auto distance = [centre](uint32_t r) { return r < centre ? centre - r : r - centre; };
     AdjustTotals totals{idpTotal, ddpTotal};
     uint32_t previous = reading;
+    bool undone = false;
     int counter = 0;
     CalibrationEnding ending = CalibrationSave;
 
@@ -314,10 +324,19 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
             }
             undo.count(&totals, 1);
             CalibrationPause(4);
+            undone = true;
         }
         break;
     }
 
+    // The approach may end on its step count or a total while the reading
+    // has left the band (a device that drifts as it is stepped): such a
+    // setting is never saved as done.
+    const uint32_t standing = undone ? previous : reading;
+    if (ending == CalibrationSave && (standing < lower || standing > upper)) {
+        ShowCalibrationErrorPopup();
+        ending = CalibrationFailed;
+    }
     return EndCalibration(procedure, ending);
 }
 

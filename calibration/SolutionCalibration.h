@@ -47,8 +47,11 @@ uint32_t StageThreshold(uint32_t target, uint32_t percent);
 // lower..upper, at most six, keeping the side of the centre that lies
 // nearer after a crossing, then SV=procedure, and the procedure's ending
 // report; the controls are restored. `idpTotal`/`ddpTotal` are the run's
-// totals so far. Returns 1 when it ended through SV= (done report, or the
-// stopped report when SV= found the stop request), 0 when it ended with the
-// stopped report before SV=, -1 with the failed report.
+// totals so far. SV= is sent only when the reading that stands at the end
+// (the last one read, or after an undone step the one read before it) lies
+// in lower..upper; otherwise the limit popup and the failed report.
+// Returns 1 when it ended through SV= (done report, or the stopped report
+// when SV= found the stop request), 0 when it ended with the stopped report
+// before SV=, -1 with the failed report.
 int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
                         int ddpTotal);

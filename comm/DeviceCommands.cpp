@@ -63,10 +63,14 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
     int length = std::snprintf(payload, sizeof payload, "%d", n);
     HOST_DEV_COMM_DiscardStaleInput();
 
+    // Once SV= has gone out the device saves whatever the operator does
+    // next, so a stop no longer cuts its exchange short: its answer decides.
+    const auto send = isSave ? SendCommandAndWaitReplyThroughStop : SendCommandAndWaitReply;
+    const auto waitFurther = isSave ? WaitForReplyThroughStop : WaitForReply;
     bool acknowledged = false;
     for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
         const char *reply = nullptr;
-        int result = SendCommandAndWaitReply(code, payload, length, &reply, kFirstLineSeconds);
+        int result = send(code, payload, length, &reply, kFirstLineSeconds);
         if (result == -1)
             continue; // silence: send again
         if (reply == nullptr)
@@ -79,7 +83,7 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
         for (int wait = 0; wait < kFurtherWaits; ++wait) {
             if (!isSave && QMGen2_StopRequest == 1)
                 break;
-            if (WaitForReply(&reply, kFurtherLineSeconds) == -1)
+            if (waitFurther(&reply, kFurtherLineSeconds) == -1)
                 break;
             if (reply != nullptr && CheckReplyPattern(reply, kAck, 3) == 1) {
                 acknowledged = true;
@@ -87,7 +91,7 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
             }
         }
     }
-    if (QMGen2_StopRequest == 1)
+    if (!isSave && QMGen2_StopRequest == 1)
         return 1;
     return acknowledged ? 1 : -1;
 }

@@ -12,8 +12,10 @@
 // Acknowledged exchange for SDP=, IDP=, DDP= and SV= (codes 2, 3, 4, 6) with
 // payload n: up to 5 sends, each waited for 10 s, then up to 10 further
 // waits of 5 s for a line that contains "ACK".
-// Returns 1 when the stop request is 1 at the end (SV= sends nothing when it
-// is 1 already on entry) or when "ACK" came; -1 otherwise.
+// Returns 1 when the stop request is 1 at the end or when "ACK" came; -1
+// otherwise. SV= sends nothing and returns 1 when the stop request is 1 on
+// entry; once sent, its waits run through a stop request and its result is
+// the device's answer alone (1 acknowledged, -1 not).
 int DEVICE_AcknowledgedExchange(uint8_t code, int n);
 
 // Numeric read for RS and GB (codes 5, 7): up to 5 sends, each waited for

@@ -207,7 +207,9 @@ int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout) {
     return elapsed > timeout ? 1 : 0;
 }
 
-int WaitForReply(const char **reply, uint32_t timeout) {
+namespace {
+
+int WaitForLine(const char **reply, uint32_t timeout, bool stopEndsTheWait) {
     *reply = nullptr;
     HOST_DEV_COMM_SendDataInTXQueue();
     const bool limited = timeout > 0;
@@ -219,7 +221,7 @@ int WaitForReply(const char **reply, uint32_t timeout) {
     for (;;) {
         if (limited && IsSystemTimerExpired(stamp, timeout) == 1)
             return -1;
-        if (QMGen2_QuitRequest == 1 || (limited && QMGen2_StopRequest == 1))
+        if (QMGen2_QuitRequest == 1 || (limited && stopEndsTheWait && QMGen2_StopRequest == 1))
             return 1;
         if (firstPass)
             ProcessSystemEvents();
@@ -237,11 +239,31 @@ int WaitForReply(const char **reply, uint32_t timeout) {
     }
 }
 
-int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
-                            uint32_t timeout) {
+int SendAndWait(uint8_t code, const char *payload, int length, const char **reply, uint32_t timeout,
+                bool stopEndsTheWait) {
     HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
     HOST_DEV_COMM_SendDataInTXQueue();
-    return WaitForReply(reply, timeout);
+    return WaitForLine(reply, timeout, stopEndsTheWait);
+}
+
+} // namespace
+
+int WaitForReply(const char **reply, uint32_t timeout) {
+    return WaitForLine(reply, timeout, true);
+}
+
+int WaitForReplyThroughStop(const char **reply, uint32_t timeout) {
+    return WaitForLine(reply, timeout, false);
+}
+
+int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
+                            uint32_t timeout) {
+    return SendAndWait(code, payload, length, reply, timeout, true);
+}
+
+int SendCommandAndWaitReplyThroughStop(uint8_t code, const char *payload, int length, const char **reply,
+                                       uint32_t timeout) {
+    return SendAndWait(code, payload, length, reply, timeout, false);
 }
 
 int CheckReplyPattern(const char *reply, const char *expected, uint8_t length) {

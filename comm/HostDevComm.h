@@ -92,6 +92,13 @@ int WaitForReply(const char **reply, uint32_t timeout);
 int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
                             uint32_t timeout);
 
+// As WaitForReply and SendCommandAndWaitReply, but the stop request does not
+// end the wait (a quit still does): for a command that the device acts on
+// once it has it, whose answer alone says what happened.
+int WaitForReplyThroughStop(const char **reply, uint32_t timeout);
+int SendCommandAndWaitReplyThroughStop(uint8_t code, const char *payload, int length, const char **reply,
+                                       uint32_t timeout);
+
 // 1 when `reply` contains `expected` (case-sensitive, anywhere); 1 too when
 // length is 0 or expected is nullptr; -1 otherwise and for no reply.
 int CheckReplyPattern(const char *reply, const char *expected, uint8_t length);

@@ -9,6 +9,7 @@
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Main.h"
+#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"
 
@@ -137,11 +138,15 @@ int QueryFirmwareVersion(void) {
             return -1;
         if (line == nullptr)
             continue; // quit or stop ended the wait
+        // Whole characters only, so that the cut never leaves part of one.
         int length = 0;
-        while (length < QMGEN2_FIRMWARE_VERSION_MAX && line[length] != '\0' && line[length] != '\r' &&
-               line[length] != '\n') {
-            QMGen2_FirmwareVersionStr[length] = line[length];
-            length++;
+        for (int kept = 0; kept < QMGEN2_FIRMWARE_VERSION_MAX; kept++) {
+            const char c = line[length];
+            if (c == '\0' || c == '\r' || c == '\n')
+                break;
+            const int bytes = GEN_UTIL_Utf8CharLength(line + length);
+            for (int i = 0; i < (bytes > 0 ? bytes : 1); i++, length++)
+                QMGen2_FirmwareVersionStr[length] = line[length];
         }
         QMGen2_FirmwareVersionStr[length] = '\0';
         return 1;
@@ -181,6 +186,9 @@ int ConnectToDeviceButtonCallback(int, int, int event, void *, int, int) {
         return 0;
     DimCalibrationButtons();
     QMGen2_StopRequest = 0;
+    // The version shown (About, the calibration record) is always that of the
+    // device connected now; one that gives none shows none.
+    QMGen2_FirmwareVersionStr[0] = '\0';
     SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_DIMMED);
     DisplayStatusMessage("Connecting to device...Please wait...");
 
@@ -212,5 +220,6 @@ int DisconnectDeviceButtonCallback(int, int, int event, void *, int, int) {
     QMGen2_BlankCalLedColor = VAL_WHITE;
     QMGen2_SolutionCalLedColor = VAL_WHITE;
     SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_ENABLED);
+    DisplayStatusMessage("Device is now disconnected.");
     return 0;
 }

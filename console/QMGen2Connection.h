@@ -11,15 +11,16 @@
 #pragma once
 
 // Connect button, acts on EVENT_COMMIT only; returns 0. Dims the calibration
-// buttons and Connect, runs the search and sets the panel to the connected
-// or not-connected state, with "Device is now connected" or
-// "Error: Unable to connect to a device." in the message box.
+// buttons and Connect, clears QMGen2_FirmwareVersionStr, runs the search and
+// sets the panel to the connected or not-connected state, with "Device is
+// now connected" or "Error: Unable to connect to a device." in the message box.
 int ConnectToDeviceButtonCallback(int panel, int control, int event, void *callbackData, int eventData1,
                                   int eventData2);
 
-// Disconnect button, acts on EVENT_COMMIT only; returns 0. Closes the port
-// and returns the panel to its not-connected state. Sends nothing to the
-// device; leaves the message box and QMGen2_FirmwareVersionStr as they are.
+// Disconnect button, acts on EVENT_COMMIT only; returns 0. Closes the port,
+// returns the panel to its not-connected state and shows "Device is now
+// disconnected.". Sends nothing to the device; leaves
+// QMGen2_FirmwareVersionStr as it is (the next Connect clears it).
 int DisconnectDeviceButtonCallback(int panel, int control, int event, void *callbackData, int eventData1,
                                    int eventData2);
 
@@ -33,7 +34,8 @@ int EstablishDeviceConnection(void);
 // or stop leads to another try. What was received before the first VER is
 // discarded, and a line that is VER itself coming back (an echo) is passed
 // over for the next one (10 s more). 1 when a line came: its characters up
-// to the first NUL, CR or LF, at most 9 of them, become
+// to the first NUL, CR or LF, at most 9 of them (a UTF-8 character is kept
+// whole; a byte that begins none counts as one), become
 // QMGen2_FirmwareVersionStr. -1 otherwise; the version text then keeps its
 // previous content.
 int QueryFirmwareVersion(void);

@@ -382,6 +382,37 @@ int GEN_UTIL_IsStrNumericalAndTheseChars(const char *text, char c1, char c2, cha
     return 1;
 }
 
+int GEN_UTIL_Utf8CharLength(const char *text) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    if (p[0] == 0)
+        return 0;
+    if (p[0] < 0x80)
+        return 1;
+    // The lead byte fixes the length and the range of the second byte, which
+    // keeps out overlong forms, surrogates and code points above U+10FFFF.
+    struct Lead {
+        unsigned char first, last; // lead byte range
+        int length;
+        unsigned char secondLow, secondHigh;
+    };
+    static const Lead leads[] = {
+        {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+        {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+        {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    };
+    for (const Lead &lead : leads) {
+        if (p[0] < lead.first || p[0] > lead.last)
+            continue;
+        if (p[1] < lead.secondLow || p[1] > lead.secondHigh)
+            return 0;
+        for (int i = 2; i < lead.length; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return 0;
+        return lead.length;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Decimal text and ADC conversions
 // ---------------------------------------------------------------------------

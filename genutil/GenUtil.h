@@ -199,6 +199,12 @@ int GEN_UTIL_StripOutSpaceCharacter(char *text);
 int GEN_UTIL_IsStrNumericalAndTheseChars(const char *text, char c1, char c2, char c3, char c4, char c5,
                                          int number);
 
+// Bytes (1 to 4) of the well-formed UTF-8 character at the start of `text`;
+// 0 when the text does not begin with one (a byte that cannot start a
+// character, a cut or overlong sequence, a surrogate, beyond U+10FFFF) or
+// begins with its NUL. The bytes are read only up to the first that fails.
+int GEN_UTIL_Utf8CharLength(const char *text);
+
 // ---------------------------------------------------------------------------
 // Decimal text and ADC conversions
 //

@@ -15,7 +15,7 @@ int QMGen2_BlankCalLedColor = VAL_WHITE;
 int QMGen2_SolutionCalLedBlinking = 0;
 int QMGen2_SolutionCalLedColor = VAL_WHITE;
 
-char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_MAX + 1] = "";
+char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_SIZE] = "";
 const char QMGen2_SoftwareVersionStr[] = "1.40";
 char QMGen2_MessageText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
 

@@ -43,10 +43,15 @@ extern int QMGen2_SolutionCalLedColor;    // its current on-colour, 0xRRGGBB
 
 // --- Texts --------------------------------------------------------------
 
+// Characters of the version kept: a UTF-8 character (up to four bytes) or a
+// byte that begins none counts as one.
 inline constexpr int QMGEN2_FIRMWARE_VERSION_MAX = 9;
+inline constexpr int QMGEN2_FIRMWARE_VERSION_SIZE =
+    4 * QMGEN2_FIRMWARE_VERSION_MAX + 1; // bytes, NUL included
 // The version the connected device gave at Connect (console writes it;
-// About and the calibration record read it). NUL-terminated.
-extern char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_MAX + 1];
+// About and the calibration record read it). NUL-terminated; its bytes are
+// the device's and need not be valid UTF-8.
+extern char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_SIZE];
 extern const char QMGen2_SoftwareVersionStr[]; // "1.40"
 
 inline constexpr int QMGEN2_MESSAGE_TEXT_SIZE = 1000;

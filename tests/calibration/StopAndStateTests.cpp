@@ -50,7 +50,10 @@ TEST_F(CalibrationTest, SolutionStoppedDuringTheFineApproach) {
     EXPECT_TRUE(mem::Popups().empty());
 }
 
-TEST_F(CalibrationTest, StopWhileSaveWaitsForItsAcknowledgementReportsStopped) {
+// Once SV= has gone out, the device saves whatever Stop does: the outcome is
+// the device's answer, never "stopped". The first SV=1 goes unanswered and
+// its 10 s wait runs out despite the stop.
+TEST_F(CalibrationTest, StopWhileSaveWaitsForItsAcknowledgementDoesNotInterruptIt) {
     ASSERT_NO_FATAL_FAILURE(connect());
     device->scriptRS({"30"});
     device->scriptReplies("SV=", {""});
@@ -58,9 +61,25 @@ TEST_F(CalibrationTest, StopWhileSaveWaitsForItsAcknowledgementReportsStopped) {
 
     press(PANEL_BLANK_CAL);
 
-    EXPECT_EQ(sentSinceConnect(), (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1"}));
-    EXPECT_EQ(messages(), "Blank Calibration was stopped by the user.");
-    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_WHITE);
+    EXPECT_EQ(sentSinceConnect(), (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1", "SV=1"}));
+    EXPECT_EQ(messages(), kBlankDoneText);
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
+    EXPECT_EQ(device->savedSV(), 1);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+}
+
+TEST_F(CalibrationTest, StopWhileSaveIsNeverAcknowledgedReportsTheCommunicationFailure) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    device->scriptRS({"30"});
+    device->scriptReplies("SV=", {"", "", "", "", ""});
+    pressStopAfter("SV=1", 2000);
+
+    press(PANEL_BLANK_CAL);
+
+    EXPECT_EQ(sentSinceConnect(),
+              (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1", "SV=1", "SV=1", "SV=1", "SV=1"}));
+    EXPECT_EQ(messages(), kCommFailureText);
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_RED);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
 }
 

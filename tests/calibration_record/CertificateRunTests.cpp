@@ -164,15 +164,17 @@ TEST_F(CertificateTest, FailedAndStoppedRunsGetNone) {
     EXPECT_EQ(namesInRecords(), std::set<std::string>{CALIBRATION_RECORD_FILE_NAME});
 }
 
-// A done run whose device drifted out of the band during the fine approach
-// is saved, but its page must not say it passed.
+// A done run whose last reading lies outside the band: the fine approach
+// crossed the centre from 700 to 600 and undid that step, so the device was
+// saved (a run that ends outside the band is not), but the page must not say
+// it passed on the reading it shows.
 TEST_F(CertificateTest, AsLeftOutsideTheBandIsNoPass) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
-    device->scriptRS({"612", "500", "500", "500", "500", "500", "500"});
+    device->scriptRS({"700", "600"});
     run(PANEL_SOLUTION_CAL, "14.9");
     ASSERT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(mem::Documents().size(), 1u);
-    EXPECT_EQ(Field(mem::Documents()[0], "As left"), "500 counts (last reading before the save)");
+    EXPECT_EQ(Field(mem::Documents()[0], "As left"), "600 counts (last reading before the save)");
     EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "FAIL (as left does not meet the acceptance criterion)");
 }
 

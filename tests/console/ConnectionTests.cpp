@@ -166,12 +166,27 @@ TEST_P(VersionTest, VersionTextIsTheLineUpToItsEndAtMostNineCharacters) {
     EXPECT_STREQ(QMGen2_FirmwareVersionStr, GetParam().versionText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VersionTest,
-                         ::testing::Values(VersionCase{"TwelveCharactersCutToNine", "ABCDEFGHIJKL",
-                                                       "ABCDEFGHI"},
-                                           VersionCase{"EndedByCarriageReturn", "2.07\r", "2.07"},
-                                           VersionCase{"BeginsWithCarriageReturn", "\r2.07", ""}),
-                         ParamName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionTest,
+    ::testing::Values(
+        VersionCase{"TwelveCharactersCutToNine", "ABCDEFGHIJKL", "ABCDEFGHI"},
+        VersionCase{"EndedByCarriageReturn", "2.07\r", "2.07"},
+        VersionCase{"BeginsWithCarriageReturn", "\r2.07", ""},
+        // Characters, not bytes, and never part of one.
+        VersionCase{"TenTwoByteCharactersCutToNine",
+                    "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+                    "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
+        VersionCase{"FourByteCharacterNinth", "12345678\xf0\x9f\x98\x80Z", "12345678\xf0\x9f\x98\x80"},
+        // A byte that begins no character counts as one.
+        VersionCase{"StrayBytesOneEach",
+                    "\xff\xfe"
+                    "2.07.013",
+                    "\xff\xfe"
+                    "2.07.01"},
+        VersionCase{"CutSequenceByteByByte", "1234567\xe2\x82X", "1234567\xe2\x82"},
+        // A device that echoes VER: the line after the echo.
+        VersionCase{"AfterItsEcho", "VER\r\n2.07.013", "2.07.013"}),
+    ParamName);
 
 TEST_F(ConsoleTest, NoPortAnswersLeavesThePanelNotConnectedAndNoPortOpen) {
     startUp();
@@ -224,7 +239,7 @@ TEST_F(ConsoleTest, LeftoverHandshakeLineIsNoReplyOnTheSavedPort) {
     EXPECT_EQ(messages(), kConnectFailedText);
 }
 
-TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndKeepsTheFirmwareVersion) {
+TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndTheNextConnectShowsOnlyItsOwnVersion) {
     startUp();
     qmg2sim::DeviceModel &device = attachDevice(2);
     press(PANEL_CONNECT);
@@ -237,7 +252,7 @@ TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndKeepsTheFirmwareVersion) {
     press(PANEL_DISCONNECT);
 
     EXPECT_EQ(controlStates(), kNotConnectedState);
-    EXPECT_EQ(messages(), "Device is now connected"); // left as it was
+    EXPECT_EQ(messages(), "Device is now disconnected.");
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(device.commands(), (Commands{"PC2DEV", "VER"})); // Disconnect sends nothing
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_WHITE);
@@ -246,12 +261,13 @@ TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndKeepsTheFirmwareVersion) {
     EXPECT_EQ(QMGen2_StopRequest, 0);
     EXPECT_STREQ(QMGen2_FirmwareVersionStr, "2.07.013");
 
-    // A version query that times out is not repeated and keeps the previous text.
+    // A device that does not answer VER (the query times out and is not
+    // repeated) shows no version, not the one connected before.
     device.scriptReplies("VER", {""});
     press(PANEL_CONNECT);
     EXPECT_EQ(controlStates(), kConnectedState);
     EXPECT_EQ(countCommands(device, "VER"), 2);
-    EXPECT_STREQ(QMGen2_FirmwareVersionStr, "2.07.013");
+    EXPECT_STREQ(QMGen2_FirmwareVersionStr, "");
 
     press(PANEL_DISCONNECT);
     std::string firmwareLine;
@@ -260,5 +276,5 @@ TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndKeepsTheFirmwareVersion) {
         mem::Press(QMGen2_AboutPanelHandle, ABOUT_CLOSE);
     });
     mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_ABOUT);
-    EXPECT_EQ(firmwareLine, "QM2 Firmware Version: 2.07.013");
+    EXPECT_EQ(firmwareLine, "QM2 Firmware Version: ");
 }

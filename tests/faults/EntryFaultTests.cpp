@@ -33,6 +33,15 @@ const EntryCase entryCases[] = {
      std::nullopt},                                                             // U+FF11 U+FF14 . U+FF19
     {"ArabicIndicDigits", "\xd9\xa1\xd9\xa4.\xd9\xa9", kInvalid, std::nullopt}, // U+0661 U+0664 . U+0669
     {"Latin1ByteNotUtf8", "14.9\xb5", kInvalid, std::nullopt},
+    // A NUL pasted in is a character like any other that the rules reject,
+    // wherever it stands: the text is never read only up to it.
+    {"NulThenText", std::string("14.9\0 this is not read", 22), kInvalid, std::nullopt},
+    {"NulLast", std::string("14.9\0", 5), kInvalid, std::nullopt},
+    {"NulFirst",
+     std::string("\0"
+                 "14.9",
+                 5),
+     kInvalid, std::nullopt},
     // Digits and points, but no number at the start.
     {"PointsOnly", "...", kInvalid, std::nullopt},
     {"PointPoint5", "..5", kInvalid, std::nullopt},

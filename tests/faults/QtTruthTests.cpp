@@ -29,8 +29,24 @@ using namespace rig;
 namespace {
 
 constexpr int kTickMs = 20; // one second of the program
+const QColor kRed(0xFF, 0x00, 0x00), kGreen(0x00, 0xFF, 0x00);
 
 using Lines = std::vector<std::string>;
+
+// The operator answers every popup with OK; `seen` is the last one, "title|text".
+struct PopupAnswerer {
+    PopupAnswerer() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seen = (box->windowTitle() + "|" + box->text()).toStdString();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start(10);
+    }
+    QTimer timer;
+    std::string seen;
+};
 
 template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case> &c) {
     return c.param.name;
@@ -47,17 +63,24 @@ class QtTruthTest : public ::testing::Test {
     }
     void TearDown() override { program.reset(); }
 
+    // What the operator saw.
+    struct Seen {
+        std::string version; // after Connect
+        std::string message; // after the calibration
+        std::string popup;   // "title|text", "" when none
+        QColor led;          // the solution indicator after the calibration
+    };
+
     // Connect, a moment of idleness, then a solution calibration with 14.9 mA
-    // and QUIT. Returns the message after the calibration; `version` gets the
-    // firmware version after Connect.
-    std::string connectIdleAndCalibrate(Sim &sim, std::string &version, std::string &popup) {
-        std::string message;
+    // and QUIT.
+    Seen connectIdleAndCalibrate(Sim &sim) {
+        Seen seen;
         QElapsedTimer idle;
         Script op({
             {"main panel up", PanelUp, [] { Click(PANEL_CONNECT); }},
             {"connected", [] { return Messages() == kConnectedText; },
              [&] {
-                 version = QMGen2_FirmwareVersionStr;
+                 seen.version = QMGen2_FirmwareVersionStr;
                  idle.start();
              }},
             {"idle for a moment", [&] { return idle.elapsed() > 300; },
@@ -69,22 +92,16 @@ class QtTruthTest : public ::testing::Test {
              }},
             {"calibration ended", [] { return Enabled(PANEL_SOLUTION_CAL); },
              [&] {
-                 message = Messages();
+                 seen.message = Messages();
+                 seen.led = LedColour(PANEL_SOLUTION_CAL_LED);
                  Click(PANEL_QUIT);
              }},
         });
-        // The limit popup, when there is one, is answered by the operator.
-        QTimer popupWatch;
-        QObject::connect(&popupWatch, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                popup = (box->windowTitle() + "|" + box->text()).toStdString();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        popupWatch.start(10);
+        PopupAnswerer popups;
         EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0);
+        seen.popup = popups.seen;
         EXPECT_TRUE(op.finished()) << "stuck at: " << op.stuckAt() << "\n" << sim.output();
-        return message;
+        return seen;
     }
 
     std::unique_ptr<ProgramDir> program;
@@ -122,12 +139,13 @@ TEST_P(QtStaleLineTest, SolutionCalibrationReadsItsOwnRepliesAndSavesInTheTrueBa
     Sim sim(*dir, 1, args);
     ASSERT_TRUE(sim.ready()) << sim.output();
 
-    std::string version, popup;
-    EXPECT_EQ(connectIdleAndCalibrate(sim, version, popup), kSolutionDoneText);
+    const Seen seen = connectIdleAndCalibrate(sim);
+    EXPECT_EQ(seen.message, kSolutionDoneText);
+    EXPECT_EQ(seen.led, kGreen);
     if (c.version != nullptr) {
-        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(seen.version, c.version);
     }
-    EXPECT_EQ(popup, "");
+    EXPECT_EQ(seen.popup, "");
 
     ASSERT_TRUE(sim.stop());
     const Lines commands = sim.lines("RX ");
@@ -142,3 +160,53 @@ TEST_P(QtStaleLineTest, SolutionCalibrationReadsItsOwnRepliesAndSavesInTheTrueBa
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QtStaleLineTest, ::testing::ValuesIn(staleCases), CaseName<StaleCase>);
+
+// A device whose reading drifts up by 10 counts with every IDP=1 step of the
+// fine approach (12 of drift against its 2 counts down): after six steps it
+// stands at 760, above the band 612..732, and is not saved.
+TEST_F(QtTruthTest, DriftingReadingOutsideTheBandIsNotSavedAndTheRunFails) {
+    QApplication app(ProgramArgc(), ProgramArgv());
+    Sim sim(*dir, 1, {"--drift", "12"});
+    ASSERT_TRUE(sim.ready()) << sim.output();
+
+    const Seen seen = connectIdleAndCalibrate(sim);
+    EXPECT_EQ(seen.message, "Solution Calibration...Please wait...");
+    EXPECT_EQ(seen.popup, "Calibration Error Message|Error when setting calibration values.");
+    EXPECT_EQ(seen.led, kRed);
+
+    ASSERT_TRUE(sim.stop());
+    const Lines commands = sim.lines("RX ");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "IDP=1"), 6) << sim.output();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "SV=2"), 0) << sim.output();
+    EXPECT_TRUE(sim.lines("SAVED ").empty()) << sim.output();
+}
+
+// A NUL pasted into the entry on the real panel: the whole text is checked,
+// and the run ends with the invalid-entry popup before anything is sent.
+TEST_F(QtTruthTest, EntryWithANulIsInvalidOnTheRealPanel) {
+    QApplication app(ProgramArgc(), ProgramArgv());
+    Sim sim(*dir, 1);
+    ASSERT_TRUE(sim.ready()) << sim.output();
+    QColor led;
+    Script op({
+        {"main panel up", PanelUp, [] { Click(PANEL_CONNECT); }},
+        {"connected", [] { return Messages() == kConnectedText; },
+         [] {
+             auto *entry = qobject_cast<QLineEdit *>(Control(PANEL_SOLUTION_CURRENT));
+             entry->setText(QStringLiteral("14.9") + QChar(0) + QStringLiteral(" this is not read"));
+             Click(PANEL_SOLUTION_CAL);
+         }},
+        {"calibration ended", [] { return Enabled(PANEL_SOLUTION_CAL); },
+         [&] {
+             led = LedColour(PANEL_SOLUTION_CAL_LED);
+             Click(PANEL_QUIT);
+         }},
+    });
+    PopupAnswerer popups;
+    EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0);
+    EXPECT_TRUE(op.finished()) << "stuck at: " << op.stuckAt();
+    EXPECT_EQ(popups.seen, std::string("Solution Calibration|") + kInvalidEntryText);
+    EXPECT_EQ(led, kRed);
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(sim.lines("RX "), (Lines{"PC2DEV", "VER"}));
+}

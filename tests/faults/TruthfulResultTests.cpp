@@ -145,3 +145,117 @@ TEST_F(TruthTest, LineBegunOnAnotherPortDoesNotConnectTheNextOne) {
     EXPECT_EQ(real.commands(), (Commands{"PC2DEV", "VER"}));
     EXPECT_EQ(QMGen2_FirmwareVersionStr, std::string("2.07.013"));
 }
+
+// ---- the band at the end of the fine approach ----
+
+namespace {
+
+const char kSolutionWaitingText[] = "Solution Calibration...Please wait...";
+const std::string kLimitPopup = std::string("Calibration Error Message|") + kLimitText;
+
+struct FineEndCase {
+    const char *name;
+    qmg2sim::DeviceConfig device;
+    std::vector<std::string> readings; // scripted RS replies; empty: the model's
+    bool done;                         // else the limit popup and failed
+    Commands tail;                     // the last commands the device received
+};
+
+// 14.9 mA with GB 25: band 612..732, centre 672.
+// clang-format off
+const FineEndCase fineEndCases[] = {
+    // Each IDP=1 moves the reading up instead of down; the sixth step ends
+    // the approach at 765.
+    {"DriftOutOfTheBandBySixSteps", {}, {"700", "740", "745", "750", "755", "760", "765"}, false,
+     {"IDP=1", "RS"}},
+    // The model drifts by 12 counts a step against its 2 counts down: 710 .. 760.
+    {"ModelDriftingUpWhileStepped", Device([](auto &c) { c.driftPerStep = 12; }), {}, false, {"IDP=1", "RS"}},
+    // After a crossing the step is undone: the reading before it, 740, stands.
+    {"UndoneStepLeavesAReadingOutsideTheBand", {}, {"700", "740", "590"}, false, {"IDP=1", "RS", "DDP=1"}},
+    // Undone back to 700, inside the band: saved.
+    {"UndoneStepLeavesAReadingInsideTheBand", {}, {"700", "600"}, true, {"IDP=1", "RS", "DDP=1", "SV=2"}},
+    // Six steps that barely move the reading: it ends at 726, inside the band, and is saved.
+    {"SixStepsEndingInsideTheBand", {}, {"720", "731", "730", "729", "728", "727", "726"}, true,
+     {"IDP=1", "RS", "SV=2"}},
+};
+// clang-format on
+
+class FineEndTest : public TruthTest, public ::testing::WithParamInterface<FineEndCase> {};
+
+} // namespace
+
+TEST_P(FineEndTest, SavedAndDoneOnlyWhenTheStandingReadingLiesInTheBand) {
+    const FineEndCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    qmg2sim::DeviceModel &device = attachDevice(1, c.device);
+    press(PANEL_CONNECT);
+    ASSERT_EQ(messages(), kConnectedText);
+    if (!c.readings.empty())
+        device.scriptRS(c.readings);
+
+    typeSolutionCurrent("14.9");
+    press(PANEL_SOLUTION_CAL);
+
+    const Commands &heard = device.commands();
+    ASSERT_GE(heard.size(), c.tail.size());
+    EXPECT_EQ(Commands(heard.end() - static_cast<long>(c.tail.size()), heard.end()), c.tail);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+    const CalibrationEvent &end = events.back();
+    ASSERT_EQ(end.kind, CAL_EVENT_END);
+    if (c.done) {
+        EXPECT_EQ(messages(), kSolutionDoneText);
+        EXPECT_EQ(solutionLed(), VAL_GREEN);
+        EXPECT_EQ(device.savedSV(), 2);
+        EXPECT_TRUE(popups().empty());
+        EXPECT_EQ(end.outcome, CAL_OUTCOME_DONE);
+    } else {
+        EXPECT_EQ(messages(), kSolutionWaitingText);
+        EXPECT_EQ(solutionLed(), VAL_RED);
+        EXPECT_EQ(device.saveCount(), 0);
+        EXPECT_EQ(popups(), std::vector<std::string>{kLimitPopup});
+        EXPECT_EQ(end.outcome, CAL_OUTCOME_FAILED);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FineEndTest, ::testing::ValuesIn(fineEndCases), ParamName);
+
+// ---- Stop once SV= has gone out ----
+
+namespace {
+
+// Presses Stop as soon as the device has received `command`, looking every
+// 100 ms of virtual time.
+void PressStopOnceHeard(const qmg2sim::DeviceModel *device, std::string command) {
+    mem::At(mem::NowMs() + 100, [device, command] {
+        const Commands &heard = device->commands();
+        if (!heard.empty() && heard.back() == command)
+            mem::Press(QMGen2_PanelHandle, PANEL_STOP_CAL);
+        else
+            PressStopOnceHeard(device, command);
+    });
+}
+
+} // namespace
+
+// The device acknowledges SV=2 three seconds late, after Stop: it has saved,
+// and the operator and the record are told so.
+TEST_F(TruthTest, StopAfterTheSaveWentOutReportsWhatTheDeviceAnswered) {
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    qmg2sim::DeviceModel &device = attachDevice(1, Device([](auto &c) { c.lateReplyMs = 3000; }));
+    press(PANEL_CONNECT);
+    ASSERT_EQ(messages(), kConnectedText);
+    device.scriptRS({"672"}); // the centre: GB, SDP=2, RS, SV=2
+    typeSolutionCurrent("14.9");
+    PressStopOnceHeard(&device, "SV=2");
+
+    press(PANEL_SOLUTION_CAL);
+
+    EXPECT_EQ(device.commands().back(), "SV=2");
+    EXPECT_EQ(countCommands(device, "SV="), 1);
+    EXPECT_EQ(QMGen2_StopRequest, 1); // Stop was pressed while SV=2 waited
+    EXPECT_EQ(device.savedSV(), 2);
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    EXPECT_EQ(solutionLed(), VAL_GREEN);
+    ASSERT_EQ(events.back().kind, CAL_EVENT_END);
+    EXPECT_EQ(events.back().outcome, CAL_OUTCOME_DONE);
+}

@@ -106,3 +106,25 @@ TEST(GenUtilInput, DigitsAndTheAllowedCharactersInUse) {
 }
 
 } // namespace
+
+TEST(GenUtilString, Utf8CharLengthOfWellFormedCharactersOnly) {
+    const std::pair<const char *, int> cases[] = {
+        {"A", 1},
+        {"", 0},
+        {"\xc3\xa9", 2},         // U+00E9
+        {"\xe2\x82\xac", 3},     // U+20AC
+        {"\xf0\x9f\x98\x80", 4}, // U+1F600
+        {"\xf4\x8f\xbf\xbf", 4}, // U+10FFFF, the last
+        {"\x80", 0},             // a continuation byte alone
+        {"\xc3", 0},             // cut by the NUL
+        {"\xc3x", 0},            // cut by another character
+        {"\xc0\xaf", 0},         // overlong
+        {"\xe0\x80\xaf", 0},     // overlong
+        {"\xed\xa0\x80", 0},     // a surrogate
+        {"\xf4\x90\x80\x80", 0}, // beyond U+10FFFF
+        {"\xff", 0},
+        {"\xe2\x82\xacX", 3}, // only the first character counts
+    };
+    for (const auto &[text, length] : cases)
+        EXPECT_EQ(GEN_UTIL_Utf8CharLength(text), length) << ::testing::PrintToString(std::string(text));
+}
