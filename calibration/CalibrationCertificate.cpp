@@ -177,7 +177,7 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
     if (run.asFound)
         Add(page, DOC_FIELD, "As found", Counts(*run.asFound) + " (first reading)");
     if (run.asLeft)
-        Add(page, DOC_FIELD, "As left", Counts(*run.asLeft) + " (last reading before the save)");
+        Add(page, DOC_FIELD, "As left", Counts(*run.asLeft) + " (reading the device was saved at)");
     if (const auto deviation = CalibrationRun_Deviation(run)) {
         const double d = static_cast<double>(*deviation);
         Add(page, DOC_FIELD, "Deviation from the target",

@@ -14,6 +14,8 @@ enum CalibrationEventKind {
     CAL_EVENT_BAND,    // solution: target, lower, upper, centre computed
     CAL_EVENT_STEP,    // an acknowledged command ended (command, n, result)
     CAL_EVENT_READING, // an RS reading was taken (value)
+    CAL_EVENT_UNDONE,  // solution: the last step was undone; the device stands at the reading before it
+                       // (value)
     CAL_EVENT_END,     // the procedure ended (outcome, text)
     CAL_EVENT_POPUP,   // a popup told the operator why the run cannot go on (text)
 };
@@ -26,7 +28,7 @@ struct CalibrationEvent {
     uint8_t command;                       // STEP: HOST_DEV_CMD_SDP, _IDP, _DDP or _SV
     int n;                                 // STEP: the payload sent
     int result;                            // STEP: 1 acknowledged (or stopped), -1 failed
-    uint32_t value;                        // GB, READING
+    uint32_t value;                        // GB, READING, UNDONE
     float current;                         // CURRENT: mA as entered
     uint32_t target, lower, upper, centre; // BAND
     CalibrationOutcome outcome;            // END

@@ -164,6 +164,10 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
             run.asFound = event.value;
         run.asLeft = event.value;
         break;
+    case CAL_EVENT_UNDONE:
+        // The undone step is not read again: the device is left where it stood before it.
+        run.asLeft = event.value;
+        break;
     case CAL_EVENT_POPUP:
         CopyText(run.popupText, sizeof run.popupText, event.text);
         break;

@@ -323,6 +323,10 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
                 break;
             }
             undo.count(&totals, 1);
+            CalibrationEvent back{};
+            back.kind = CAL_EVENT_UNDONE;
+            back.value = previous;
+            CalibrationEvents_Emit(back);
             CalibrationPause(4);
             undone = true;
         }

@@ -11,10 +11,14 @@ Controls are addressed by their accessible names from the .uir files.
   panel-probe.py text NAME    prints the control's text
   panel-probe.py popups       prints the texts of every other window of the tool
   panel-probe.py dump         prints the whole tree
+  panel-probe.py json         prints every shown window's tree as JSON: for each
+                              node its role, name, description, text (null
+                              without a text interface), states and extents
 
 Exit status 0 on success, 1 when the tool or the control is not there (yet),
 2 on a usage error.
 """
+import json
 import sys
 
 import dbus
@@ -24,10 +28,14 @@ ACCESSIBLE = "org.a11y.atspi.Accessible"
 COMPONENT = "org.a11y.atspi.Component"
 TEXT = "org.a11y.atspi.Text"
 PROPERTIES = "org.freedesktop.DBus.Properties"
+STATE_NAMES = {8: "enabled", 11: "focusable", 12: "focused", 16: "modal", 24: "sensitive", 25: "showing", 30: "visible"}
 STATE_SENSITIVE = 24
 STATE_SHOWING = 25
 COORDS_SCREEN = dbus.UInt32(0)
-WINDOW_ROLES = ("frame", "dialog", "alert", "window")
+# Every top-level child of the application is a window of the tool (main
+# panel "frame", message popups "alert message", a form panel "window"),
+# whatever role the toolkit gives it; only tooltips are not.
+NOT_WINDOW_ROLES = ("tool tip",)
 
 
 class Node:
@@ -54,11 +62,28 @@ class Node:
     def sensitive(self):
         return self.state(STATE_SENSITIVE)
 
+    def description(self):
+        return str(self.obj.Get(ACCESSIBLE, "Description", dbus_interface=PROPERTIES))
+
+    def states(self):
+        states = self.obj.GetState(dbus_interface=ACCESSIBLE)
+        return sorted(name for bit, name in STATE_NAMES.items() if (int(states[bit // 32]) >> (bit % 32)) & 1)
+
+    def own_text(self):
+        """The text interface's content; None when the node has none."""
+        if TEXT not in self.interfaces():
+            return None
+        return str(self.obj.GetText(0, -1, dbus_interface=TEXT))
+
+    def interfaces(self):
+        return [str(i) for i in self.obj.GetInterfaces(dbus_interface=ACCESSIBLE)]
+
     def text(self):
         try:
-            return str(self.obj.GetText(0, -1, dbus_interface=TEXT))
+            own = self.own_text()
         except dbus.DBusException:
-            return self.name()
+            own = None
+        return self.name() if own is None else own
 
 
 def application():
@@ -79,7 +104,7 @@ def walk(node, depth=0):
 
 
 def windows(app):
-    return [w for w in app.children() if w.role() in WINDOW_ROLES and w.state(STATE_SHOWING)]
+    return [w for w in app.children() if w.role() not in NOT_WINDOW_ROLES and w.state(STATE_SHOWING)]
 
 
 def find(app, name):
@@ -119,7 +144,22 @@ def cmd_popups(app, _args):
     # The first window is the main panel; any other is a popup or the About panel.
     for window in windows(app)[1:]:
         texts = [n.text() for n, _ in walk(window) if n.role() == "label" and n.text()]
-        print(window.name() + ": " + " / ".join(texts))
+        print("%s (%s): %s" % (window.name(), window.role(), " / ".join(texts)))
+    return 0
+
+
+def node_json(node):
+    try:
+        where = list(node.extents())
+    except dbus.DBusException:
+        where = []
+    return {"role": node.role(), "name": node.name(), "description": node.description(), "text": node.own_text(),
+            "states": node.states(), "extents": where, "children": [node_json(c) for c in node.children()]}
+
+
+def cmd_json(app, _args):
+    json.dump([node_json(w) for w in windows(app)], sys.stdout)
+    print()
     return 0
 
 
@@ -133,7 +173,14 @@ def cmd_dump(app, _args):
     return 0
 
 
-COMMANDS = {"panel": (cmd_panel, 0), "find": (cmd_find, 1), "text": (cmd_text, 1), "popups": (cmd_popups, 0), "dump": (cmd_dump, 0)}
+COMMANDS = {
+    "panel": (cmd_panel, 0),
+    "find": (cmd_find, 1),
+    "text": (cmd_text, 1),
+    "popups": (cmd_popups, 0),
+    "dump": (cmd_dump, 0),
+    "json": (cmd_json, 0),
+}
 
 
 def main(argv):

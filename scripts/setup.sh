@@ -22,7 +22,8 @@ test_packages=(
   xvfb xdotool imagemagick xauth x11-utils
   # the certificate tests read the PDF pages back (pdftotext, pdfinfo); its text needs a font
   poppler-utils fonts-dejavu-core
-  # the unattended demo finds the panel's controls over the accessibility bus
+  # the unattended demo finds the panel's controls over the accessibility bus, and the
+  # accessibility tests read the panels there (dbus-run-session is in dbus-daemon)
   python3 python3-dbus dbus-daemon at-spi2-core
 )
 # The Windows build and its tests under Wine (scripts/windows.sh).

@@ -30,6 +30,18 @@ QString colorName(const QColor &color) {
 
 constexpr int labelGap = 6; // pixels between lamp and label
 
+constexpr char blinkingKey[] = "blinking";
+
+// The words of `key` in "KEY=words; KEY=words"; null when it has no entry.
+QString meaningOf(const QString &meanings, const QString &key) {
+    for (const QString &entry : meanings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (equals > 0 && entry.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return entry.mid(equals + 1).trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 QmLed::QmLed(QWidget *parent) : QWidget(parent) {
@@ -61,15 +73,54 @@ void QmLed::setLabel(const QString &label) {
     update();
 }
 
+void QmLed::setMeanings(const QString &meanings) {
+    meanings_ = meanings;
+    describe();
+}
+
+void QmLed::tickPassed(bool changed) {
+    const Phase phase = changed ? Phase::Blinking : Phase::Steady;
+    if (phase == phase_)
+        return;
+    phase_ = phase;
+    describe();
+}
+
 QString QmLed::stateText() const {
     return QString::fromLatin1(value_ ? "on, " : "off, ") + colorName(shownColor());
 }
 
+QString QmLed::meaningText() const {
+    const QString latin1Blinking = QString::fromLatin1(blinkingKey);
+    const bool canBlink = !meaningOf(meanings_, latin1Blinking).isNull();
+    if (canBlink && phase_ == Phase::Blinking)
+        return meaningOf(meanings_, latin1Blinking);
+    if (canBlink && phase_ != Phase::Steady)
+        return {};
+    const QColor color = shownColor();
+    for (const QString &key : {colorName(color), color.name(QColor::HexRgb)}) {
+        const QString words = meaningOf(meanings_, key);
+        if (!words.isNull())
+            return words;
+    }
+    return meaningOf(meanings_, QString::fromLatin1(value_ ? "on" : "off"));
+}
+
 void QmLed::stateChanged() {
-    setAccessibleDescription(stateText());
+    ++changes_;
+    phase_ = Phase::Unsettled;
+    describe();
+    update();
+}
+
+void QmLed::describe() {
+    const QString meaning = meaningText();
+    const QString description = meaning.isEmpty() ? stateText() : meaning + QLatin1String(": ") + stateText();
+    if (description == accessibleDescription())
+        return;
+    setAccessibleDescription(description);
     QAccessibleEvent event(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
-    update();
 }
 
 int QmLed::lampDiameter() const {

@@ -13,6 +13,16 @@
 //   later.
 // - loopStack holds the running RunUserInterface levels, innermost last; a
 //   level stays on it, marked as ending, until its exec() has returned.
+//
+// Accessibility, for every panel alike (a resource gets it by being loaded):
+// - A label's accessible name is the text it shows, whatever the program
+//   puts into it; a name that the resource gave a label becomes its
+//   description (the label's purpose), unless it has one.
+// - Buttons are named by their text and entries by their buddy label, when
+//   the resource names them not.
+// - A panel that is no main window (a dialog-like form) reads as a window,
+//   and Escape acts on it like its close box.
+// - LEDs learn from each timer tick whether they blink (QmLed::tickPassed).
 #include "UiQt.h"
 
 #include "platform/ui.h"
@@ -22,6 +32,8 @@
 #include "QmTimer.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QUiLoader>
 
@@ -246,15 +259,65 @@ void nameForAccessibility(QWidget *widget, QWidget *top) {
         }
 }
 
+// A label shows information: screen readers must get its text, so its name
+// is left to Qt (which then names it by its text, and announces changes).
+void exposeLabelText(QLabel *label) {
+    const QString fixedName = label->accessibleName();
+    if (fixedName.isEmpty())
+        return;
+    if (label->accessibleDescription().isEmpty())
+        label->setAccessibleDescription(fixedName);
+    label->setAccessibleName(QString());
+}
+
+// Panels loaded from a plain QWidget form would otherwise read as fillers.
+QAccessibleInterface *panelAccessible(const QString &className, QObject *object) {
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (className != QLatin1String("QWidget") || widget == nullptr || !widget->isWindow() ||
+        ctrlIdOf(widget) == 0)
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+void installPanelAccessible() {
+    static bool installed = false;
+    if (!installed)
+        QAccessible::installFactory(panelAccessible);
+    installed = true;
+}
+
+struct LedSnapshot {
+    QPointer<QmLed> led;
+    unsigned changes;
+};
+
+std::vector<LedSnapshot> ledSnapshot() {
+    std::vector<LedSnapshot> leds;
+    for (auto &[handle, p] : panels)
+        for (auto &[id, c] : p->controls)
+            if (c.kind == Kind::Led && !c.widget.isNull()) {
+                auto *led = qobject_cast<QmLed *>(c.widget);
+                leds.push_back({led, led->changeCount()});
+            }
+    return leds;
+}
+
 void dispatchControl(int panel, int control, int event) {
     Control *c = findControl(panel, control);
     if (c == nullptr || c->callback == nullptr || !c->widget->isEnabled())
         return;
     CtrlCallbackPtr callback = c->callback;
+    // What a timer callback changes on an LED is a blink.
+    std::vector<LedSnapshot> leds;
+    if (event == EVENT_TIMER_TICK)
+        leds = ledSnapshot();
     ++findPanel(panel)->busy;
     callback(panel, control, event, nullptr, 0, 0);
     if (Panel *p = findPanel(panel))
         --p->busy;
+    for (const LedSnapshot &before : leds)
+        if (!before.led.isNull())
+            before.led->tickPassed(before.led->changeCount() != before.changes);
 }
 
 void dispatchMenu(int menuBar, int menuItem) {
@@ -272,13 +335,22 @@ void dispatchMenu(int menuBar, int menuItem) {
         --p->busy;
 }
 
+// A read-only text box shows no cursor, so nothing would show its focus.
+constexpr char readOnlyFocusStyle[] =
+    "QPlainTextEdit[readOnly=\"true\"]:focus { border: 2px solid palette(highlight); }";
+
+// What the close box does.
+void runCloseCtrl(int handle) {
+    if (Panel *p = findPanel(handle))
+        if (p->closeCtrl != 0)
+            dispatchControl(handle, p->closeCtrl, EVENT_COMMIT);
+}
+
 bool CloseFilter::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::Close)
         return QObject::eventFilter(watched, event);
     event->ignore();
-    if (Panel *p = findPanel(handle_))
-        if (p->closeCtrl != 0)
-            dispatchControl(handle_, p->closeCtrl, EVENT_COMMIT);
+    runCloseCtrl(handle_);
     return true;
 }
 
@@ -322,11 +394,20 @@ bool collectControls(Panel &panel) {
 }
 
 void connectControls(int handle, Panel &panel) {
+    for (QLabel *label : panel.top->findChildren<QLabel *>())
+        if (!insideMenu(label, panel.top))
+            exposeLabelText(label);
+    if (qobject_cast<QMainWindow *>(panel.top) == nullptr) {
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel.top);
+        QObject::connect(escape, &QShortcut::activated, panel.top, [handle] { runCloseCtrl(handle); });
+    }
     for (auto &[id, c] : panel.controls) {
         QWidget *w = c.widget;
         nameForAccessibility(w, panel.top);
         if (c.kind == Kind::Text)
             qobject_cast<QLabel *>(w)->setTextFormat(Qt::PlainText);
+        if (c.kind == Kind::TextBox && w->styleSheet().isEmpty())
+            w->setStyleSheet(QLatin1String(readOnlyFocusStyle));
         if (c.callback == nullptr)
             continue;
         const int control = id;
@@ -360,6 +441,7 @@ int LoadPanel(int parent, const char *fileName, int resourceId) {
     if (fileName == nullptr || *fileName == '\0' || !haveApplication())
         return failed;
     keepRunningWithoutWindows();
+    installPanelAccessible();
     QWidget *parentWidget = nullptr;
     if (parent != 0) {
         Panel *p = findPanel(parent);
@@ -465,6 +547,7 @@ int DiscardPanel(int panel) {
         it = it->second.panel == panel ? menuBars.erase(it) : std::next(it);
     QWidget *top = p->top;
     const bool busy = p->busy > 0;
+    const bool hadKeyboard = top->isActiveWindow();
     panels.erase(panel);
     if (busy) {
         // One of its callbacks is still running: let it return first.
@@ -473,6 +556,9 @@ int DiscardPanel(int panel) {
     } else {
         delete top;
     }
+    // The keyboard goes back to a panel, also where no window manager does it.
+    if (hadKeyboard)
+        UiQt_RaiseDisplayedPanel();
     return 0;
 }
 
@@ -608,7 +694,7 @@ int MessagePopup(const char *title, const char *message) {
     if (!haveApplication())
         return failed;
     keepRunningWithoutWindows();
-    QWidget *parent = QApplication::activeWindow();
+    QPointer<QWidget> parent = QApplication::activeWindow();
     // The box may outlive its parent panel (a timer callback can discard
     // it), so it lives on the heap behind a guard.
     QPointer<QMessageBox> box =
@@ -619,6 +705,9 @@ int MessagePopup(const char *title, const char *message) {
     box->setWindowModality(Qt::ApplicationModal);
     box->exec();
     delete box.data();
+    // The keyboard goes back to the panel, also where no window manager does it.
+    if (parent != nullptr && parent->isVisible())
+        parent->activateWindow();
     return 0;
 }
 

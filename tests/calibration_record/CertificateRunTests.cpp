@@ -114,7 +114,7 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
         {F, "Band", "612 to 732 counts"},
         {H, "", "Results"},
         {F, "As found", "684 counts (first reading)"},
-        {F, "As left", "669 counts (last reading before the save)"},
+        {F, "As left", "669 counts (reading the device was saved at)"},
         {F, "Deviation from the target", "-3 counts, -0.046875 mA, -0.29296875 % of the 16 mA span"},
         {F, "Steps sent", "IDP= 2 counts, DDP= 0 counts in all"},
         {V, "Verdict", "PASS"},
@@ -130,7 +130,7 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
     EXPECT_EQ(Field(blank, "Procedure"), "Blank calibration");
     EXPECT_EQ(Field(blank, "Acceptance criterion"), "Reading 0 to 30 counts");
     EXPECT_EQ(Field(blank, "As found"), "31 counts (first reading)");
-    EXPECT_EQ(Field(blank, "As left"), "12 counts (last reading before the save)");
+    EXPECT_EQ(Field(blank, "As left"), "12 counts (reading the device was saved at)");
     EXPECT_EQ(Field(blank, "Steps sent"), "IDP= 84 counts, DDP= 0 counts in all");
     EXPECT_EQ(Field(blank, "Verdict"), "PASS");
     for (const char *absent :
@@ -168,14 +168,16 @@ TEST_F(CertificateTest, FailedAndStoppedRunsGetNone) {
 // crossed the centre from 700 to 600 and undid that step, so the device was
 // saved (a run that ends outside the band is not), but the page must not say
 // it passed on the reading it shows.
-TEST_F(CertificateTest, AsLeftOutsideTheBandIsNoPass) {
+// The step past the centre to 600 is undone: the device is saved where it
+// stood before it, inside the band, and that is what the page certifies.
+TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"700", "600"});
     run(PANEL_SOLUTION_CAL, "14.9");
     ASSERT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(mem::Documents().size(), 1u);
-    EXPECT_EQ(Field(mem::Documents()[0], "As left"), "600 counts (last reading before the save)");
-    EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "FAIL (as left does not meet the acceptance criterion)");
+    EXPECT_EQ(Field(mem::Documents()[0], "As left"), "700 counts (reading the device was saved at)");
+    EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "PASS");
 }
 
 TEST_F(CertificateTest, NamesOutsideAsciiAndEmptyParticularsGoOnThePageAsTheyAre) {

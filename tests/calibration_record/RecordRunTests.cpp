@@ -142,10 +142,10 @@ const EndingCase endingCases[] = {
     {"SolutionSaveNeverAcknowledged", PANEL_SOLUTION_CAL, "14.9", {"672"}, "SV=", "",
      Fields("solution", "failed", kCommFailureText,
             {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0", ""})},
-    // The undone last step is not read again: as left is the reading before SV=.
+    // The undone last step is not read again: as left is the reading from before it, where the device stands.
     {"SolutionUndoneStep", PANEL_SOLUTION_CAL, "14.9", {"660", "669", "676"}, "", "",
      Fields("solution", "done", kSolutionDoneText,
-            {"14.9", "25", "672", "612", "732", "672", "660", "676", "1", "2", "4", "0.0625", "0.390625", Certificate(1)})},
+            {"14.9", "25", "672", "612", "732", "672", "660", "669", "1", "2", "-3", "-0.046875", "-0.29296875", Certificate(1)})},
 };
 // clang-format on
 

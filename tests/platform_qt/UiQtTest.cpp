@@ -10,6 +10,7 @@
 #include "programstate/QuillmereGen2.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -111,7 +112,11 @@ void expectKind(int panel, const ControlCase &c) {
     QWidget *w = UiQt_ControlWidget(panel, c.id);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->property("callback").toString().toStdString(), c.callback);
-    if (c.kind != Kind::Timer) {
+    if (c.kind == Kind::Text) {
+        // Named by what it shows; its purpose is its description.
+        EXPECT_TRUE(w->accessibleName().isEmpty());
+        EXPECT_FALSE(w->accessibleDescription().isEmpty());
+    } else if (c.kind != Kind::Timer) {
         EXPECT_FALSE(w->accessibleName().isEmpty());
     }
 }
@@ -342,17 +347,17 @@ TEST_F(UiQtPanels, LedColoursTakeEffectAtOnceAndAreDescribed) {
     SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_ON_COLOR, VAL_GREEN);
     SetCtrlVal(panel, PANEL_CONNECTED_LED, 0);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(led->accessibleDescription(), "off, red");
+    EXPECT_EQ(led->accessibleDescription(), "not connected: off, red");
     SetCtrlVal(panel, PANEL_CONNECTED_LED, 1);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0x00FF00u);
-    EXPECT_EQ(led->accessibleDescription(), "on, green");
+    EXPECT_EQ(led->accessibleDescription(), "connected: on, green");
     // White: a stopped or idle calibration, and the other half of the blink.
     SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_ON_COLOR, VAL_WHITE);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(led->accessibleDescription(), "on, white");
+    EXPECT_EQ(led->accessibleDescription(), "connected: on, white");
     SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_ON_COLOR, 0x123456);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0x123456u) << "an on-colour change shows at once";
-    EXPECT_EQ(led->accessibleDescription(), "on, #123456");
+    EXPECT_EQ(led->accessibleDescription(), "connected: on, #123456");
     EXPECT_FALSE(led->accessibleName().isEmpty());
 
     EXPECT_LT(SetCtrlAttribute(panel, PANEL_CONNECTED_LED, 601, VAL_RED), 0);
@@ -523,4 +528,85 @@ TEST_F(UiQtPanels, MessagePopupIsModalWithOneButtonAndTheTimerTicksUnderIt) {
     EXPECT_EQ(text, "Invalid <solution> current");
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A screen reader gets what a label shows: a resource's fixed name would hide
+// it, so that name becomes the label's description, and the text its name.
+TEST_F(UiQtPanels, LabelsReadTheTextTheyShowWithTheirPurposeAsDescription) {
+    writeVariant(aboutFile, "name=\"accessibleDescription\">\n      <string>Software version",
+                 "name=\"accessibleName\">\n      <string>Software version", "named-label.uir");
+    for (const char *file : {aboutFile, "named-label.uir"}) {
+        const int panel = load(file, ABOUT);
+        ASSERT_GT(panel, 0) << file;
+        QWidget *label = control(panel, ABOUT_SOFTWARE_VERSION);
+        ASSERT_EQ(SetCtrlVal(panel, ABOUT_SOFTWARE_VERSION, "QM2 Software Version: 1.40"), 0);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name), "QM2 Software Version: 1.40") << file;
+        EXPECT_EQ(reader->text(QAccessible::Description), "Software version") << file;
+        SetCtrlVal(panel, ABOUT_SOFTWARE_VERSION, "QM2 Software Version: 1.41");
+        EXPECT_EQ(reader->text(QAccessible::Name), "QM2 Software Version: 1.41") << file;
+    }
+}
+
+// The timer callback here blinks the blank indicator for two ticks, as the
+// program does; what the program sets outside a tick is steady.
+TEST_F(UiQtPanels, IndicatorsSayWhatTheirStateMeansAndBlinkingIsTakenFromTheTimer) {
+    const int panel = load(mainFile, PANEL);
+    ASSERT_GT(panel, 0);
+    auto *connection = qobject_cast<QmLed *>(control(panel, PANEL_CONNECTED_LED));
+    auto *blank = qobject_cast<QmLed *>(control(panel, PANEL_BLANK_CAL_LED));
+    ASSERT_NE(connection, nullptr);
+    ASSERT_NE(blank, nullptr);
+    SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_OFF_COLOR, VAL_RED);
+    SetCtrlVal(panel, PANEL_CONNECTED_LED, 0);
+    EXPECT_EQ(connection->accessibleDescription(), "not connected: off, red");
+    SetCtrlVal(panel, PANEL_CONNECTED_LED, 1);
+    EXPECT_EQ(connection->accessibleDescription(), "connected: on, green");
+
+    // A lamp that can blink claims no meaning before a tick has settled it:
+    // green is also where a blink starts.
+    SetCtrlAttribute(panel, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_GREEN);
+    EXPECT_EQ(blank->accessibleDescription(), "on, green");
+
+    std::vector<std::string> seen; // at the start of each tick
+    timerOf(panel)->setInterval(10);
+    onCall = [&](const CallRecord &call) {
+        if (call.name != "SecondTimerCallback")
+            return;
+        seen.push_back(blank->accessibleDescription().toStdString());
+        const int tick = countOf("SecondTimerCallback");
+        if (tick <= 2)
+            SetCtrlAttribute(panel, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, tick == 1 ? VAL_WHITE : VAL_GREEN);
+        else if (tick == 3)
+            QTimer::singleShot(
+                0, [panel] { SetCtrlAttribute(panel, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_RED); });
+        else if (tick == 5)
+            QuitUserInterface(0);
+    };
+    EXPECT_EQ(RunUserInterface(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"on, green", "running: on, white", "running: on, green",
+                                              "on, red", "failed: on, red"}));
+    EXPECT_EQ(connection->accessibleDescription(), "connected: on, green")
+        << "it cannot blink: no tick needed";
+}
+
+// Like a dialog's: Escape on a form panel does what its close box does; on
+// the main window (whose close box is QUIT) it does nothing.
+TEST_F(UiQtPanels, EscapeActsLikeTheCloseBoxOnFormPanelsOnly) {
+    const int about = load(aboutFile, ABOUT);
+    const int main = load(mainFile, PANEL);
+    ASSERT_GT(about, 0);
+    ASSERT_GT(main, 0);
+    ASSERT_EQ(SetPanelAttribute(about, ATTR_CLOSE_CTRL, ABOUT_CLOSE), 0);
+    ASSERT_EQ(SetPanelAttribute(main, ATTR_CLOSE_CTRL, PANEL_QUIT), 0);
+    for (const int panel : {main, about}) {
+        DisplayPanel(panel);
+        QWidget *window = UiQt_PanelWidget(panel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window,
+                        Qt::Key_Escape);
+    }
+    EXPECT_EQ(countOf("QuitCallback"), 0);
+    EXPECT_EQ(countOf("About_QuitCallBack"), 1);
 }
