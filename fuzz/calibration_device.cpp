@@ -344,10 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 run.stopAfterCommands = device.commands.size() - commandsBefore;
             mem::Press(QMGen2_PanelHandle, PANEL_STOP_CAL);
         };
-        bool running = true;
         device.onCommand = [&, stopAfter = s.stopAfter, delay = s.stopDelayMs] {
-            if (running && stopAfter > 0 &&
-                device.commands.size() - commandsBefore == static_cast<size_t>(stopAfter))
+            if (stopAfter > 0 && device.commands.size() - commandsBefore == static_cast<size_t>(stopAfter))
                 mem::At(mem::NowMs() + delay, pressStop);
         };
         run.pressMs = mem::NowMs();
@@ -359,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     mem::SetEntryText(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, retyped);
             });
         mem::Press(QMGen2_PanelHandle, button);
-        running = false;
+        device.onCommand = nullptr; // it refers to this run
         run.endMs = mem::NowMs();
         run.commands.assign(device.commands.begin() + static_cast<long>(commandsBefore),
                             device.commands.end());
@@ -379,7 +377,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!violations.empty())
             Report(run, violations);
     }
-    device.onCommand = nullptr;
     QMGen2_ShutDown();
     mem::Reset();
     return 0;
