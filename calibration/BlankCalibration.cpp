@@ -3,8 +3,9 @@
 // then make it save with SV=1.
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
-#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
+#include "programstate/QMGen2Texts.h"
 
 #include <cstdint>
 
@@ -60,7 +61,7 @@ int DoBlankCalibrationButtonCallBack(int panel, int control, int event, void *ca
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(QMGEN2_PROC_BLANK, "Blank Calibration...Please wait...");
+    BeginCalibration(QMGEN2_PROC_BLANK, QMGEN2_TEXT_BLANK_WAITING);
     EndCalibration(QMGEN2_PROC_BLANK, RunBlankCalibration());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "calibration/QMGen2Calibration.h"
 #include "platform/document.h"
 #include "platform/files.h"
+#include "programstate/QMGen2Texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const char notWrittenText[] = "Calibration certificate not written: ";
+const char *const notWrittenText = QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN;
 const char numberPrefix[] = "QMG2-";
 const char fileSuffix[] = ".pdf";
 const char notSet[] = "(not set)";

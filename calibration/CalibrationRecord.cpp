@@ -8,13 +8,14 @@
 
 #include "calibration/QMGen2Calibration.h"
 #include "platform/files.h"
+#include "programstate/QMGen2Texts.h"
 
 #include <cstring>
 #include <optional>
 
 namespace {
 
-const char notWrittenText[] = "Calibration record not written: ";
+const char *const notWrittenText = QMGEN2_TEXT_RECORD_NOT_WRITTEN;
 
 inline constexpr int rowSize = 8192; // every text field (under 500 or 1000 bytes) doubled, and the numbers
 

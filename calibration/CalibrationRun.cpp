@@ -95,13 +95,7 @@ void ReadLocation(char *to, size_t size) {
     to[0] = '\0';
     if (QMGEN2_Test_Info_FileExists() != 1) // a read would create it
         return;
-    char raw[CALIBRATION_SETTING_SIZE];
-    ReadSetting(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, raw, sizeof raw);
-    const char *begin = raw + std::strspn(raw, " \t");
-    size_t length = std::strlen(begin);
-    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
-        --length;
-    std::snprintf(to, size, "%.*s", static_cast<int>(length), begin);
+    QMGEN2_Test_Info_GetTrimmedText(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, to, static_cast<int>(size));
 }
 
 // The text that told the operator how the run ended.

@@ -12,6 +12,7 @@
 #include "comm/HostDevComm.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
+#include "programstate/QMGen2Texts.h"
 
 #include <cstdio>
 
@@ -19,9 +20,8 @@ int QMGen2_SelectedSDP = 2;
 
 namespace {
 
-const char commFailureText[] = "Unable to communicate with QMG2 device.";
-// RS has always reported with its own wording; kept as it is.
-const char rsFailureText[] = "Unable to communicate with QM2 device.";
+const char *const commFailureText = QMGEN2_TEXT_COMM_FAILURE;
+const char *const rsFailureText = QMGEN2_TEXT_RS_FAILURE;
 
 // What the reports act on, per procedure.
 struct ProcedureReport {
@@ -33,11 +33,11 @@ struct ProcedureReport {
 };
 
 const ProcedureReport blankReport = {PANEL_BLANK_CAL_LED, &QMGen2_BlankCalLedBlinking,
-                                     &QMGen2_BlankCalLedColor, "Blank Calibration was done successfully.",
-                                     "Blank Calibration was stopped by the user."};
-const ProcedureReport solutionReport = {
-    PANEL_SOLUTION_CAL_LED, &QMGen2_SolutionCalLedBlinking, &QMGen2_SolutionCalLedColor,
-    "Solution Calibration was done successfully.", "Solution Calibration was stopped by the user."};
+                                     &QMGen2_BlankCalLedColor, QMGEN2_TEXT_BLANK_DONE,
+                                     QMGEN2_TEXT_BLANK_STOPPED};
+const ProcedureReport solutionReport = {PANEL_SOLUTION_CAL_LED, &QMGen2_SolutionCalLedBlinking,
+                                        &QMGen2_SolutionCalLedColor, QMGEN2_TEXT_SOLUTION_DONE,
+                                        QMGEN2_TEXT_SOLUTION_STOPPED};
 
 const ProcedureReport &ReportOf(int procedure) {
     return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
@@ -181,8 +181,8 @@ void ReportCalibrationStopped(int procedure) {
 void ShowCalibrationErrorPopup(void) {
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
-    popup.text = "Error when setting calibration values.";
-    MessagePopup("Calibration Error Message", popup.text);
+    popup.text = QMGEN2_TEXT_LIMIT;
+    MessagePopup(QMGEN2_TEXT_LIMIT_TITLE, popup.text);
     CalibrationEvents_Emit(popup);
 }
 

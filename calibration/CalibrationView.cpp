@@ -8,8 +8,9 @@
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
-#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
+#include "programstate/QMGen2Texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ struct ViewState {
     bool haveReading;
     uint32_t reading;
     bool haveTarget;
-    const char *targetWord; // "target" or "limit"
+    const char *targetFormat; // "target %u" or "limit %u"
     uint32_t target;
 };
 
@@ -47,11 +48,11 @@ void ShowStatus(void) {
     if (view.command[0] != '\0')
         AppendPart(text, sizeof text, view.command);
     if (view.haveReading) {
-        std::snprintf(part, sizeof part, "reading %u", static_cast<unsigned>(view.reading));
+        std::snprintf(part, sizeof part, QMGEN2_TEXT_VIEW_READING, static_cast<unsigned>(view.reading));
         AppendPart(text, sizeof text, part);
     }
     if (view.haveTarget) {
-        std::snprintf(part, sizeof part, "%s %u", view.targetWord, static_cast<unsigned>(view.target));
+        std::snprintf(part, sizeof part, view.targetFormat, static_cast<unsigned>(view.target));
         AppendPart(text, sizeof text, part);
     }
     SetCtrlVal(QMGen2_PanelHandle, PANEL_READING_STATUS, text);
@@ -64,7 +65,7 @@ void Begin(int procedure) {
         Plot(CHART_BAND_LOWER, 0);
         Plot(CHART_BAND_UPPER, QMGEN2_BLANK_ACCEPTED);
         view.haveTarget = true;
-        view.targetWord = "limit";
+        view.targetFormat = QMGEN2_TEXT_VIEW_LIMIT;
         view.target = QMGEN2_BLANK_ACCEPTED;
     }
     ShowStatus();
@@ -75,7 +76,7 @@ void Band(const CalibrationEvent &event) {
     Plot(CHART_BAND_LOWER, event.lower);
     Plot(CHART_BAND_UPPER, event.upper);
     view.haveTarget = true;
-    view.targetWord = "target";
+    view.targetFormat = QMGEN2_TEXT_VIEW_TARGET;
     view.target = event.target;
     ShowStatus();
 }

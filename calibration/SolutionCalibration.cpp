@@ -14,6 +14,7 @@
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
+#include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
@@ -23,9 +24,9 @@
 
 namespace {
 
-const char popupTitle[] = "Solution Calibration";
-const char invalidText[] = "Error: Solution Current string entered is invalid.";
-const char outOfRangeText[] = "Error: Solution Current is too high or too low.";
+const char *const popupTitle = QMGEN2_TEXT_ENTRY_TITLE;
+const char *const invalidText = QMGEN2_TEXT_ENTRY_INVALID;
+const char *const outOfRangeText = QMGEN2_TEXT_ENTRY_RANGE;
 
 inline constexpr uint32_t bandHalfWidth = 60;
 inline constexpr uint32_t readingMax = 1023;
@@ -365,7 +366,7 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(QMGEN2_PROC_SOLUTION, "Solution Calibration...Please wait...");
+    BeginCalibration(QMGEN2_PROC_SOLUTION, QMGEN2_TEXT_SOLUTION_WAITING);
     Run run;
     switch (RunSolutionCalibration(run)) {
     case Outcome::FineApproach:

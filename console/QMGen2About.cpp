@@ -1,6 +1,8 @@
 // QMGen2About.cpp - the About panel.
 #include "console/QMGen2About.h"
 
+#include "programstate/QMGen2Texts.h"
+
 #include "console/QMGen2Contact.h"
 #include "console/QMGen2Main.h"
 #include "console/QMGen2_About.h"
@@ -16,14 +18,14 @@ const char aboutResourceFile[] = "QMGen2_About.uir";
 
 struct VersionLine {
     int control;
-    const char *label;
+    const char *format; // "%s" takes the value
     const char *value;
 };
 
 // Read each time the panel opens: a shown panel does not follow later changes.
 const VersionLine versionLines[] = {
-    {ABOUT_SOFTWARE_VERSION, "QM2 Software Version: ", QMGen2_SoftwareVersionStr},
-    {ABOUT_FIRMWARE_VERSION, "QM2 Firmware Version: ", QMGen2_FirmwareVersionStr},
+    {ABOUT_SOFTWARE_VERSION, QMGEN2_TEXT_ABOUT_SOFTWARE, QMGen2_SoftwareVersionStr},
+    {ABOUT_FIRMWARE_VERSION, QMGEN2_TEXT_ABOUT_FIRMWARE, QMGen2_FirmwareVersionStr},
 };
 
 } // namespace
@@ -41,7 +43,7 @@ int QMGen2AboutMain(void) {
 
     for (const VersionLine &line : versionLines) {
         char text[64];
-        std::snprintf(text, sizeof text, "%s%s", line.label, line.value);
+        std::snprintf(text, sizeof text, line.format, line.value);
         SetCtrlVal(QMGen2_AboutPanelHandle, line.control, text);
     }
     SetCtrlVal(QMGen2_AboutPanelHandle, ABOUT_CONTACT_INFO, QMGEN2_CONTACT_INFO);

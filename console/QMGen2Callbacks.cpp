@@ -8,6 +8,7 @@
 #include "console/QMGen2Connection.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2Main.h"
+#include "console/QMGen2Station.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ const UiCallbackEntry callbackTable[] = {
     {"MenuQuickStartGuideCallBack", nullptr, MenuQuickStartGuideCallBack},
     {"MenuSoftwareManualCallBack", nullptr, MenuSoftwareManualCallBack},
     {"MenuAboutCallBack", nullptr, MenuAboutCallBack},
+    {"MenuStationDetailsCallBack", nullptr, MenuStationDetailsCallBack},
+    {"Station_OkCallBack", Station_OkCallBack, nullptr},
+    {"Station_CancelCallBack", Station_CancelCallBack, nullptr},
+    {"Station_BrowseCallBack", Station_BrowseCallBack, nullptr},
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 // They differ only in what the phase table below says.
 #include "console/QMGen2Connection.h"
 
+#include "programstate/QMGen2Texts.h"
+
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Main.h"
@@ -190,15 +192,15 @@ int ConnectToDeviceButtonCallback(int, int, int event, void *, int, int) {
     // device connected now; one that gives none shows none.
     QMGen2_FirmwareVersionStr[0] = '\0';
     SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_DIMMED);
-    DisplayStatusMessage("Connecting to device...Please wait...");
+    DisplayStatusMessage(QMGEN2_TEXT_CONNECTING);
 
     if (EstablishDeviceConnection() == 1) {
         SetCtrlVal(QMGen2_PanelHandle, PANEL_CONNECTED_LED, 1);
         SetInputModes(enabledOnConnect, INPUT_ENABLED);
-        DisplayStatusMessage("Device is now connected");
+        DisplayStatusMessage(QMGEN2_TEXT_CONNECTED);
     } else {
         SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_ENABLED);
-        DisplayStatusMessage("Error: Unable to connect to a device.");
+        DisplayStatusMessage(QMGEN2_TEXT_CONNECT_FAILED);
     }
     EnableCalibrationButtonsIfConnected();
     return 0;
@@ -220,6 +222,6 @@ int DisconnectDeviceButtonCallback(int, int, int event, void *, int, int) {
     QMGen2_BlankCalLedColor = VAL_WHITE;
     QMGen2_SolutionCalLedColor = VAL_WHITE;
     SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_ENABLED);
-    DisplayStatusMessage("Device is now disconnected.");
+    DisplayStatusMessage(QMGEN2_TEXT_DISCONNECTED);
     return 0;
 }

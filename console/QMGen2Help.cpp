@@ -1,24 +1,51 @@
 // QMGen2Help.cpp - the help menu's document items.
 #include "console/QMGen2Help.h"
 
+#include "platform/files.h"
 #include "platform/inet.h"
+#include "platform/runtime.h"
 
-#include <cstdio>
+#include <cstring>
+#include <string>
+
+const char *QMGen2_DocumentServer = QMG2_DOC_SERVER;
 
 namespace {
 
-// Scheme and host of the document server (CMake cache variable QMG2_DOC_SERVER).
-const char documentServer[] = QMG2_DOC_SERVER;
-
 const char quickStartGuidePath[] = "/t2/doc/manuals/998-2820.pdf";
 const char softwareManualPath[] = "/t2/doc/manuals/998-2821.pdf";
-static_assert(sizeof quickStartGuidePath == sizeof softwareManualPath);
 
-// The browser's result is ignored: a missing browser shows nothing.
+// Where the installed documents lie, from the program's directory, in the
+// order tried ('/' stands for the platform's separator).
+const char *const localFolders[] = {"", "/../share/doc/quillmere-gen2", "/../docs"};
+
+// The first of the local places that holds `fileName`; "" when none does.
+std::string FindLocalDocument(const char *fileName) {
+    std::string programDir;
+    if (GetProgramDir(programDir) != 0)
+        return "";
+    for (const char *folder : localFolders) {
+        std::string path = programDir + folder + "/" + fileName;
+        for (char &c : path)
+            if (c == '/')
+                c = PathSeparator();
+        if (FileExists(path.c_str(), nullptr) == 1)
+            return path;
+    }
+    return "";
+}
+
+// The viewer's result is ignored: a missing viewer or file shows nothing.
 void OpenDocument(const char *path) {
-    char url[sizeof documentServer + sizeof quickStartGuidePath];
-    std::snprintf(url, sizeof url, "%s%s", documentServer, path);
-    InetLaunchDefaultWebBrowser(url);
+    const char *server = QMGen2_DocumentServer != nullptr ? QMGen2_DocumentServer : "";
+    if (server[0] == '\0') {
+        const std::string local = FindLocalDocument(std::strrchr(path, '/') + 1);
+        if (!local.empty())
+            InetOpenLocalDocument(local.c_str());
+        return;
+    }
+    const std::string url = std::string(server) + path;
+    InetLaunchDefaultWebBrowser(url.c_str());
 }
 
 } // namespace

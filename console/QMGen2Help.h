@@ -1,8 +1,18 @@
-// QMGen2Help.h - the help menu items that open the product documents in the
-// user's default web browser. Nothing is reported when no browser starts.
+// QMGen2Help.h - the help menu items that open the product documents: the
+// quick start guide (998-2820.pdf) and the software manual (998-2821.pdf).
+//
+// With no document server configured (CMake cache variable QMG2_DOC_SERVER,
+// empty by default) each item opens the installed local PDF in the desktop's
+// viewer, found relative to the program: beside it (Windows), in
+// ../share/doc/quillmere-gen2 (an installation) or in ../docs (the build
+// tree). With a server set, the item opens <server>/t2/doc/manuals/<file>
+// in the browser. Nothing is reported when no file is found or no viewer
+// starts.
 #pragma once
 
-// Quick start guide: <document server>/t2/doc/manuals/998-2820.pdf
+// Scheme and host of the document server, "" for none: the build's
+// QMG2_DOC_SERVER unless changed before a help item is chosen.
+extern const char *QMGen2_DocumentServer;
+
 void MenuQuickStartGuideCallBack(int menuBar, int menuItem, void *callbackData, int panel);
-// Software manual: <document server>/t2/doc/manuals/998-2821.pdf
 void MenuSoftwareManualCallBack(int menuBar, int menuItem, void *callbackData, int panel);

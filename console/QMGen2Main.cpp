@@ -12,6 +12,7 @@
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Callbacks.h"
+#include "console/QMGen2Station.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 
@@ -56,6 +57,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
     CalibrationEvents_AddListener(CalibrationView_OnEvent); // the chart and status line follow each run
     CalibrationEvents_AddListener(CalibrationRun_OnEvent);  // its certificate and record row when it ends
+    CalibrationEvents_AddListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
     // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);
 
@@ -87,6 +89,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, "");
 
     QMGen2_ShowStoredSolutionCurrent();
+    QMGen2_StationStartUp();
 
     QMGen2_FirmwareVersionStr[0] = '\0';
     QMGen2_SelectedSDP = 2;
@@ -95,6 +98,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
 int QMGen2_ShutDown(void) {
     SerialCom_Close();
+    QMGen2_CloseStationPanel();
     DiscardPanel(QMGen2_PanelHandle);
     return 0;
 }

@@ -15,10 +15,13 @@ inline constexpr int PANEL_BLANK_CAL = 12;
 inline constexpr int PANEL_SOLUTION_CAL = 13;
 inline constexpr int PANEL_STOP_CAL = 14;
 inline constexpr int PANEL_SECOND_TIMER = 15;
-inline constexpr int PANEL_READING_CHART = 17;  // chart of the running or last calibration's readings
-inline constexpr int PANEL_READING_STATUS = 18; // text under it: the step in progress, reading, target
+inline constexpr int PANEL_READING_CHART = 17;   // chart of the running or last calibration's readings
+inline constexpr int PANEL_READING_STATUS = 18;  // text under it: the step in progress, reading, target
+inline constexpr int PANEL_STATION_SUMMARY = 19; // text: operator, product, part number, record location
 
 inline constexpr int MENUBAR = 1; // resource ID of the main menu bar
+inline constexpr int MENUBAR_STATION = 6;
+inline constexpr int MENUBAR_STATION_DETAILS = 7; // opens the Station Details panel
 inline constexpr int MENUBAR_HELP = 2;
 inline constexpr int MENUBAR_HELP_QUICKSTART = 3;
 inline constexpr int MENUBAR_HELP_MANUAL = 4;

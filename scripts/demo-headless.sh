@@ -2,7 +2,7 @@
 # The unattended demo, for a machine without a display. It starts Xvfb on a
 # free display, the device simulator as COM1 in the tool's working directory
 # and the tool there, then works the panel with real X input (xdotool):
-# Connect, Blank Calibration, 14.9 typed into the solution current and
+# the operator and product set in Station > Details..., Connect, Blank Calibration, 14.9 typed into the solution current and
 # Solution Calibration, and finally QUIT. After each stage it saves a
 # screenshot of the panel. The tool runs at its normal pace (one-second
 # timer, four-second pauses): the whole demo takes a few minutes.
@@ -26,6 +26,9 @@ settings=$work/QMGEN2_Test_Info.txt
 simlog=$work/simulator.log
 toollog=$work/tool.log
 solution_current=14.9
+operator_name="Ada Tester"
+product_name="QMG2 Sensor"
+part_number="PN-4711"
 
 # Time limits in seconds: generous, so that only a stuck stage trips them.
 connect_limit=180
@@ -192,6 +195,40 @@ window=$(xdotool search --onlyvisible --name "^${title}\$" | head -n 1)
 [ -n "$window" ] || fail "no window named \"$title\""
 say "the tool's panel \"$title\" is window $window"
 [ -s "$settings" ] || fail "the tool created no settings file in $work"
+
+# ---- the station details ---------------------------------------------------
+
+# Types $2 into the entry named $1 (replacing its text) and checks it arrived.
+type_into() {
+  click "$1"
+  xdotool windowfocus "$station_window" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 60 "$2"
+  entry_has() { [ "$("${probe[@]}" text "$1" 2>/dev/null)" = "$2" ]; }
+  wait_for 10 "\"$2\" in \"$1\"" entry_has "$1" "$2"
+}
+
+station_closed() { ! control "Operator's name" >/dev/null; }
+
+say "setting the operator in Station > Details... (by keyboard: Alt+T, D)"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --clearmodifiers alt+t
+sleep 0.5
+xdotool key --clearmodifiers d
+wait_for 10 "Station Details panel" sensitive "Operator's name"
+station_window=$(xdotool search --onlyvisible --name '^Station Details$' | head -n 1)
+[ -n "$station_window" ] || fail "no window named \"Station Details\""
+type_into "Operator's name" "$operator_name"
+type_into "Product's name" "$product_name"
+type_into "Part number" "$part_number"
+sleep 0.5
+import -window "$station_window" "$shots/0-station.png"
+say "screenshot $shots/0-station.png"
+click OK
+wait_for 10 "end of Station Details after OK" station_closed
+grep -q "^Operator's Name: $operator_name" "$settings" ||
+  fail "the settings file does not hold the operator's name $operator_name"
+say "the operator is $operator_name; the summary under the menu bar shows it"
 
 # ---- connect ---------------------------------------------------------------
 

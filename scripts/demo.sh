@@ -48,7 +48,7 @@ done
 
 work=$root/demo-run
 mkdir -p "$work"
-cp resources/QuillmereGen2.uir resources/QMGen2_About.uir "$work/"
+cp resources/*.uir "$work/"
 
 display_usable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1

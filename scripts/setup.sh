@@ -13,6 +13,8 @@ packages=(
   libgl-dev
   # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
   dpkg-dev file
+  # the manuals' PDFs, which every build makes, need a font
+  fonts-dejavu-core
 )
 test_packages=(
   # the package's checks
@@ -20,8 +22,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick xauth x11-utils
-  # the certificate tests read the PDF pages back (pdftotext, pdfinfo); its text needs a font
-  poppler-utils fonts-dejavu-core
+  # the certificate and manual tests read the PDFs back (pdftotext, pdfinfo)
+  poppler-utils
   # the unattended demo finds the panel's controls over the accessibility bus, and the
   # accessibility tests read the panels there (dbus-run-session is in dbus-daemon)
   python3 python3-dbus dbus-daemon at-spi2-core

@@ -59,6 +59,7 @@ const Item items[] = {
      nullptr},
 };
 constexpr int kItemCount = static_cast<int>(sizeof items / sizeof items[0]);
+static_assert(kItemCount == QMGEN2_TEST_INFO_ITEM_COUNT);
 
 // Written one by one, in this order, when the file is missing or empty.
 const char *const defaultTexts[] = {
@@ -439,5 +440,31 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
         CVI_WriteFile(handle, output.data, static_cast<long long>(output.length));
         CVI_CloseFile(handle);
     }
+    return 1;
+}
+
+const char *QMGEN2_Test_Info_SaveKey(int item) {
+    return item >= 0 && item < kItemCount ? items[item].saveKey : nullptr;
+}
+
+int QMGEN2_Test_Info_TextValueMax(int item) {
+    if (item < 0 || item >= kItemCount || items[item].kind != Kind::Text)
+        return 0;
+    return static_cast<int>(kLineSize - 1 - std::strlen(items[item].readKey) - std::strlen("\r\n"));
+}
+
+int QMGEN2_Test_Info_GetTrimmedText(int item, char *to, int size) {
+    if (to == nullptr || size < 1)
+        return -1;
+    to[0] = '\0';
+    const char *value = nullptr;
+    if (QMGEN2_Test_Info_TextValueMax(item) == 0 ||
+        QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) != 1 || value == nullptr)
+        return -1;
+    const char *begin = value + std::strspn(value, " \t");
+    size_t length = std::strlen(begin);
+    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
+        --length;
+    std::snprintf(to, static_cast<size_t>(size), "%.*s", static_cast<int>(length), begin);
     return 1;
 }

@@ -34,6 +34,7 @@ inline constexpr int QMGEN2_TEST_INFO_PRODUCT_NAME = 4;
 inline constexpr int QMGEN2_TEST_INFO_PART_NUMBER = 5;
 inline constexpr int QMGEN2_TEST_INFO_BLANK_CURRENT = 6;
 inline constexpr int QMGEN2_TEST_INFO_SOLUTION_CURRENT = 7;
+inline constexpr int QMGEN2_TEST_INFO_ITEM_COUNT = 8;
 
 // Reads one item: the first occurrence of its key ("Com Port: ", ...,
 // "Solution Current (mA): ") anywhere in the file, up to the end of that
@@ -85,6 +86,23 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
 // memory is short, or the item is
 // not 0 to 7 (the file is then unchanged).
 int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue);
+
+// Text item 2 to 5 without its surrounding spaces and tabs, as every user
+// of these items takes it, copied into `to` (at most size - 1 bytes, always
+// NUL-terminated when size > 0). Returns 1, or -1 with `to` emptied when
+// the item cannot be read (as QMGEN2_Test_Info_GetItemValue, which it
+// calls: a missing file is created) or is not a text item.
+int QMGEN2_Test_Info_GetTrimmedText(int item, char *to, int size);
+
+// The key that a save of item 0 to 7 searches ("Com Port:", the reading key
+// without its space); nullptr for any other number. A text value that holds
+// one of these keys would be found in place of that item's own line.
+const char *QMGEN2_Test_Info_SaveKey(int item);
+
+// The longest text (in bytes) that a save of text item 2 to 5 writes and a
+// read gives back whole: its line of at most 499 characters less the key
+// and CR LF (480, 467, 481, 484). 0 for other items.
+int QMGEN2_Test_Info_TextValueMax(int item);
 
 // Rebuilds the file's path from the current working directory; called
 // first by both operations above. When the working directory cannot be

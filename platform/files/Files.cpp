@@ -477,6 +477,25 @@ int AppendToFile(const char *path, const char *bytes, long long count, const cha
     return ok ? 1 : -1;
 }
 
+int DirectoryStatus(const char *path) {
+    if (path == nullptr || *path == '\0')
+        return DIR_MISSING;
+    std::error_code ec;
+    const fs::path directory = PathOf(path);
+    const fs::file_status st = fs::status(directory, ec);
+    if (!fs::exists(st))
+        return DIR_MISSING;
+    if (!fs::is_directory(st))
+        return DIR_NOT_A_DIRECTORY;
+    fs::path probe;
+    std::FILE *stream = CreateTemp(directory / "qmg2-write-check", probe);
+    if (stream == nullptr)
+        return DIR_NOT_WRITABLE;
+    std::fclose(stream);
+    fs::remove(probe, ec);
+    return DIR_WRITABLE;
+}
+
 int CreateNewFile(const char *path, const char *bytes, long long count) {
     if (path == nullptr || *path == '\0' || bytes == nullptr || count < 0)
         return -1;

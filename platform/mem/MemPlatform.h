@@ -39,6 +39,7 @@
 #include "platform/document.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ class DeviceModel;
 namespace mem {
 
 // Forgets every panel, menu bar, port, device, scheduled action, record,
-// document, hook and switch; clock to 0, time limit back to 24 h, popup handler to the default,
-// handles start at 1 again. The callback table of SetUiCallbackTable stays:
+// document, hook and switch; clock to 0, time limit back to 24 h, popup and
+// folder chooser handlers to their defaults, handles start at 1 again. The
+// callback table of SetUiCallbackTable stays:
 // a fixture sets it once. Call in each test's SetUp.
 void Reset();
 
@@ -81,7 +83,8 @@ void SetVirtualTimeLimit(long long ms);
 // The operator clicks a control: its callback runs with EVENT_COMMIT, unless
 // the control is dimmed or has no callback (then nothing happens; an unknown
 // panel or control is ignored too). For a menu item ID of a menu bar handle,
-// use PressMenu. Presses are not blocked while a popup is shown.
+// use PressMenu (a dimmed item does nothing). Presses are not blocked while
+// a popup is shown.
 void Press(int panel, int control);
 void PressMenu(int menuBar, int menuItem);
 // The operator clicks the window's close box: Press on the panel's close
@@ -108,7 +111,8 @@ int FindPanel(const std::string &fileName, int resourceId);
 int FrontPanel();           // the panel displayed last and still alive; 0 when none
 int CloseCtrlOf(int panel); // ATTR_CLOSE_CTRL, 0 when not set
 bool MenuBarShown(int panel);
-int MenuBarOf(int panel); // handle of the panel's menu bar, 0 when none
+int MenuBarOf(int panel);                        // handle of the panel's menu bar, 0 when none
+bool MenuItemEnabled(int menuBar, int menuItem); // false when dimmed or unknown
 
 // Every PlotChartItem call that a chart accepted, in order, CHART_CLEAR
 // included (label "" when none was given); empty for an unknown control.
@@ -132,12 +136,29 @@ const std::vector<PopupRecord> &Popups();
 // after SetPopupHandler(nullptr)): closes at once, nothing runs under it.
 void SetPopupHandler(std::function<void(const PopupRecord &)> handler);
 
+// Every DirSelectPopup, in order.
+struct DirSelectRecord {
+    long long atMs;
+    std::string title;
+    std::string defaultDirectory;
+};
+const std::vector<DirSelectRecord> &DirSelects();
+// The operator answers a folder chooser: a directory (DirSelectPopup returns
+// 1 with it, or fails when it does not fit) or std::nullopt (cancelled, 0).
+// Like a popup handler it may let time pass. Default (also after
+// SetDirSelectHandler(nullptr)): cancelled at once.
+void SetDirSelectHandler(std::function<std::optional<std::string>(const DirSelectRecord &)> handler);
+
 // ---- browser ----
 
 // Addresses the browser opened, in order (failed launches are not listed).
 const std::vector<std::string> &LaunchedUrls();
-int BrowserRequests(); // every InetLaunchDefaultWebBrowser call, failed ones included
-void SetBrowserFails(bool fails);
+int BrowserRequests();            // every InetLaunchDefaultWebBrowser and InetOpenLocalDocument call
+void SetBrowserFails(bool fails); // both fail
+// Local files that InetOpenLocalDocument opened, in order (failed ones not listed).
+const std::vector<std::string> &OpenedDocuments();
+// What GetProgramDir answers; "" (the default): not known, it fails.
+void SetProgramDir(const std::string &dir);
 
 // ---- documents ----
 

@@ -16,6 +16,8 @@ int activationRequests = 0;
 bool browserFails = false;
 int browserRequests = 0;
 std::vector<std::string> launchedUrls;
+std::vector<std::string> openedDocuments;
+std::string programDir;
 
 } // namespace
 
@@ -29,6 +31,8 @@ void Reset() {
     browserFails = false;
     browserRequests = 0;
     launchedUrls.clear();
+    openedDocuments.clear();
+    programDir.clear();
 }
 
 } // namespace memruntime
@@ -56,6 +60,21 @@ int InetLaunchDefaultWebBrowser(const char *url) {
     return 0;
 }
 
+int InetOpenLocalDocument(const char *path) {
+    if (path == nullptr || *path == '\0')
+        return -1;
+    ++browserRequests;
+    if (browserFails)
+        return -1;
+    openedDocuments.emplace_back(path);
+    return 0;
+}
+
+int GetProgramDir(std::string &dir) {
+    dir = programDir;
+    return programDir.empty() ? -1 : 0;
+}
+
 namespace mem {
 
 void SetInitFails(bool fails) {
@@ -79,6 +98,17 @@ int BrowserRequests() {
 }
 const std::vector<std::string> &LaunchedUrls() {
     return launchedUrls;
+}
+
+} // namespace mem
+
+namespace mem {
+
+const std::vector<std::string> &OpenedDocuments() {
+    return openedDocuments;
+}
+void SetProgramDir(const std::string &dir) {
+    programDir = dir;
 }
 
 } // namespace mem

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -79,6 +81,7 @@ struct Panel {
 
 struct MenuItem {
     MenuCallbackPtr callback = nullptr;
+    bool dimmed = false;
 };
 
 struct MenuBar {
@@ -96,6 +99,8 @@ long long displayCounter = 0;
 
 std::vector<mem::PopupRecord> popups;
 std::function<void(const mem::PopupRecord &)> popupHandler;
+std::vector<mem::DirSelectRecord> dirSelects;
+std::function<std::optional<std::string>(const mem::DirSelectRecord &)> dirSelectHandler;
 
 const UiCallbackEntry *FindCallback(const std::string &name) {
     for (int i = 0; i < callbackCount; ++i)
@@ -204,6 +209,8 @@ void Reset() {
     displayCounter = 0;
     popups.clear();
     popupHandler = nullptr;
+    dirSelects.clear();
+    dirSelectHandler = nullptr;
 }
 
 } // namespace memui
@@ -274,6 +281,17 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
     menuBars.emplace(handle, std::move(bar));
     p->menuBar = handle;
     return handle;
+}
+
+int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
+    auto bar = menuBars.find(menuBar);
+    if (bar == menuBars.end() || attribute != ATTR_DIMMED || (value != 0 && value != 1))
+        return kFail;
+    auto item = bar->second.items.find(menuItem);
+    if (item == bar->second.items.end())
+        return kFail;
+    item->second.dimmed = value == 1;
+    return 0;
 }
 
 int DisplayPanel(int panel) {
@@ -412,6 +430,25 @@ int MessagePopup(const char *title, const char *message) {
     return 0;
 }
 
+int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, int pathSize) {
+    if (path == nullptr || pathSize < 1)
+        return kFail;
+    mem::DirSelectRecord record{memloop::Now(), title != nullptr ? title : "",
+                                defaultDirectory != nullptr ? defaultDirectory : ""};
+    dirSelects.push_back(record);
+    std::optional<std::string> chosen;
+    if (dirSelectHandler) {
+        auto handler = dirSelectHandler; // the handler may replace itself
+        chosen = handler(record);
+    }
+    if (!chosen)
+        return 0;
+    if (chosen->size() > static_cast<size_t>(pathSize - 1))
+        return kFail;
+    std::memcpy(path, chosen->c_str(), chosen->size() + 1);
+    return 1;
+}
+
 // ---- MemPlatform.h: the operator's side ----
 
 namespace mem {
@@ -429,7 +466,7 @@ void PressMenu(int menuBar, int menuItem) {
     if (bar == menuBars.end())
         return;
     auto item = bar->second.items.find(menuItem);
-    if (item == bar->second.items.end() || item->second.callback == nullptr)
+    if (item == bar->second.items.end() || item->second.callback == nullptr || item->second.dimmed)
         return;
     MenuCallbackPtr callback = item->second.callback;
     callback(menuBar, menuItem, nullptr, bar->second.panel);
@@ -529,6 +566,14 @@ int MenuBarOf(int panel) {
     return p != nullptr ? p->menuBar : 0;
 }
 
+bool MenuItemEnabled(int menuBar, int menuItem) {
+    auto bar = menuBars.find(menuBar);
+    if (bar == menuBars.end())
+        return false;
+    auto item = bar->second.items.find(menuItem);
+    return item != bar->second.items.end() && !item->second.dimmed;
+}
+
 std::vector<ChartCall> ChartCalls(int panel, int control) {
     Control *c = LookUpControl(panel, control);
     return c != nullptr ? c->chartCalls : std::vector<ChartCall>();
@@ -540,6 +585,14 @@ const std::vector<PopupRecord> &Popups() {
 
 void SetPopupHandler(std::function<void(const PopupRecord &)> handler) {
     popupHandler = std::move(handler);
+}
+
+const std::vector<DirSelectRecord> &DirSelects() {
+    return dirSelects;
+}
+
+void SetDirSelectHandler(std::function<std::optional<std::string>(const DirSelectRecord &)> handler) {
+    dirSelectHandler = std::move(handler);
 }
 
 } // namespace mem

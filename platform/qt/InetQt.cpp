@@ -15,3 +15,10 @@ int InetLaunchDefaultWebBrowser(const char *url) {
     // Starts the browser detached; nothing here waits for it.
     return QDesktopServices::openUrl(address) ? 0 : -1;
 }
+
+int InetOpenLocalDocument(const char *path) {
+    if (path == nullptr || *path == '\0' ||
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
+        return -1;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path))) ? 0 : -1;
+}

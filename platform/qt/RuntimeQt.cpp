@@ -278,3 +278,14 @@ std::string RuntimeQt_RaiseChannelName(const std::string &directory) {
 bool RuntimeQt_RaiseChannelListens() {
     return guard.server != nullptr && guard.server->isListening();
 }
+
+int GetProgramDir(std::string &dir) {
+    dir.clear();
+    if (QCoreApplication::instance() == nullptr)
+        return -1;
+    const QString path = QCoreApplication::applicationDirPath();
+    if (path.isEmpty())
+        return -1;
+    dir = QDir::toNativeSeparators(path).toStdString();
+    return 0;
+}

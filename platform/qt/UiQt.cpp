@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -325,7 +326,8 @@ void dispatchMenu(int menuBar, int menuItem) {
     if (m == nullptr)
         return;
     auto it = m->items.find(menuItem);
-    if (it == m->items.end() || it->second.callback == nullptr)
+    if (it == m->items.end() || it->second.callback == nullptr || it->second.action.isNull() ||
+        !it->second.action->isEnabled())
         return;
     const int panel = m->panel;
     MenuCallbackPtr callback = it->second.callback;
@@ -523,6 +525,17 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
     return handle;
 }
 
+int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
+    MenuBar *m = findMenuBar(menuBar);
+    if (m == nullptr || attribute != ATTR_DIMMED || (value != 0 && value != 1))
+        return failed;
+    auto it = m->items.find(menuItem);
+    if (it == m->items.end() || it->second.action.isNull())
+        return failed;
+    it->second.action->setEnabled(value == 0);
+    return 0;
+}
+
 int DisplayPanel(int panel) {
     Panel *p = findPanel(panel);
     if (p == nullptr)
@@ -709,6 +722,36 @@ int MessagePopup(const char *title, const char *message) {
     if (parent != nullptr && parent->isVisible())
         parent->activateWindow();
     return 0;
+}
+
+int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, int pathSize) {
+    if (!haveApplication() || path == nullptr || pathSize < 1)
+        return failed;
+    keepRunningWithoutWindows();
+    const QString start = defaultDirectory != nullptr && *defaultDirectory != '\0'
+                              ? QString::fromUtf8(defaultDirectory)
+                              : QDir::currentPath();
+    // On the heap behind a guard, like the message box: its parent may go
+    // while it is shown.
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(QApplication::activeWindow(), fromProgramText(title != nullptr ? title : ""), start);
+    dialog->setObjectName(QStringLiteral("qmDirSelect"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const bool chosen =
+        dialog->exec() == QDialog::Accepted && !dialog.isNull() && !dialog->selectedFiles().isEmpty();
+    const QString directory = chosen ? dialog->selectedFiles().constFirst() : QString();
+    delete dialog.data();
+    if (!chosen)
+        return 0;
+    const QByteArray bytes = QDir::toNativeSeparators(QFileInfo(directory).absoluteFilePath()).toUtf8();
+    if (bytes.size() > pathSize - 1)
+        return failed;
+    std::memcpy(path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    path[bytes.size()] = '\0';
+    return 1;
 }
 
 int ProcessSystemEvents(void) {

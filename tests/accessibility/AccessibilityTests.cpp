@@ -10,7 +10,9 @@
 #include "QtProgramRig.h"
 #include "console/QMGen2About.h"
 #include "console/QMGen2Main.h"
+#include "console/QMGen2Station.h"
 #include "console/QMGen2_About.h"
+#include "console/QMGen2_Station.h"
 #include "platform/qt/QmLed.h"
 #include "platform/qt/UiQt.h"
 #include "platform/ui.h"
@@ -171,7 +173,7 @@ QStringList VisibleTexts(QWidget *top) {
         if (!w->isVisible())
             continue;
         if (auto *label = qobject_cast<QLabel *>(w))
-            texts << label->text();
+            texts << (label->buddy() != nullptr ? WithoutMnemonic(label->text()) : label->text()); // "Part &number:"
         else if (auto *button = qobject_cast<QAbstractButton *>(w))
             texts << WithoutMnemonic(button->text());
         else if (auto *group = qobject_cast<QGroupBox *>(w))
@@ -209,7 +211,10 @@ void ExpectNothingCutOff(QWidget *top, const char *where) {
             (qobject_cast<QLabel *>(w) == nullptr && qobject_cast<QAbstractButton *>(w) == nullptr &&
              qobject_cast<QmLed *>(w) == nullptr))
             continue;
-        const QSize need = w->sizeHint();
+        // A label that wraps needs its height at the width it was given.
+        const QSize need = w->hasHeightForWidth()
+                               ? QSize(w->minimumSizeHint().width(), w->heightForWidth(w->width()))
+                               : w->sizeHint();
         EXPECT_TRUE(w->width() >= need.width() && w->height() >= need.height())
             << where << ": " << w->objectName().toStdString() << " is " << w->width() << "x" << w->height()
             << ", its text needs " << need.width() << "x" << need.height();
@@ -304,6 +309,10 @@ std::string NameOf(QWidget *w) {
 
 QWidget *AboutPanel() {
     return QMGen2_AboutPanelHandle > 0 ? UiQt_PanelWidget(QMGen2_AboutPanelHandle) : nullptr;
+}
+
+QWidget *StationPanel() {
+    return QMGen2_StationPanelHandle > 0 ? UiQt_PanelWidget(QMGen2_StationPanelHandle) : nullptr;
 }
 
 QMessageBox *Popup() {
@@ -566,6 +575,48 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
          [] { return AboutPanel() != nullptr && QApplication::activeWindow() == AboutPanel(); },
          key(Qt::Key_Return)},
         {"About closed by Enter", [] { return QMGen2_AboutPanelHandle == 0 && PanelUp(); },
+         key(Qt::Key_T, Qt::AltModifier)},
+        {"station menu open",
+         [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; },
+         [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_D); }},
+        {"Station Details shown",
+         [] { return StationPanel() != nullptr && QApplication::activeWindow() == StationPanel(); }, read},
+        {"Station Details read", probeReady,
+         [&] {
+             const Dump d = dump();
+             ASSERT_EQ(d.windowRoles.size(), 2) << Show(d);
+             EXPECT_EQ(d.windowRoles[1].toStdString(), "frame")
+                 << "the Station Details panel does not read as a window";
+             ExpectTextsReadable(d, StationPanel(), "Station Details");
+             ExpectNothingCutOff(StationPanel(), "Station Details");
+             const int order[] = {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME,
+                                  STATION_PART_NUMBER,   STATION_CERTIFICATE_LOCATION,
+                                  STATION_BROWSE,        STATION_OK,
+                                  STATION_CANCEL};
+             const std::vector<QWidget *> stationStops = TabStops(StationPanel());
+             ASSERT_EQ(stationStops.size(), std::size(order));
+             for (size_t i = 0; i < std::size(order); ++i)
+                 EXPECT_EQ(stationStops[i], UiQt_ControlWidget(QMGen2_StationPanelHandle, order[i])) << i;
+             TypeInto(UiQt_ControlWidget(QMGen2_StationPanelHandle, STATION_OPERATOR_NAME), "Ada Tester");
+             Key(Qt::Key_O, Qt::AltModifier);
+         }},
+        {"Station Details saved by Alt+O",
+         [] { return QMGen2_StationPanelHandle == 0 && QApplication::activeWindow() == MainPanel(); }, read},
+        {"summary read", probeReady,
+         [&] {
+             const Dump d = dump();
+             ExpectTextsReadable(d, MainPanel(), "after Station Details");
+             EXPECT_TRUE(TextOf(Control(PANEL_STATION_SUMMARY)).startsWith("Operator: Ada Tester "))
+                 << TextOf(Control(PANEL_STATION_SUMMARY)).toStdString();
+             Key(Qt::Key_T, Qt::AltModifier);
+         }},
+        {"station menu open again",
+         [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; },
+         [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_D); }},
+        {"Station Details shown again",
+         [] { return StationPanel() != nullptr && QApplication::activeWindow() == StationPanel(); },
+         key(Qt::Key_Escape)},
+        {"Station Details closed by Escape", [] { return QMGen2_StationPanelHandle == 0 && PanelUp(); },
          key(Qt::Key_Q, Qt::AltModifier)},
     };
     steps.insert(steps.end(), rest.begin(), rest.end());

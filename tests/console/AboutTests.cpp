@@ -3,6 +3,7 @@
 
 #include "MemPlatform.h"
 #include "console/QMGen2About.h"
+#include "console/QMGen2Help.h"
 #include "console/QMGen2Main.h"
 #include "console/QMGen2_About.h"
 
@@ -136,16 +137,64 @@ TEST_F(ConsoleTest, AboutWithoutItsResourceShowsNothing) {
     EXPECT_TRUE(mem::Popups().empty());
 }
 
-TEST_F(ConsoleTest, HelpItemsOpenTheDocumentsAndAFailingBrowserShowsNothing) {
+struct HelpCase {
+    const char *name;
+    const char *folder; // where the PDFs lie, from the program's directory
+};
+
+class HelpLocalTest : public ConsoleTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpLocalTest, WithoutAServerTheItemsOpenTheInstalledPdfs) {
     startUp();
+    const std::string programDir = dir->file("prefix/bin");
+    const std::string docs = programDir + GetParam().folder;
+    std::filesystem::create_directories(docs);
+    for (const char *name : {"998-2820.pdf", "998-2821.pdf"})
+        dir->write(std::filesystem::relative(docs + "/" + name, dir->path()).string(), "%PDF-1.4\n");
+    mem::SetProgramDir(programDir);
+
     mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_QUICKSTART);
     mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_MANUAL);
-    const std::string server = QMG2_DOC_SERVER;
-    EXPECT_EQ(mem::LaunchedUrls(), (std::vector<std::string>{server + "/t2/doc/manuals/998-2820.pdf",
-                                                             server + "/t2/doc/manuals/998-2821.pdf"}));
+
+    ASSERT_EQ(mem::OpenedDocuments().size(), 2u);
+    EXPECT_EQ(std::filesystem::weakly_canonical(mem::OpenedDocuments()[0]),
+              std::filesystem::weakly_canonical(docs + "/998-2820.pdf"));
+    EXPECT_EQ(std::filesystem::weakly_canonical(mem::OpenedDocuments()[1]),
+              std::filesystem::weakly_canonical(docs + "/998-2821.pdf"));
+    EXPECT_TRUE(mem::LaunchedUrls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HelpLocalTest,
+                         ::testing::Values(HelpCase{"besideTheProgram", ""},
+                                           HelpCase{"installed", "/../share/doc/quillmere-gen2"},
+                                           HelpCase{"buildTree", "/../docs"}),
+                         ParamName);
+
+TEST_F(ConsoleTest, WithoutAServerOrALocalPdfTheItemsShowNothing) {
+    startUp();
+    mem::SetProgramDir(dir->file("bin"));
+    mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_MANUAL);
+    mem::SetProgramDir("");
+    mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_QUICKSTART);
+    EXPECT_TRUE(mem::OpenedDocuments().empty());
+    EXPECT_TRUE(mem::LaunchedUrls().empty());
+    EXPECT_TRUE(mem::Popups().empty());
+    EXPECT_EQ(messages(), "");
+}
+
+TEST_F(ConsoleTest, WithAServerTheItemsOpenItsAddressesAndAFailingBrowserShowsNothing) {
+    startUp();
+    const char *built = QMGen2_DocumentServer;
+    QMGen2_DocumentServer = "http://docs.example.invalid";
+    mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_QUICKSTART);
+    mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_MANUAL);
+    EXPECT_EQ(mem::LaunchedUrls(),
+              (std::vector<std::string>{"http://docs.example.invalid/t2/doc/manuals/998-2820.pdf",
+                                        "http://docs.example.invalid/t2/doc/manuals/998-2821.pdf"}));
 
     mem::SetBrowserFails(true);
     mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_MANUAL);
+    QMGen2_DocumentServer = built;
     EXPECT_EQ(mem::BrowserRequests(), 3);
     EXPECT_TRUE(mem::Popups().empty());
     EXPECT_EQ(messages(), "");

@@ -3,11 +3,17 @@
 #include "QtProgramRig.h"
 #include "console/QMGen2About.h"
 #include "console/QMGen2Main.h"
+#include "console/QMGen2Station.h"
 #include "console/QMGen2_About.h"
+#include "console/QMGen2_Station.h"
 #include "platform/qt/UiQt.h"
 #include "platform/ui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,10 @@ constexpr int scriptPollMs = 20;
 
 QWidget *AboutPanel() {
     return QMGen2_AboutPanelHandle > 0 ? UiQt_PanelWidget(QMGen2_AboutPanelHandle) : nullptr;
+}
+
+QWidget *StationPanel() {
+    return QMGen2_StationPanelHandle > 0 ? UiQt_PanelWidget(QMGen2_StationPanelHandle) : nullptr;
 }
 
 } // namespace
@@ -70,4 +80,71 @@ TEST(ConsoleIntegration, ConnectsToTheSimulatorShowsItsVersionInAboutAndQuits) {
     ASSERT_TRUE(sim.stop());
     EXPECT_TRUE(sim.heard("PC2DEV")) << sim.output();
     EXPECT_TRUE(sim.heard("VER")) << sim.output();
+}
+
+TEST(ConsoleIntegration, TheOperatorSetsTheStationDetailsWithTheFolderChooser) {
+    ProgramDir program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare(fastTickMs));
+    TestWorkDir &dir = *program.dir;
+    const QString records = QString::fromStdString(dir.file("records"));
+    ASSERT_TRUE(QDir().mkpath(records));
+
+    QApplication app(ProgramArgc(), ProgramArgv());
+    std::string summaryAtStart, summaryAfter, chooserTitle;
+    Script script(
+        {
+            {"main panel up", [] { return MainPanel() != nullptr && MainPanel()->isVisible(); },
+             [&] {
+                 summaryAtStart = TextOf(ControlById(MainPanel(), PANEL_STATION_SUMMARY)).toStdString();
+                 MenuActionById(MainPanel(), MENUBAR_STATION_DETAILS)->trigger();
+             }},
+            {"Station Details shown", [] { return StationPanel() != nullptr && StationPanel()->isVisible(); },
+             [] {
+                 auto *name = qobject_cast<QLineEdit *>(ControlById(StationPanel(), STATION_OPERATOR_NAME));
+                 name->setFocus();
+                 QTest::keyClicks(name, "Ada Tester");
+                 Click(ControlById(StationPanel(), STATION_BROWSE));
+             }},
+            {"folder chooser up",
+             [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr; },
+             [&] {
+                 auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                 chooserTitle = chooser->windowTitle().toStdString();
+                 // The operator types the folder into the chooser's name field and takes it.
+                 auto *typed = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                 ASSERT_NE(typed, nullptr);
+                 typed->setText(records);
+                 static_cast<QDialog *>(chooser)->accept();
+             }},
+            {"folder chosen",
+             [&] {
+                 return QApplication::activeModalWidget() == nullptr &&
+                        qobject_cast<QLineEdit *>(ControlById(StationPanel(), STATION_CERTIFICATE_LOCATION))
+                                ->text() == records;
+             },
+             [] { Click(ControlById(StationPanel(), STATION_OK)); }},
+            {"Station Details closed", [] { return QMGen2_StationPanelHandle == 0; },
+             [&] {
+                 summaryAfter = TextOf(ControlById(MainPanel(), PANEL_STATION_SUMMARY)).toStdString();
+                 Click(ControlById(MainPanel(), PANEL_QUIT));
+             }},
+        },
+        scriptDeadlineMs, scriptPollMs);
+
+    EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0);
+
+    EXPECT_TRUE(script.finished()) << "stuck at: " << script.stuckAt();
+    EXPECT_EQ(
+        summaryAtStart,
+        "Operator: not set \xC2\xB7 Product: not set \xC2\xB7 part number not set \xC2\xB7 records off");
+    EXPECT_EQ(chooserTitle, "Certificate Storage Location");
+    EXPECT_EQ(summaryAfter,
+              "Operator: Ada Tester \xC2\xB7 Product: not set \xC2\xB7 part number not set \xC2\xB7 "
+              "records: " +
+                  records.toStdString());
+    const std::string settings = dir.read("QMGEN2_Test_Info.txt");
+    EXPECT_NE(settings.find("Operator's Name: Ada Tester\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Certificate Storage Location: " + records.toStdString() + "\r\n"),
+              std::string::npos)
+        << settings;
 }

@@ -39,9 +39,13 @@ RECORDING_CONTROL(DoSolutionCalibrationButtonCallBack)
 RECORDING_CONTROL(StopCalibrationButtonCallBack)
 RECORDING_CONTROL(SecondTimerCallback)
 RECORDING_CONTROL(About_QuitCallBack)
+RECORDING_CONTROL(Station_OkCallBack)
+RECORDING_CONTROL(Station_CancelCallBack)
+RECORDING_CONTROL(Station_BrowseCallBack)
 RECORDING_MENU(MenuQuickStartGuideCallBack)
 RECORDING_MENU(MenuSoftwareManualCallBack)
 RECORDING_MENU(MenuAboutCallBack)
+RECORDING_MENU(MenuStationDetailsCallBack)
 
 #define CONTROL_ENTRY(fn)                                                                                    \
     { #fn, fn, nullptr }
@@ -58,11 +62,15 @@ const UiCallbackEntry table[] = {
     CONTROL_ENTRY(StopCalibrationButtonCallBack),
     CONTROL_ENTRY(SecondTimerCallback),
     CONTROL_ENTRY(About_QuitCallBack),
+    CONTROL_ENTRY(Station_OkCallBack),
+    CONTROL_ENTRY(Station_CancelCallBack),
+    CONTROL_ENTRY(Station_BrowseCallBack),
     MENU_ENTRY(MenuQuickStartGuideCallBack),
     MENU_ENTRY(MenuSoftwareManualCallBack),
     MENU_ENTRY(MenuAboutCallBack),
+    MENU_ENTRY(MenuStationDetailsCallBack),
 };
-constexpr int controlEntries = 8;
+constexpr int controlEntries = 11;
 
 } // namespace
 

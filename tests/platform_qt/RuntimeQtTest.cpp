@@ -316,7 +316,13 @@ TEST(RuntimeQtGuardLife, ProgramWithoutADisplayEndsWithMinusOneAndOneLine) {
     for (const auto &entry : fs::directory_iterator(rig.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"QMGen2_About.uir", "QuillmereGen2.uir"}));
+    // Only the panel resources that the directory got: nothing was written.
+    std::vector<std::string> resources;
+    for (const auto &entry : fs::directory_iterator(fs::path(QMG2_SOURCE_DIR) / "resources"))
+        if (entry.path().extension() == ".uir")
+            resources.push_back(entry.path().filename().string());
+    std::sort(resources.begin(), resources.end());
+    EXPECT_EQ(names, resources);
 }
 
 TEST(RuntimeQtGuardLife, CheckNeedsItsOutFlag) {

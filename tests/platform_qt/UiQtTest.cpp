@@ -3,6 +3,7 @@
 #include "PanelFixture.h"
 
 #include "console/QMGen2_About.h"
+#include "console/QMGen2_Station.h"
 #include "platform/qt/QmLed.h"
 #include "platform/qt/QmTimer.h"
 #include "platform/qt/UiQt.h"
@@ -13,6 +14,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +34,7 @@ namespace {
 
 const char mainFile[] = "QuillmereGen2.uir";
 const char aboutFile[] = "QMGen2_About.uir";
+const char stationFile[] = "QMGen2_Station.uir";
 
 enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Chart };
 
@@ -54,6 +59,19 @@ const ControlCase mainControls[] = {
     {PANEL_SECOND_TIMER, Kind::Timer, "SecondTimerCallback"},
     {PANEL_READING_CHART, Kind::Chart, ""},
     {PANEL_READING_STATUS, Kind::Text, ""},
+    {PANEL_STATION_SUMMARY, Kind::Text, ""},
+};
+
+// In the order that Tab walks them.
+const ControlCase stationControls[] = {
+    {STATION_OPERATOR_NAME, Kind::Entry, ""},
+    {STATION_PRODUCT_NAME, Kind::Entry, ""},
+    {STATION_PART_NUMBER, Kind::Entry, ""},
+    {STATION_CERTIFICATE_LOCATION, Kind::Entry, ""},
+    {STATION_BROWSE, Kind::Button, "Station_BrowseCallBack"},
+    {STATION_OK, Kind::Button, "Station_OkCallBack"},
+    {STATION_CANCEL, Kind::Button, "Station_CancelCallBack"},
+    {STATION_MESSAGE, Kind::Text, ""},
 };
 
 const ControlCase aboutControls[] = {
@@ -242,7 +260,8 @@ TEST_F(UiQtPanels, MenuBarStaysHiddenUntilBoundAndRunsMenuCallbacks) {
 
     const std::pair<int, const char *> items[] = {{MENUBAR_HELP_QUICKSTART, "MenuQuickStartGuideCallBack"},
                                                   {MENUBAR_HELP_MANUAL, "MenuSoftwareManualCallBack"},
-                                                  {MENUBAR_HELP_ABOUT, "MenuAboutCallBack"}};
+                                                  {MENUBAR_HELP_ABOUT, "MenuAboutCallBack"},
+                                                  {MENUBAR_STATION_DETAILS, "MenuStationDetailsCallBack"}};
     for (auto [item, name] : items) {
         calls().clear();
         QAction *action = UiQt_MenuItemAction(menuBar, item);
@@ -262,6 +281,121 @@ TEST_F(UiQtPanels, MenuBarStaysHiddenUntilBoundAndRunsMenuCallbacks) {
         inHelpMenu |=
             qobject_cast<QMenu *>(owner) != nullptr && owner->property("ctrlId").toInt() == MENUBAR_HELP;
     EXPECT_TRUE(inHelpMenu);
+}
+
+TEST_F(UiQtPanels, ADimmedMenuItemIsGreyedAndRunsNothing) {
+    const int panel = load(mainFile, PANEL);
+    ASSERT_GT(panel, 0);
+    const int menuBar = LoadMenuBar(panel, mainFile, MENUBAR);
+    ASSERT_GT(menuBar, 0);
+    QAction *details = UiQt_MenuItemAction(menuBar, MENUBAR_STATION_DETAILS);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->text(), "&Details...");
+
+    ASSERT_EQ(SetMenuBarAttribute(menuBar, MENUBAR_STATION_DETAILS, ATTR_DIMMED, 1), 0);
+    EXPECT_FALSE(details->isEnabled());
+    details->trigger();
+    EXPECT_EQ(countOf("MenuStationDetailsCallBack"), 0);
+    ASSERT_EQ(SetMenuBarAttribute(menuBar, MENUBAR_STATION_DETAILS, ATTR_DIMMED, 0), 0);
+    details->trigger();
+    EXPECT_EQ(countOf("MenuStationDetailsCallBack"), 1);
+
+    EXPECT_LT(SetMenuBarAttribute(menuBar, 99, ATTR_DIMMED, 1), 0);
+    EXPECT_LT(SetMenuBarAttribute(menuBar, MENUBAR_STATION_DETAILS, ATTR_DIMMED, 2), 0);
+    EXPECT_LT(SetMenuBarAttribute(menuBar, MENUBAR_STATION_DETAILS, ATTR_ON_COLOR, 1), 0);
+    EXPECT_LT(SetMenuBarAttribute(menuBar + 100, MENUBAR_STATION_DETAILS, ATTR_DIMMED, 1), 0);
+}
+
+TEST_F(UiQtPanels, StationPanelHasItsControlsNamedLabelledAndInTabOrder) {
+    const int panel = load(stationFile, STATION);
+    ASSERT_GT(panel, 0);
+    for (const ControlCase &c : stationControls)
+        expectKind(panel, c);
+    QWidget *top = UiQt_PanelWidget(panel);
+    EXPECT_FALSE(top->windowTitle().isEmpty());
+    // Each entry has a label with a mnemonic that leads to it; no mnemonic twice.
+    QStringList mnemonics;
+    for (QLabel *label : top->findChildren<QLabel *>()) {
+        if (label->buddy() == nullptr)
+            continue;
+        const qsizetype amp = label->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << label->text().toStdString();
+        mnemonics << label->text().mid(amp + 1, 1).toLower();
+    }
+    for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+        const qsizetype amp = button->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << button->text().toStdString();
+        mnemonics << button->text().mid(amp + 1, 1).toLower();
+    }
+    EXPECT_EQ(mnemonics.size(), 7);
+    EXPECT_EQ(mnemonics.removeDuplicates(), 0) << mnemonics.join(',').toStdString();
+    for (int id :
+         {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME, STATION_PART_NUMBER, STATION_CERTIFICATE_LOCATION}) {
+        bool labelled = false;
+        for (QLabel *label : top->findChildren<QLabel *>())
+            labelled |= label->buddy() == control(panel, id);
+        EXPECT_TRUE(labelled) << id;
+    }
+    // Tab walks the entries, then Browse, OK and Cancel.
+    QWidget *w = control(panel, STATION_OPERATOR_NAME);
+    for (size_t i = 1; i < 7; i++) {
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus)
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w, control(panel, stationControls[i].id)) << i;
+    }
+}
+
+TEST_F(UiQtPanels, FolderChooserGivesTheChosenFolderOrNothingWhenCancelled) {
+    const int panel = load(mainFile, PANEL);
+    ASSERT_GT(panel, 0);
+    DisplayPanel(panel);
+    const QString chosenDir = QString::fromStdString(dir.file("records"));
+    ASSERT_TRUE(QDir().mkpath(chosenDir));
+
+    // The operator: picks `chosenDir` (accept) or cancels.
+    bool accept = true;
+    QString title, startedIn;
+    bool dirsOnly = false;
+    QTimer operatorPicks;
+    QObject::connect(&operatorPicks, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        title = dialog->windowTitle();
+        startedIn = dialog->directory().absolutePath();
+        dirsOnly =
+            dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+        if (accept) {
+            // Typed into the chooser's name field: taken as it stands.
+            if (auto *typed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                typed->setText(chosenDir);
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it; the dialog takes it as OK
+        } else {
+            dialog->reject();
+        }
+    });
+    operatorPicks.start(5);
+
+    char path[512] = "unchanged";
+    EXPECT_EQ(DirSelectPopup(dir.path().c_str(), "Certificate Storage Location", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), QDir::toNativeSeparators(chosenDir).toStdString());
+    EXPECT_EQ(title, "Certificate Storage Location");
+    EXPECT_EQ(startedIn.toStdString(), dir.path());
+    EXPECT_TRUE(dirsOnly);
+
+    accept = false;
+    std::strcpy(path, "unchanged");
+    EXPECT_EQ(DirSelectPopup("", "Certificate Storage Location", path, sizeof path), 0);
+    EXPECT_STREQ(path, "unchanged");
+    EXPECT_EQ(startedIn, QDir::currentPath()); // "": the working directory
+
+    accept = true;
+    char tooSmall[4] = "abc";
+    EXPECT_LT(DirSelectPopup(dir.path().c_str(), "t", tooSmall, sizeof tooSmall), 0);
+    EXPECT_STREQ(tooSmall, "abc");
+    operatorPicks.stop();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(UiQtPanels, MenuBarWithAnUnknownCallbackFailsAndStaysInert) {

@@ -222,4 +222,27 @@ TEST_F(Files, ReadOnlyFileOrDirectoryIsNotReplaced) {
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.file("sub")), fs::directory_iterator()));
 }
 
+TEST_F(Files, DirectoryStatusTellsAWritableFolderFromEverythingElseAndLeavesNoTrace) {
+    fs::create_directory(dir.file("folder"));
+    dir.write("file", "x");
+    EXPECT_EQ(DIR_WRITABLE, DirectoryStatus(dir.file("folder").c_str()));
+    EXPECT_EQ(DIR_WRITABLE, DirectoryStatus(dir.path().c_str()));
+    EXPECT_EQ(DIR_NOT_A_DIRECTORY, DirectoryStatus(dir.file("file").c_str()));
+    EXPECT_EQ(DIR_MISSING, DirectoryStatus(dir.file("missing").c_str()));
+    EXPECT_EQ(DIR_MISSING, DirectoryStatus(""));
+    EXPECT_EQ(DIR_MISSING, DirectoryStatus(nullptr));
+    EXPECT_TRUE(fs::is_empty(dir.file("folder"))) << "the check's file is removed again";
+    if (!kReadOnlyDirectories)
+        return; // the read-only folder cannot be made here (see kNoReadOnlyDirectories)
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.file("folder"), fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+    const std::string folder = dir.file("folder");
+    const int result =
+        RunUnprivileged([&] { return DirectoryStatus(folder.c_str()) == DIR_NOT_WRITABLE ? 0 : 1; });
+    fs::permissions(dir.file("folder"), fs::perms::all);
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+}
+
 } // namespace

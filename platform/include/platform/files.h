@@ -64,6 +64,18 @@ int CVI_CloseFile(int handle);
 // append-only file, an I/O error) does an existing file keep its bytes.
 int AppendToFile(const char *path, const char *bytes, long long count, const char *headerIfNew);
 
+// What DirectoryStatus finds at a path.
+inline constexpr int DIR_WRITABLE = 1;         // a directory in which a new file can be created
+inline constexpr int DIR_MISSING = 0;          // nothing there (or a dangling link)
+inline constexpr int DIR_NOT_A_DIRECTORY = -2; // something else: a file, a device
+inline constexpr int DIR_NOT_WRITABLE = -3;    // a directory, but no file can be created in it
+
+// Checks `path` (a relative one counts from the working directory; links
+// are followed) by creating and removing a small hidden file in it, which
+// is what permissions, access lists and read-only disks all answer to.
+// Returns one of DIR_*; an empty or null path is DIR_MISSING.
+int DirectoryStatus(const char *path);
+
 // Creates the file `path` with `count` bytes, never replacing anything: the
 // bytes go into a temporary file beside it, are synced to the disk, and are
 // then put under `path` in one step that fails when a file (or any other

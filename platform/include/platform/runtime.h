@@ -1,6 +1,8 @@
 // runtime.h - start-up of the toolkit and the single-instance guard.
 #pragma once
 
+#include <string>
+
 // Starts the toolkit. `argv` is main's argument vector (NULL-terminated),
 // kept for the program's life. Returns 0 on failure, anything else on
 // success. When no display can be opened, the program ends at once with
@@ -16,3 +18,8 @@ int InitCVIRTE(int argc, char *argv[]);
 // cannot be set up (e.g. the directory cannot be written). A guard left by
 // a crashed instance never blocks a new start.
 int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns);
+
+// The directory that holds the running program's executable (UTF-8, no
+// trailing separator), for files installed beside or near it. Returns 0, or
+// a negative value (dir emptied) when it is not known.
+int GetProgramDir(std::string &dir);

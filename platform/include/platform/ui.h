@@ -22,6 +22,9 @@ inline constexpr int EVENT_TIMER_TICK = 15; // timer control fired
 // Panel attributes.
 inline constexpr int ATTR_CLOSE_CTRL = 592; // control whose callback the window's close box runs
 
+// Menu item attributes.
+inline constexpr int ATTR_DIMMED = 1; // value 1: the item is dimmed (cannot be chosen); 0: enabled
+
 // Control attributes.
 inline constexpr int ATTR_ON_COLOR = 920;  // LED colour while its value is 1 (0xRRGGBB)
 inline constexpr int ATTR_OFF_COLOR = 921; // LED colour while its value is 0 (0xRRGGBB)
@@ -32,7 +35,7 @@ inline constexpr int VAL_GREEN = 0x00FF00;
 inline constexpr int VAL_WHITE = 0xFFFFFF;
 
 // Input modes for SetInputMode.
-inline constexpr int INPUT_DIMMED = 0;  // the control receives no input and no events
+inline constexpr int INPUT_DIMMED = 0; // the control receives no input and no events
 inline constexpr int INPUT_ENABLED = 1;
 
 // A control callback: returns 0. `event` is EVENT_COMMIT or EVENT_TIMER_TICK.
@@ -65,6 +68,11 @@ int LoadPanel(int parent, const char *fileName, int resourceId);
 // Returns the menu bar handle (> 0) or a negative value; the panel then has
 // no working menu.
 int LoadMenuBar(int panel, const char *fileName, int resourceId);
+
+// ATTR_DIMMED of one menu item of `menuBar` (its ctrlId). Returns 0, or a
+// negative value for an unknown menu bar or item, another attribute or a
+// value other than 0 and 1.
+int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value);
 
 int DisplayPanel(int panel); // shows the panel and brings it to the front
 int DiscardPanel(int panel); // destroys the panel and its menu bar; the handle becomes invalid
@@ -114,6 +122,15 @@ int PlotChartItem(int panel, int control, int kind, double value, const char *la
 // Modal box with one button; returns when the operator has closed it. The
 // event loop (timer ticks included) keeps running meanwhile.
 int MessagePopup(const char *title, const char *message);
+
+// Modal folder chooser: the operator picks an existing directory. It opens
+// in `defaultDirectory` (nullptr or "": the working directory). Returns 1
+// with the chosen directory's absolute path (the platform's separators)
+// in `path`, NUL-terminated; 0 when the operator cancelled (`path`
+// untouched); a negative value when no chooser can be shown, an argument is
+// bad or the path does not fit in pathSize - 1 bytes (`path` untouched).
+// The event loop (timer ticks included) keeps running meanwhile.
+int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, int pathSize);
 
 // Runs every callback that is pending now (timer ticks, serial data,
 // clicks) and returns without waiting.

@@ -1,0 +1,58 @@
+// QMGen2Station.h - the Station Details panel (QMGen2_Station.uir) and the
+// station summary on the main panel: the operator's name, the product's
+// name, the part number and the certificate storage location, set in the
+// tool instead of in the settings file by hand.
+//
+// The panel opens with the values that the settings file holds (without
+// their surrounding spaces and tabs). OK checks every value that the
+// operator changed and, only when all of them pass, saves each changed one
+// through the settings module, one item at a time; the other items and every
+// other byte of the file stay as they are. A value must be one line, short
+// enough to be read back whole, and hold no key of the settings file; a
+// location must be empty (no records) or an existing directory in which a
+// file can be created. What fails is said in the panel, which stays open.
+// Cancel and the close box change nothing.
+//
+// The panel does not run an event loop of its own: a connection search or
+// calibration that was waiting goes on while it is shown. While a
+// calibration runs, the Station > Details... item and the panel's OK are
+// dimmed.
+#pragma once
+
+#include "calibration/CalibrationEvents.h"
+
+// Handle of the Station Details panel while it is shown, else 0.
+extern int QMGen2_StationPanelHandle;
+
+// Loads and shows the panel with the settings file's values. Returns 0, or
+// -1 when the panel cannot be loaded (nothing is shown). While the panel is
+// shown it only brings it to the front.
+int QMGen2StationMain(void);
+
+// Discards the panel if it is shown, saving nothing (at shutdown).
+void QMGen2_CloseStationPanel(void);
+
+// Start-up: no calibration runs yet; shows the summary (below).
+void QMGen2_StationStartUp(void);
+
+// Puts the one-line summary of the four values into the main panel's
+// PANEL_STATION_SUMMARY, e.g.
+//   "Operator: Ada Tester · Product: QMG2 Sensor · PN-4711 · records: D:\Records"
+// ("not set" for an empty value, "records off" for an empty location).
+void QMGen2_ShowStationSummary(void);
+
+// Calibration listener: dims Station > Details... (and the panel's OK) when a
+// procedure begins, enables them again when it ends. Register at start-up.
+void QMGen2Station_OnCalibrationEvent(const CalibrationEvent &event);
+
+// Station > Details...: QMGen2StationMain, result ignored.
+void MenuStationDetailsCallBack(int menuBar, int menuItem, void *callbackData, int panel);
+
+// The panel's buttons, on EVENT_COMMIT (return 0).
+int Station_OkCallBack(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Station_CancelCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                           int eventData2);
+// Opens the folder chooser in the location entered (or the working
+// directory); a chosen folder replaces the entry's text.
+int Station_BrowseCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                           int eventData2);

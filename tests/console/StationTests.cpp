@@ -1,0 +1,349 @@
+// Station > Details...: the operator and the station details set in the
+// tool, saved one item at a time; the summary line; the folder chooser;
+// no edits while a calibration runs.
+#include "ConsoleFixture.h"
+
+#include "MemPlatform.h"
+#include "Unprivileged.h"
+#include "console/QMGen2Main.h"
+#include "console/QMGen2Station.h"
+#include "console/QMGen2_Station.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+// A file as a technician may have left it: values with spaces around them,
+// a line the tool does not know, the items in their usual order.
+const std::string handEdited = "QMG2 Test Information\r\n\r\n"
+                               "Com Port: 3\r\n"
+                               "Baud Rate: 2400\r\n"
+                               "Operator's Name:  Ada Tester \r\n"
+                               "Certificate Storage Location: \r\n"
+                               "Product's Name: QMG2 Sensor\r\n"
+                               "Part Number: PN-4711\r\n"
+                               "Line Notes: bench 4\r\n"
+                               "Blank Current (mA): 4.0\r\n"
+                               "Solution Current (mA): 14.9\r\n";
+
+const char defaultSummary[] =
+    "Operator: not set \xC2\xB7 Product: not set \xC2\xB7 part number not set \xC2\xB7 records off";
+
+int Station() {
+    return QMGen2_StationPanelHandle;
+}
+
+std::string Replaced(std::string text, const std::string &from, const std::string &to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class StationTest : public ConsoleTest {
+  protected:
+    void openStation() {
+        mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS);
+        ASSERT_GT(Station(), 0);
+        ASSERT_TRUE(mem::PanelDisplayed(Station()));
+    }
+    void type(int control, const std::string &text) { mem::SetEntryText(Station(), control, text); }
+    std::string entry(int control) const { return mem::TextOf(Station(), control); }
+    std::string panelMessage() const { return mem::TextOf(Station(), STATION_MESSAGE); }
+    std::string summary() const { return mem::TextOf(QMGen2_PanelHandle, PANEL_STATION_SUMMARY); }
+    std::string recordsDir() const {
+        const std::string path = dir->file("records");
+        std::filesystem::create_directory(path);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(StationTest, StartUpSummarisesTheDetailsAndTheDefaultFileHasNone) {
+    startUp();
+    EXPECT_EQ(summary(), defaultSummary);
+    QMGen2_ShutDown();
+    started = false;
+
+    writeSettings(Replaced(handEdited, "Location: ", "Location: D:\\Calibration Records"));
+    startUp();
+    EXPECT_EQ(summary(), "Operator: Ada Tester \xC2\xB7 Product: QMG2 Sensor \xC2\xB7 PN-4711 \xC2\xB7 "
+                         "records: D:\\Calibration Records");
+}
+
+TEST_F(StationTest, OpensWithTheFileValuesAndOkSavesOnlyTheChangedItem) {
+    writeSettings(handEdited);
+    startUp();
+    openStation();
+    EXPECT_EQ(entry(STATION_OPERATOR_NAME), "Ada Tester"); // without the spaces around it
+    EXPECT_EQ(entry(STATION_PRODUCT_NAME), "QMG2 Sensor");
+    EXPECT_EQ(entry(STATION_PART_NUMBER), "PN-4711");
+    EXPECT_EQ(entry(STATION_CERTIFICATE_LOCATION), "");
+    EXPECT_EQ(panelMessage(), "");
+    EXPECT_EQ(mem::CloseCtrlOf(Station()), STATION_CANCEL);
+
+    type(STATION_PRODUCT_NAME, "  QMG2 Probe\t");
+    mem::Press(Station(), STATION_OK);
+
+    // One line changed, trimmed; the operator's line with its spaces, the
+    // unknown line and every other byte are as they were.
+    EXPECT_EQ(settings(), Replaced(handEdited, "Product's Name: QMG2 Sensor", "Product's Name: QMG2 Probe"));
+    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(mem::PanelCount(), 1);
+    EXPECT_EQ(summary(),
+              "Operator: Ada Tester \xC2\xB7 Product: QMG2 Probe \xC2\xB7 PN-4711 \xC2\xB7 records off");
+    EXPECT_TRUE(mem::Popups().empty());
+    EXPECT_EQ(messages(), "");
+}
+
+TEST_F(StationTest, OkSavesEveryChangedItemAndAnUnchangedPanelLeavesTheFileAlone) {
+    startUp();
+    const std::string before = settings();
+    openStation();
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(settings(), before);
+
+    const std::string records = recordsDir();
+    openStation();
+    type(STATION_OPERATOR_NAME, "Zo\xC3\xAB Tester");
+    type(STATION_PRODUCT_NAME, "QMG2 Sensor");
+    type(STATION_PART_NUMBER, "PN-4711");
+    type(STATION_CERTIFICATE_LOCATION, records);
+    mem::Press(Station(), STATION_OK);
+
+    std::string expected = before;
+    expected = Replaced(expected, "Operator's Name: ", "Operator's Name: Zo\xC3\xAB Tester");
+    expected = Replaced(expected, "Location: ", "Location: " + records);
+    expected = Replaced(expected, "Product's Name: ", "Product's Name: QMG2 Sensor");
+    expected = Replaced(expected, "Part Number: ", "Part Number: PN-4711");
+    EXPECT_EQ(settings(), expected);
+    EXPECT_EQ(summary(),
+              "Operator: Zo\xC3\xAB Tester \xC2\xB7 Product: QMG2 Sensor \xC2\xB7 PN-4711 \xC2\xB7 "
+              "records: " +
+                  records);
+
+    // Emptied again: the records are off.
+    openStation();
+    EXPECT_EQ(entry(STATION_CERTIFICATE_LOCATION), records);
+    type(STATION_CERTIFICATE_LOCATION, " ");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_NE(settings().find("Certificate Storage Location: \r\n"), std::string::npos);
+    EXPECT_NE(summary().find("records off"), std::string::npos);
+}
+
+struct CancelWay {
+    const char *name;
+    void (*close)(int panel);
+};
+
+class StationCancelTest : public StationTest, public ::testing::WithParamInterface<CancelWay> {};
+
+TEST_P(StationCancelTest, ChangesNothing) {
+    writeSettings(handEdited);
+    startUp();
+    const std::string summaryBefore = summary();
+    openStation();
+    type(STATION_OPERATOR_NAME, "Somebody Else");
+    GetParam().close(Station());
+    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(mem::PanelCount(), 1);
+    EXPECT_EQ(settings(), handEdited);
+    EXPECT_EQ(summary(), summaryBefore);
+    // Opened again, it shows the file's values, not the abandoned edit.
+    openStation();
+    EXPECT_EQ(entry(STATION_OPERATOR_NAME), "Ada Tester");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StationCancelTest,
+                         ::testing::Values(CancelWay{"CancelButton",
+                                                     [](int p) { mem::Press(p, STATION_CANCEL); }},
+                                           CancelWay{"CloseBox", [](int p) { mem::PressClose(p); }}),
+                         ParamName);
+
+struct InvalidCase {
+    const char *name;
+    int control;
+    std::string value;
+    std::string message;
+};
+
+class StationInvalidTest : public StationTest, public ::testing::WithParamInterface<InvalidCase> {};
+
+TEST_P(StationInvalidTest, SavesNothingAndSaysWhyInThePanel) {
+#ifdef _WIN32
+    if (GetParam().value == "/proc")
+        GTEST_SKIP()
+            << "Windows has no /proc, a directory in which no file can be created even by an administrator";
+#endif
+    writeSettings(handEdited);
+    std::filesystem::create_directory(dir->file("records"));
+    dir->write("a-file", "x");
+    startUp();
+    openStation();
+    // A valid change beside the invalid one is not saved either.
+    type(STATION_PART_NUMBER, "PN-0815");
+    type(GetParam().control, GetParam().value);
+    mem::Press(Station(), STATION_OK);
+
+    EXPECT_EQ(panelMessage(), GetParam().message);
+    EXPECT_GT(Station(), 0) << "the panel stays open";
+    EXPECT_EQ(settings(), handEdited);
+    EXPECT_EQ(summary().find("PN-0815"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StationInvalidTest,
+    ::testing::Values(
+        InvalidCase{"lineBreak", STATION_OPERATOR_NAME, "Ada\nTester",
+                    "Operator's Name must be a single line: remove the line break."},
+        InvalidCase{"carriageReturn", STATION_PRODUCT_NAME, "QMG2\rSensor",
+                    "Product's Name must be a single line: remove the line break."},
+        InvalidCase{"operatorTooLong", STATION_OPERATOR_NAME, std::string(481, 'a'),
+                    "Operator's Name is too long: at most 480 characters."},
+        InvalidCase{"locationTooLong", STATION_CERTIFICATE_LOCATION, "/" + std::string(467, 'd'),
+                    "Certificate Storage Location is too long: at most 467 characters."},
+        InvalidCase{
+            "anotherItemsKey", STATION_OPERATOR_NAME, "Ada Part Number: 5",
+            "Operator's Name cannot contain \"Part Number:\", which the settings file uses as a key."},
+        InvalidCase{"locationMissing", STATION_CERTIFICATE_LOCATION, "no-such-folder",
+                    "Certificate Storage Location: the folder does not exist."},
+        InvalidCase{"locationIsAFile", STATION_CERTIFICATE_LOCATION, "a-file",
+                    "Certificate Storage Location: this is not a folder."},
+        // No file can be created in /proc, not even by root.
+        InvalidCase{"locationNotWritable", STATION_CERTIFICATE_LOCATION, "/proc",
+                    "Certificate Storage Location: no file can be created in this folder."}),
+    ParamName);
+
+TEST_F(StationTest, ValuesAtTheirLongestAreSavedAndReadBackWhole) {
+    startUp();
+    openStation();
+    const std::string longest(480, 'n');
+    type(STATION_OPERATOR_NAME, longest);
+    type(STATION_CERTIFICATE_LOCATION, "records"); // relative: from the working directory
+    recordsDir();
+    mem::Press(Station(), STATION_OK);
+    ASSERT_EQ(Station(), 0) << mem::TextOf(mem::FindPanel("QMGen2_Station.uir", STATION), STATION_MESSAGE);
+    openStation();
+    EXPECT_EQ(entry(STATION_OPERATOR_NAME), longest);
+    EXPECT_EQ(entry(STATION_CERTIFICATE_LOCATION), "records");
+}
+
+TEST_F(StationTest, AFileThatCannotBeReplacedIsReportedNotTakenForSaved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork: the child that presses OK must share this process's panels";
+#endif
+    writeSettings(handEdited);
+    startUp();
+    openStation();
+    type(STATION_OPERATOR_NAME, "Grace Tester");
+    // The permission has to bind: the OK runs in a child without root.
+    chmod(dir->path().c_str(), 0777);
+    chmod(dir->file(kSettingsFile).c_str(), 0444);
+    const int result = RunUnprivileged([&] {
+        mem::Press(Station(), STATION_OK);
+        const bool said = panelMessage() == "The settings file could not be saved: Operator's Name and the "
+                                            "values after it keep their old content.";
+        const bool open = Station() > 0;
+        const bool summaryOld = summary().find("Ada Tester") != std::string::npos;
+        return (said ? 0 : 1) | (open ? 0 : 2) | (summaryOld ? 0 : 4);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(settings(), handEdited);
+}
+
+TEST_F(StationTest, BrowseFillsTheChosenFolderAndCancelKeepsTheEntry) {
+    startUp();
+    const std::string records = recordsDir();
+    openStation();
+    std::optional<std::string> answer = records;
+    mem::SetDirSelectHandler([&](const mem::DirSelectRecord &) { return answer; });
+
+    mem::Press(Station(), STATION_BROWSE);
+    EXPECT_EQ(entry(STATION_CERTIFICATE_LOCATION), records);
+    ASSERT_EQ(mem::DirSelects().size(), 1u);
+    EXPECT_EQ(mem::DirSelects()[0].title, "Certificate Storage Location");
+    EXPECT_EQ(mem::DirSelects()[0].defaultDirectory, ""); // nothing entered: the working directory
+
+    answer = std::nullopt; // cancelled: the entry keeps the folder, which the chooser now starts in
+    mem::Press(Station(), STATION_BROWSE);
+    EXPECT_EQ(entry(STATION_CERTIFICATE_LOCATION), records);
+    EXPECT_EQ(mem::DirSelects()[1].defaultDirectory, records);
+
+    answer = "/" + std::string(600, 'd'); // does not fit in the settings line
+    mem::Press(Station(), STATION_BROWSE);
+    EXPECT_EQ(entry(STATION_CERTIFICATE_LOCATION), records);
+    EXPECT_EQ(panelMessage(), "The folder could not be chosen: its path may be longer than 467 characters.");
+
+    mem::Press(Station(), STATION_OK);
+    EXPECT_NE(settings().find("Certificate Storage Location: " + records + "\r\n"), std::string::npos);
+}
+
+TEST_F(StationTest, ChoosingTheItemWhileShownBringsTheSamePanelToTheFront) {
+    startUp();
+    openStation();
+    const int first = Station();
+    type(STATION_OPERATOR_NAME, "typed, not saved");
+    openStation();
+    EXPECT_EQ(Station(), first);
+    EXPECT_EQ(entry(STATION_OPERATOR_NAME), "typed, not saved");
+    EXPECT_EQ(mem::PanelCount(), 2);
+}
+
+TEST_F(StationTest, NoEditsWhileACalibrationRuns) {
+    startUp();
+    attachDevice(1);
+    press(PANEL_CONNECT);
+    ASSERT_EQ(messages(), kConnectedText);
+    openStation(); // left open over the run
+    type(STATION_OPERATOR_NAME, "Ada Tester");
+
+    bool itemDuringRun = true, okDuringRun = true, otherPanelDuringRun = false;
+    std::string messageDuringRun;
+    mem::At(mem::NowMs() + 5000, [&] {
+        itemDuringRun = mem::MenuItemEnabled(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS);
+        okDuringRun = mem::Enabled(Station(), STATION_OK);
+        messageDuringRun = panelMessage();
+        mem::Press(Station(), STATION_OK); // dimmed: nothing happens
+        mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS);
+        otherPanelDuringRun = mem::PanelCount() != 2;
+    });
+    press(PANEL_BLANK_CAL);
+
+    ASSERT_EQ(messages(), kBlankDoneText);
+    EXPECT_FALSE(itemDuringRun);
+    EXPECT_FALSE(okDuringRun);
+    EXPECT_FALSE(otherPanelDuringRun);
+    EXPECT_EQ(messageDuringRun, "A calibration is running: the details can be saved when it has ended.");
+    EXPECT_EQ(settings().find("Ada Tester"), std::string::npos);
+
+    // After the run both work again.
+    EXPECT_TRUE(mem::MenuItemEnabled(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS));
+    EXPECT_TRUE(mem::Enabled(Station(), STATION_OK));
+    EXPECT_EQ(panelMessage(), "");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_NE(settings().find("Operator's Name: Ada Tester\r\n"), std::string::npos);
+}
+
+TEST_F(StationTest, QuitWhileTheStationPanelIsShownEndsTheProgram) {
+    mem::At(0, [] { mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS); });
+    mem::At(1000, [] { mem::Press(QMGen2_PanelHandle, PANEL_QUIT); });
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(mem::NowMs(), 1000);
+    EXPECT_EQ(mem::PanelCount(), 0);
+    EXPECT_EQ(Station(), 0);
+}
+
+TEST_F(StationTest, WithoutItsResourceTheItemShowsNothing) {
+    startUp();
+    std::filesystem::remove(dir->file("QMGen2_Station.uir"));
+    EXPECT_EQ(QMGen2StationMain(), -1);
+    EXPECT_EQ(mem::PanelCount(), 1);
+    EXPECT_EQ(Station(), 0);
+}
