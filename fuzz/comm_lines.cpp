@@ -5,6 +5,7 @@
 // Every completed line is checked against a plain, unbounded model of the
 // assembler: same number of lines, each line the model's line when that
 // fits, otherwise its first bytes and still ending in an end-of-line byte.
+#include "FuzzScratch.h"
 #include "MemPlatform.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -50,23 +50,19 @@ std::vector<std::string> modelLines(const std::string &bytes) {
     return lines;
 }
 
-void setUpOnce() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::string dir = (std::filesystem::temp_directory_path() / "qmg2-fuzz-comm").string();
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    std::ofstream(dir + "/tick.uir") << TickPanelResource();
-}
-
 } // namespace
 
+// The tick panel's resource in a directory of this process's own.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    fuzzscratch::Enter(argc, argv, "qmg2-fuzz-comm");
+    std::ofstream(fuzzscratch::ScratchPath() + "/tick.uir") << TickPanelResource();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzzscratch::UseScratch();
     if (size < 1)
         return 0;
-    setUpOnce();
     mem::Reset();
     if (StartTickPanel("tick.uir") <= 0)
         std::abort();

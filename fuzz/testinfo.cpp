@@ -2,6 +2,7 @@
 // is the file; every item is read, then one item (chosen by the first byte)
 // is saved, and the saved file is compared with a model of the save written
 // here from the file format alone.
+#include "FuzzScratch.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstddef>
@@ -9,21 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace {
 
 const char *const kName = "QMGEN2_Test_Info.txt";
 // Ten lines of 499 characters and CR LF: larger files are not read.
 const size_t kMaxFileSize = 5010;
-const char *workDir = nullptr;
 const char *const saveKeys[] = {
     "Com Port:",       "Baud Rate:",   "Operator's Name:",    "Certificate Storage Location:",
     "Product's Name:", "Part Number:", "Blank Current (mA):", "Solution Current (mA):"};
@@ -98,25 +94,15 @@ std::string ModelSave(const std::string &file, const std::string &key, const std
 
 } // namespace
 
-// Works in a fresh directory, in memory where the system has one: every save
-// flushes the file to its disk.
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    static char inMemory[] = "/dev/shm/qmg2-fuzz-testinfo-XXXXXX";
-    static char onDisk[] = "/tmp/qmg2-fuzz-testinfo-XXXXXX";
-    char *dir = mkdtemp(inMemory);
-    if (dir == nullptr)
-        dir = mkdtemp(onDisk);
-    if (dir == nullptr || chdir(dir) != 0)
-        std::abort();
-    workDir = dir;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(workDir, ec);
-    });
+// Works in a directory of its own, in memory where the system has one:
+// every save flushes the file to its disk.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    fuzzscratch::Enter(argc, argv, "qmg2-fuzz-testinfo");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzzscratch::UseScratch();
     WriteFile(data, size);
 
     for (int item = 0; item < 8; item++) {

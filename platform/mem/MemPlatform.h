@@ -198,6 +198,12 @@ void AttachDevice(int portNumber, qmg2sim::DeviceModel *device);
 // A port that exists and opens but has no device behind it: writes are
 // recorded, nothing answers unless the test delivers bytes.
 void AttachPort(int portNumber);
+// A port with a device of the test's own behind it: `onWrite` receives the
+// bytes of every ComWrt that the port accepted, at the moment of the write,
+// and answers (or not) with DeliverBytes and At. Attaching anything else to
+// the port, Unplug and Reset drop it.
+using WriteListener = std::function<void(const std::string &bytes)>;
+void AttachListener(int portNumber, WriteListener onWrite);
 // The device (or a test) puts raw bytes on the line; they arrive at `atMs`
 // (plus nothing: no wire time is added) and the port's callback runs then.
 // Bytes that arrive while the port is closed are lost.

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -33,7 +34,8 @@ constexpr long long kBitsPerByte = 10; // start, 8 data, stop
 struct Port {
     bool exists = false;
     qmg2sim::DeviceModel *device = nullptr;
-    unsigned generation = 0; // bumped when the device goes or changes
+    mem::WriteListener listener; // a device of the test's own
+    unsigned generation = 0;     // bumped when the device goes or changes
     bool busy = false;
     bool open = false;
     mem::PortSettings settings;
@@ -90,6 +92,7 @@ void Vanish(Port &p) {
     CloseInPlace(p);
     p.exists = false;
     p.device = nullptr;
+    p.listener = nullptr;
     ++p.generation;
 }
 
@@ -125,6 +128,7 @@ void Attach(int portNumber, qmg2sim::DeviceModel *device) {
         ++p.generation;
     p.exists = true;
     p.device = device;
+    p.listener = nullptr;
 }
 
 } // namespace
@@ -202,6 +206,11 @@ int ComWrt(int portNumber, const char *buffer, int count) {
     p->writeSizes.push_back(count);
     int accepted = p->writeLimit >= 0 ? std::min(count, p->writeLimit) : count;
     p->written.append(buffer, accepted);
+    if (p->listener && accepted > 0) {
+        const mem::WriteListener listener = p->listener; // it may attach anew
+        listener(std::string(buffer, static_cast<size_t>(accepted)));
+        return accepted;
+    }
     if (p->device == nullptr || accepted == 0)
         return accepted;
     const long baud = p->settings.baud;
@@ -240,6 +249,11 @@ void AttachDevice(int portNumber, qmg2sim::DeviceModel *device) {
 
 void AttachPort(int portNumber) {
     Attach(portNumber, nullptr);
+}
+
+void AttachListener(int portNumber, WriteListener onWrite) {
+    Attach(portNumber, nullptr);
+    ports[portNumber].listener = std::move(onWrite);
 }
 
 void DeliverBytes(int portNumber, const std::string &bytes, long long atMs) {

@@ -8,6 +8,7 @@
 #include "MemUiFile.h"
 
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -402,7 +403,28 @@ int Read(const std::string &fileName, UiFile &out) {
     text << in.rdbuf();
     if (in.bad())
         return -1;
-    return Parse(text.str(), out);
+    // Suites and fuzz targets load the same few resources thousands of times:
+    // a file whose text was parsed lately is not parsed again.
+    struct Parsed {
+        std::string xml;
+        int result;
+        UiFile file;
+    };
+    static std::deque<Parsed> lately;
+    const std::string xml = text.str();
+    for (const Parsed &p : lately)
+        if (p.xml == xml) {
+            out = p.file;
+            return p.result;
+        }
+    Parsed parsed{xml, -1, {}};
+    parsed.result = Parse(xml, parsed.file);
+    if (lately.size() == 4)
+        lately.pop_back();
+    lately.push_front(parsed);
+    if (parsed.result == 1)
+        out = parsed.file;
+    return parsed.result;
 }
 
 } // namespace memuifile

@@ -127,6 +127,14 @@ const RunCase runCases[] = {
      {"480", "520", "580", "620", "672"}, "",
      solutionSetup + Commands{"DDP=20", "RS", "DDP=10", "RS", "DDP=10", "RS", "DDP=1", "RS", "SV=2"},
      kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+    // A gap exactly at a threshold has reached it: stage 40 is entered at a
+    // gap of 268 either way, and stage 20 goes on at a gap of 168.
+    {"StageEnteredRaisingAtItsThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"404", "672"}, "",
+     solutionSetup + Commands{"DDP=40", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+    {"StageEnteredLoweringAtItsThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"940", "672"}, "",
+     solutionSetup + Commands{"IDP=40", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+    {"StageKeptWhileTheGapIsAtItsThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"480", "504", "672"}, "",
+     solutionSetup + Commands{"DDP=20", "RS", "DDP=20", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     // Crossing the target ends the stage before its limit test.
     {"StagesCrossingLeavesBeforeTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      {"250", "300", "330", "800", "700", "672"}, "",

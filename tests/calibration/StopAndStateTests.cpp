@@ -26,6 +26,12 @@ TEST_F(CalibrationTest, BlankStoppedDuringTheFirstPauseStillReadsThenReportsStop
     EXPECT_EQ(QMGen2_BlankCalLedBlinking, 0);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
     EXPECT_EQ(device->savedSV(), -1);
+
+    // The stop belonged to that run: the next one runs to its end.
+    press(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
+    EXPECT_EQ(device->savedSV(), 1);
 }
 
 TEST_F(CalibrationTest, SolutionStoppedDuringTheFineApproach) {

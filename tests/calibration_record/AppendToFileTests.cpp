@@ -9,15 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -30,25 +27,6 @@ const std::string row = "2024-05-02T14:03:27+02:00,blank,done\r\n";
 int Append(const std::string &path, const std::string &bytes, const char *header = "H\r\n") {
     return AppendToFile(path.c_str(), bytes.data(), static_cast<long long>(bytes.size()), header);
 }
-
-#ifndef _WIN32
-// Runs `body` in a child whose files may not grow beyond `limit` bytes, as on
-// a full disk: the write falls short there. Returns the body's result.
-int WithFileSizeLimit(rlim_t limit, int (*body)(const char *path), const std::string &path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit cap = {limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &cap) != 0)
-            _exit(99);
-        _exit(body(path.c_str()) == -1 ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-#endif
 
 class AppendToFileTest : public ::testing::Test {
   protected:
@@ -79,11 +57,14 @@ TEST_F(AppendToFileTest, ShortWriteLeavesTheOldContentWhole) {
         const std::string longRow(200, 'x');
         return AppendToFile(p, longRow.data(), static_cast<long long>(longRow.size()), "H\r\n");
     };
-    EXPECT_EQ(WithFileSizeLimit(old.size() + 20, appendLongRow, path), 0);
+    const auto failsIn = [&](const std::string &file) {
+        return [&appendLongRow, file] { return appendLongRow(file.c_str()) == -1 ? 0 : 1; };
+    };
+    EXPECT_EQ(RunWithFileSizeLimit(static_cast<long long>(old.size()) + 20, failsIn(path)), 0);
     EXPECT_EQ(dir.read("record.csv"), old);
 
     // A file that the failed append created is gone again.
-    EXPECT_EQ(WithFileSizeLimit(20, appendLongRow, dir.file("new.csv")), 0);
+    EXPECT_EQ(RunWithFileSizeLimit(20, failsIn(dir.file("new.csv"))), 0);
     EXPECT_FALSE(fs::exists(dir.file("new.csv")));
 #endif
 }
@@ -170,7 +151,8 @@ TEST_F(AppendToFileTest, NewFileOnAFullDiskOrAnUnwritableDirectoryLeavesNothing)
         const std::string page(500, 'p');
         return CreateNewFile(p, page.data(), static_cast<long long>(page.size()));
     };
-    EXPECT_EQ(WithFileSizeLimit(100, createPage, dir.file("full.pdf")), 0);
+    const std::string full = dir.file("full.pdf");
+    EXPECT_EQ(RunWithFileSizeLimit(100, [&] { return createPage(full.c_str()) == -1 ? 0 : 1; }), 0);
     EXPECT_TRUE(Names(dir.path()).empty());
 
     fs::create_directory(dir.file("locked"));

@@ -1,23 +1,27 @@
 // The request/response wait on the real Qt platform, over a pseudo-terminal
 // served by qmg2-sim: a request answered, and the simulator killed while a
 // wait is in progress. The one-second timer runs at 100 ms here.
-#include "sim/SimProcess.h"
 #include "TestWorkDir.h"
 #include "TickPanel.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
+#include "sim/SimProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +87,28 @@ TEST_F(CommPty, SimulatorKilledDuringAWaitEndsItOnItsTimeOutWithoutSpinning) {
     // The line is dead: a request goes nowhere and runs into its time-out.
     EXPECT_EQ(SendCommandAndWaitReply(HOST_DEV_CMD_RS, nullptr, 0, &reply, 2), -1);
     EXPECT_EQ(reply, nullptr);
+}
+
+// A line the device sent before the port was opened is not there after the
+// open: the open flushes what the system had received. The device here is a
+// bare pty that has written its line before anyone opened the other side.
+TEST_F(CommPty, LineSentBeforeTheOpenIsGoneAfterIt) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::filesystem::create_symlink(ptsname(master), dir.file("COM4"));
+    const std::string stale = "QMG2 stale\r\n";
+    ASSERT_EQ(write(master, stale.data(), stale.size()), static_cast<ssize_t>(stale.size()));
+
+    SerialCom_Close();
+    ASSERT_EQ(SerialCom_Open(4, 2400), 1);
+    const char *reply = nullptr;
+    EXPECT_EQ(WaitForReply(&reply, 1), -1) << "stale line delivered: " << (reply ? reply : "");
+    uint8_t byte = 0;
+    EXPECT_EQ(SerialCom_GetChar(&byte), -1) << "a stale byte is still in the receive ring";
+    SerialCom_Close();
+    close(master);
 }
 
 } // namespace

@@ -112,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The scan runs at 2400 only.
         BaudCase{"NonStandardBaudMissedByTheScan", 5, 9600, 4, 9600, false, 0, 1},
         // Saved port tried twice: at the saved baud rate, then in the scan; the scan saves 2400.
-        BaudCase{"SavedPortTriedAgainInTheScan", 3, 9600, 3, 2400, true, 2400, 2}),
+        BaudCase{"SavedPortTriedAgainInTheScan", 3, 9600, 3, 2400, true, 2400, 2},
+        // The scan ends with COM50: a device there is found, one on COM51 is not.
+        BaudCase{"ScanReachesCom50", 0, 9600, 50, 2400, true, 2400, 1},
+        BaudCase{"ScanStopsBeforeCom51", 0, 9600, 51, 2400, false, 0, 0}),
     ParamName);
 
 struct LateReplyCase {
@@ -214,6 +217,26 @@ TEST_F(ConsoleTest, QuitDuringTheSearchClosesThePortReportsFailureAndEndsTheProg
     EXPECT_EQ(mem::PortOpenCount(2), 1);
     EXPECT_EQ(mem::PortOpenCount(3), 0); // the remaining ports are skipped
     EXPECT_EQ(QMGen2_QuitRequest, 1);
+}
+
+// A line left in the receive ring from the last connection (here one more
+// handshake line after the version) is no handshake reply of the saved port.
+TEST_F(ConsoleTest, LeftoverHandshakeLineIsNoReplyOnTheSavedPort) {
+    saveSetting(QMGEN2_TEST_INFO_COM_PORT, 1);
+    saveSetting(QMGEN2_TEST_INFO_BAUD_RATE, 2400);
+    startUp();
+    qmg2sim::DeviceModel &device = attachDevice(1);
+    device.scriptReplies("VER", {"2.07.013\r\nQMG2 Quillmere Gen2"});
+    press(PANEL_CONNECT);
+    ASSERT_EQ(QMGen2_DeviceConnected, 1);
+    mem::RunFor(1000); // the extra line arrives
+    press(PANEL_DISCONNECT);
+
+    mem::AttachPort(1); // the device is gone; the port stays
+    press(PANEL_CONNECT);
+
+    EXPECT_EQ(QMGen2_DeviceConnected, 0);
+    EXPECT_EQ(messages(), kConnectFailedText);
 }
 
 TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndTheNextConnectShowsOnlyItsOwnVersion) {

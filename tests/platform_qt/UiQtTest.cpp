@@ -485,6 +485,10 @@ TEST_F(UiQtPanels, LedColoursTakeEffectAtOnceAndAreDescribed) {
     SetCtrlVal(panel, PANEL_CONNECTED_LED, 1);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(led->accessibleDescription(), "connected: on, green");
+    // White: a stopped or idle calibration, and the other half of the blink.
+    SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_ON_COLOR, VAL_WHITE);
+    EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(led->accessibleDescription(), "connected: on, white");
     SetCtrlAttribute(panel, PANEL_CONNECTED_LED, ATTR_ON_COLOR, 0x123456);
     EXPECT_EQ(led->shownColor().rgb() & 0xFFFFFF, 0x123456u) << "an on-colour change shows at once";
     EXPECT_EQ(led->accessibleDescription(), "connected: on, #123456");

@@ -1,21 +1,26 @@
 #include "Unprivileged.h"
 
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-int RunUnprivileged(const std::function<int()> &body) {
+namespace {
+
+// Forks; the child runs `prepare` (255 when it fails), then `body`.
+int RunInChild(bool (*prepare)(long long), long long argument, const std::function<int()> &body) {
     pid_t child = fork();
     if (child < 0)
         return -1;
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        if (!prepare(argument))
             _exit(255);
         _exit(body() & 0xFF);
     }
@@ -25,7 +30,15 @@ int RunUnprivileged(const std::function<int()> &body) {
     return WEXITSTATUS(status);
 }
 
-namespace {
+bool DropRoot(long long) {
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+}
+
+bool CapFileSize(long long limit) {
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit falls short instead of ending the child
+    const rlimit cap = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    return setrlimit(RLIMIT_FSIZE, &cap) == 0;
+}
 
 // Whether any user may pass through `dir` and every directory above it.
 bool SearchableByAll(const fs::path &dir) {
@@ -43,6 +56,14 @@ bool SearchableByAll(const fs::path &dir) {
 }
 
 } // namespace
+
+int RunUnprivileged(const std::function<int()> &body) {
+    return RunInChild(DropRoot, 0, body);
+}
+
+int RunWithFileSizeLimit(long long limit, const std::function<int()> &body) {
+    return RunInChild(CapFileSize, limit, body);
+}
 
 fs::path TestTempRoot() {
     const fs::path system = fs::temp_directory_path();

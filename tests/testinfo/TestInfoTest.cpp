@@ -105,6 +105,22 @@ TEST_F(TestInfoFile, MissingFileIsCreatedWithTheDefaults) {
     EXPECT_EQ(kDefault, Content());
 }
 
+// A save whose write falls short (a full disk) leaves the old file whole,
+// also when the file is larger than the stream's buffer, part of which
+// already reached the disk before the write failed.
+TEST_F(TestInfoFile, SaveThatFallsShortLeavesTheOldFileWhole) {
+    std::string large = kDefault;
+    while (large.size() < 10000)
+        large += "Filler line\r\n";
+    SetContent(large);
+    EXPECT_EQ(0, RunWithFileSizeLimit(5000, [] {
+                  QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr);
+                  return 0;
+              }));
+    EXPECT_EQ(large, Content());
+    EXPECT_TRUE(Others().empty());
+}
+
 TEST_F(TestInfoFile, EmptyFileIsReplacedByTheDefaults) {
     SetContent("");
     EXPECT_EQ(9600, ReadInt(QMGEN2_TEST_INFO_BAUD_RATE));

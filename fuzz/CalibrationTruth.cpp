@@ -1,0 +1,287 @@
+// CalibrationTruth.cpp - the rules of CalibrationTruth.h.
+#include "CalibrationTruth.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace truth {
+
+namespace {
+
+// Texts the operator reads (the program's own, as they stand).
+struct Texts {
+    const char *done;
+    const char *stopped;
+    const char *saveCommand;
+    const char *recordName;
+};
+const Texts blankTexts = {"Blank Calibration was done successfully.",
+                          "Blank Calibration was stopped by the user.", "SV=1", "blank"};
+const Texts solutionTexts = {"Solution Calibration was done successfully.",
+                             "Solution Calibration was stopped by the user.", "SV=2", "solution"};
+
+constexpr int kGreen = 0x00FF00, kRed = 0xFF0000, kWhite = 0xFFFFFF;
+
+// The longest a run may take for each command it sends: the first wait
+// (10 s, so up to 11 s of ticks), ten further waits of up to 6 s, and the
+// pause after it (at most 5 s, so up to 6 s).
+constexpr long long kMsPerCommand = (11 + 10 * 6 + 6) * 1000;
+constexpr size_t kMaxCommands = 1000;
+
+enum class Shown { Done, Stopped, Failed, Contradiction };
+
+struct Band {
+    uint32_t lower, upper;
+};
+
+bool StartsWith(const std::string &text, const char *prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The current the operator entered, when the entry is one the calibration
+// may run with: spaces aside, only digits and points, beginning with a
+// number, 6.0 to 19.5 mA.
+std::optional<float> AcceptableCurrent(const std::string &entry) {
+    std::string text;
+    for (char c : entry) {
+        if (c == ' ')
+            continue;
+        if (!(c == '.' || (c >= '0' && c <= '9')))
+            return std::nullopt;
+        text.push_back(c);
+    }
+    const bool number =
+        !text.empty() && ((text[0] >= '0' && text[0] <= '9') ||
+                          (text.size() > 1 && text[0] == '.' && text[1] >= '0' && text[1] <= '9'));
+    if (!number)
+        return std::nullopt;
+    const float current = std::strtof(text.c_str(), nullptr);
+    if (current < 6.0f || current > 19.5f)
+        return std::nullopt;
+    return current;
+}
+
+// The band of readings a solution calibration may end in: 64 counts per mA
+// above 4 mA, less the device's blank value, then 60 either side, at most 1023.
+Band SolutionBand(float current, uint32_t gb) {
+    const float countsFloat = (current - 4.0f) * 64.0f;
+    const uint32_t counts = countsFloat > 0.0f ? static_cast<uint32_t>(countsFloat) : 0;
+    const uint32_t target = counts > gb ? counts - gb : 0;
+    return {target >= 60 ? target - 60 : 0, std::min<uint32_t>(target + 60, 1023)};
+}
+
+Shown ShownOutcome(const RunObservation &run, const Texts &texts) {
+    if (run.message == texts.done && run.indicatorColour == kGreen)
+        return Shown::Done;
+    if (run.message == texts.stopped && run.indicatorColour == kWhite)
+        return Shown::Stopped;
+    if (run.indicatorColour == kRed && run.message != texts.done && run.message != texts.stopped)
+        return Shown::Failed;
+    return Shown::Contradiction;
+}
+
+size_t CommandsBefore(const RunObservation &run, const std::string &prefix) {
+    for (size_t i = 0; i < run.commands.size(); ++i)
+        if (StartsWith(run.commands[i].text, prefix.c_str()))
+            return i;
+    return run.commands.size();
+}
+
+bool IsAdjustment(const std::string &command) {
+    return StartsWith(command, "IDP=") || StartsWith(command, "DDP=");
+}
+
+// The readings the device gave for the RS commands that stand when the
+// first save went out: the last group of RS commands before it, or, when an
+// adjustment follows that group (a step taken back), the group before the
+// step that was taken back. Each value is one the device sent in answer to
+// a command of the group before the next other command reached it.
+// With `lastRead`, the readings of the last group whatever followed it.
+std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIndex, bool lastRead = false) {
+    struct Group {
+        size_t first, end; // commands [first, end) are RS
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < saveIndex; ++i) {
+        if (run.commands[i].text != "RS")
+            continue;
+        if (!groups.empty() && groups.back().end == i)
+            groups.back().end = i + 1;
+        else
+            groups.push_back({i, i + 1});
+    }
+    if (groups.empty())
+        return {};
+    bool adjustedAfter = false;
+    for (size_t i = groups.back().end; i < saveIndex && !lastRead; ++i)
+        adjustedAfter = adjustedAfter || IsAdjustment(run.commands[i].text);
+    if (adjustedAfter && groups.size() < 2)
+        return {};
+    const Group group = groups[groups.size() - (adjustedAfter ? 2 : 1)];
+    std::vector<uint32_t> values;
+    for (const DeviceLine &line : run.lines)
+        if (line.isValue && line.answers == "RS" && line.afterCommands > group.first &&
+            line.afterCommands <= group.end)
+            values.push_back(line.value);
+    return values;
+}
+
+// After Stop the run may still finish the set-up it is in (the blank's
+// IDP=64 and SDP=1, the solution's SDP=2), send the command in progress once
+// more (an exchange stopped while it listened past a line without ACK),
+// repeat the read in progress (RS and GB up to five times each) and repeat a
+// save that had gone out; it never takes a further adjustment step or
+// begins a save.
+void CheckAfterStop(const RunObservation &run, std::vector<std::string> &out) {
+    if (!run.stopAfterCommands)
+        return;
+    const size_t stop = *run.stopAfterCommands;
+    const bool savedBefore = CommandsBefore(run, "SV=") < stop;
+    const bool blankSetUpDone = CommandsBefore(run, "SDP=1") < stop;
+    const std::string inProgress = stop > 0 ? run.commands[stop - 1].text : "";
+    int rs = 0, gb = 0, sdp = 0, setUpIdp = 0, again = 0;
+    for (size_t i = stop; i < run.commands.size(); ++i) {
+        const std::string &c = run.commands[i].text;
+        bool allowed = false;
+        if (c == inProgress && c != "RS" && c != "GB" && again == 0)
+            allowed = ++again == 1;
+        else if (c == "RS")
+            allowed = ++rs <= 5;
+        else if (c == "GB")
+            allowed = ++gb <= 5;
+        else if (StartsWith(c, "SDP="))
+            allowed = ++sdp <= 2;
+        else if (c == "IDP=64")
+            allowed = run.procedure == Procedure::Blank && !blankSetUpDone && ++setUpIdp <= 1;
+        else if (StartsWith(c, "SV="))
+            allowed = savedBefore;
+        if (!allowed)
+            out.push_back("after Stop the run sent " + c);
+    }
+}
+
+void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown, size_t save,
+                 const std::vector<uint32_t> &standing, std::vector<std::string> &out) {
+    if (run.newRecordRows.size() != 1) {
+        out.push_back("the record gained " + std::to_string(run.newRecordRows.size()) + " rows");
+        return;
+    }
+    const std::vector<std::string> &row = run.newRecordRows[0];
+    if (row.size() != 23) {
+        out.push_back("a record row of " + std::to_string(row.size()) + " fields");
+        return;
+    }
+    const char *result = shown == Shown::Done ? "done" : shown == Shown::Stopped ? "stopped" : "failed";
+    if (row[1] != texts.recordName)
+        out.push_back("the record names the procedure " + row[1]);
+    if (row[2] != result)
+        out.push_back(std::string("the record says ") + row[2] + ", the panel " + result);
+    const std::string why =
+        shown == Shown::Failed && !run.popupMessages.empty() ? run.popupMessages.back() : run.message;
+    if (row[3] != why)
+        out.push_back("the record's outcome is \"" + row[3] + "\", the operator was told \"" + why + "\"");
+    if (shown == Shown::Done) {
+        // As left is the reading that stands or, after a step taken back, the
+        // last one read (the record's own choice).
+        std::vector<uint32_t> asLeftValues = standing;
+        for (uint32_t v : ReadingsThatStand(run, save, true))
+            asLeftValues.push_back(v);
+        const std::string asLeft = row[16];
+        const bool matches = std::any_of(asLeftValues.begin(), asLeftValues.end(),
+                                         [&](uint32_t v) { return asLeft == std::to_string(v); });
+        if (!matches)
+            out.push_back("the record's as-left reading " + asLeft + " is not one the device gave");
+        if (run.procedure == Procedure::Solution && row[10] != std::to_string(run.gb))
+            out.push_back("the record's GB value " + row[10] + ", the device's " + std::to_string(run.gb));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CsvFields(const std::string &row) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+                fields.back().push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back().push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back().push_back(c);
+        }
+    }
+    return fields;
+}
+
+std::vector<std::string> Violations(const RunObservation &run) {
+    std::vector<std::string> out;
+    const Texts &texts = run.procedure == Procedure::Blank ? blankTexts : solutionTexts;
+
+    if (run.commands.size() > kMaxCommands)
+        out.push_back("the run sent " + std::to_string(run.commands.size()) + " commands");
+    const long long bound = kMsPerCommand * static_cast<long long>(run.commands.size() + 1);
+    if (run.endMs - run.pressMs > bound)
+        out.push_back("the run took " + std::to_string(run.endMs - run.pressMs) + " ms for " +
+                      std::to_string(run.commands.size()) + " commands");
+
+    const Shown shown = ShownOutcome(run, texts);
+    if (shown == Shown::Contradiction)
+        out.push_back("the panel contradicts itself: \"" + run.message + "\" with colour " +
+                      std::to_string(run.indicatorColour));
+
+    const size_t save = CommandsBefore(run, texts.saveCommand);
+    const bool saveSent = save < run.commands.size();
+    std::vector<uint32_t> standing;
+    if (shown == Shown::Done) {
+        if (!saveSent) {
+            out.push_back("done without a save on the wire");
+        } else {
+            // Sent after the device had the save.
+            const bool acknowledged =
+                std::any_of(run.lines.begin(), run.lines.end(), [&](const DeviceLine &l) {
+                    return l.afterCommands > save && l.bytes.find("ACK") != std::string::npos;
+                });
+            if (!acknowledged)
+                out.push_back("done, but the device never acknowledged the save");
+            standing = ReadingsThatStand(run, save);
+            if (standing.empty())
+                out.push_back("done on a reading the device never gave");
+        }
+        Band band{0, 30};
+        bool bandKnown = true;
+        if (run.procedure == Procedure::Solution) {
+            const std::optional<float> current = AcceptableCurrent(run.entry);
+            if (!current) {
+                out.push_back("done with the entry \"" + run.entry + "\"");
+                bandKnown = false;
+            } else {
+                band = SolutionBand(*current, run.gb);
+            }
+        }
+        for (uint32_t v : standing)
+            if (bandKnown && (v < band.lower || v > band.upper))
+                out.push_back("done with the reading " + std::to_string(v) + " outside " +
+                              std::to_string(band.lower) + ".." + std::to_string(band.upper));
+    }
+    if (shown == Shown::Stopped) {
+        if (!run.stopAfterCommands)
+            out.push_back("stopped, but nobody pressed Stop");
+        if (saveSent)
+            out.push_back("stopped, but the save went out");
+    }
+    CheckAfterStop(run, out);
+    CheckRecord(run, texts, shown, save, standing, out);
+    return out;
+}
+
+} // namespace truth
