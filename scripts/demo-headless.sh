@@ -5,7 +5,7 @@
 # the operator and product set in Station > Details..., Connect, Blank Calibration, 14.9 typed into the solution current and
 # Solution Calibration, and finally QUIT. After each stage it saves a
 # screenshot of the panel. The tool runs at its normal pace (one-second
-# timer, four-second pauses): the whole demo takes a few minutes.
+# timer, four-second pauses): the whole demo takes a minute or two.
 #
 # Controls are found by their accessible names through the accessibility
 # bus (scripts/panel-probe.py), and each stage is awaited on what the
