@@ -148,10 +148,11 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         break;
     case CAL_EVENT_STEP:
         run.stepped = true;
-        if (event.command == HOST_DEV_CMD_IDP)
-            run.idpSent += event.n;
-        else if (event.command == HOST_DEV_CMD_DDP)
-            run.ddpSent += event.n;
+        if (event.command == HOST_DEV_CMD_IDP || event.command == HOST_DEV_CMD_DDP) {
+            (event.command == HOST_DEV_CMD_IDP ? run.idpSent : run.ddpSent) += event.n;
+            // The device no longer stands at the last reading; only a new one tells where it does.
+            run.asLeft.reset();
+        }
         break;
     case CAL_EVENT_READING:
         if (!run.asFound)

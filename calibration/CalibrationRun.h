@@ -38,7 +38,7 @@ struct CalibrationRun {
     std::optional<float> current;
     std::optional<uint32_t> gb;
     std::optional<CalibrationBand> band;
-    std::optional<uint32_t> asFound, asLeft; // first RS reading; the one the device stands at last
+    std::optional<uint32_t> asFound, asLeft; // first RS reading; where the device stands, if read
     bool stepped = false;                    // an SDP=, IDP=, DDP= or SV= step went out
     long long idpSent = 0, ddpSent = 0;      // sum of n over every IDP=n / DDP=n sent
     char popupText[QMGEN2_MESSAGE_TEXT_SIZE] = "";

@@ -5,7 +5,7 @@
 # the operator and product set in Station > Details..., Connect, Blank Calibration, 14.9 typed into the solution current and
 # Solution Calibration, and finally QUIT. After each stage it saves a
 # screenshot of the panel. The tool runs at its normal pace (one-second
-# timer, four-second pauses): the whole demo takes a few minutes.
+# timer, four-second pauses): the whole demo takes a minute or two.
 #
 # Controls are found by their accessible names through the accessibility
 # bus (scripts/panel-probe.py), and each stage is awaited on what the
@@ -16,9 +16,11 @@
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR WORK_DIR SCREENSHOT_DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$1
-work=$2
-shots=$3
+# Absolute paths: the tool is started from inside the working directory.
+build=$(cd "$1" && pwd)
+mkdir -p "$2" "$3"
+work=$(cd "$2" && pwd)
+shots=$(cd "$3" && pwd)
 tool=$build/console/QuillmereGen2
 sim=$build/sim/qmg2-sim
 probe=(/usr/bin/python3 "$root/scripts/panel-probe.py")
@@ -72,14 +74,25 @@ need() {
   command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (./run.sh installs it: scripts/setup.sh)"
 }
 
+# The tool ended by itself: 0 means that an instance already runs in this
+# working directory (it took over the start), anything else a failed start.
+tool_ended() {
+  local status=0
+  wait "$tool_pid" 2>/dev/null || status=$?
+  tool_pid=
+  if [ "$status" = 0 ]; then
+    fail "the tool ended while waiting for $1: an instance of the tool already runs in $work (QUIT it first)"
+  fi
+  fail "the tool ended with exit status $status while waiting for $1"
+}
+
 # Runs "$@" once a second until it succeeds; fails with $what after $limit s.
 wait_for() {
   local limit=$1 what=$2
   shift 2
   local end=$((SECONDS + limit))
   until "$@"; do
-    [ -z "$tool_pid" ] || kill -0 "$tool_pid" 2>/dev/null ||
-      fail "the tool ended while waiting for $what (a running instance of the tool takes over a new start: QUIT it first)"
+    [ -z "$tool_pid" ] || kill -0 "$tool_pid" 2>/dev/null || tool_ended "$what"
     [ $SECONDS -lt $end ] || fail "no $what after $limit s"
     sleep 1
   done
@@ -186,6 +199,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$tmp/runtime"
   export XDG_RUNTIME_DIR=$tmp/runtime
 fi
+# The tool loads its panels from its working directory.
+cp "$root"/resources/*.uir "$work/"
 (cd "$work" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$tool") >"$toollog" 2>&1 &
 tool_pid=$!
 pids+=("$tool_pid")

@@ -205,7 +205,7 @@ void printHelp(std::FILE *to) {
     std::fprintf(to, "Usage: qmg2-sim [options]\n"
                      "Serves a simulated QMG2 device on a pseudo-terminal linked as DIR/COM<N>.\n"
                      "Prints READY <link> <pty>, then RX <command> for each command and\n"
-                     "SAVED SV=<n> reading=<r> for each save. Ends on SIGINT or SIGTERM.\n\n");
+                     "SAVED SV=<n> reading=<r> for each save. Ends on SIGINT, SIGTERM or SIGHUP.\n\n");
     for (const OptionDef &d : kOptions) {
         std::string left = std::string(d.name) + (d.argName ? std::string(" ") + d.argName : "");
         std::fprintf(to, "  %-22s %s\n", left.c_str(), d.help);

@@ -173,7 +173,8 @@ QStringList VisibleTexts(QWidget *top) {
         if (!w->isVisible())
             continue;
         if (auto *label = qobject_cast<QLabel *>(w))
-            texts << (label->buddy() != nullptr ? WithoutMnemonic(label->text()) : label->text()); // "Part &number:"
+            texts << (label->buddy() != nullptr ? WithoutMnemonic(label->text())
+                                                : label->text()); // "Part &number:"
         else if (auto *button = qobject_cast<QAbstractButton *>(w))
             texts << WithoutMnemonic(button->text());
         else if (auto *group = qobject_cast<QGroupBox *>(w))
@@ -478,7 +479,10 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
     steps.insert(steps.end(), tabSteps.begin(), tabSteps.end());
     const std::vector<Step> rest{
         {"blank calibration pressed", [] { return true; }, key(Qt::Key_B, Qt::AltModifier)},
-        {"blank indicator blinking", [] { return Led(PANEL_BLANK_CAL_LED)->blinking(); }, read},
+        // A lamp is known to blink once a tick has passed with it changing.
+        {"blank indicator blinking",
+         [] { return Led(PANEL_BLANK_CAL_LED)->blinking() && Settled(PANEL_BLANK_CAL_LED, "running"); },
+         read},
         {"blinking read", probeReady,
          [&] {
              ExpectIndicator(dump(), PANEL_BLANK_CAL_LED, "running", {"green", "white"});
@@ -504,7 +508,11 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
              TypeInto(Control(PANEL_SOLUTION_CURRENT), "abc");
              Key(Qt::Key_O, Qt::AltModifier);
          }},
-        {"popup shown", [] { return Popup() != nullptr && Popup()->isVisible(); }, read},
+        {"popup shown",
+         [] {
+             return Popup() != nullptr && Popup()->isVisible() && Settled(PANEL_SOLUTION_CAL_LED, "running");
+         },
+         read},
         {"popup read", probeReady,
          [&] {
              const Dump d = dump();

@@ -132,6 +132,12 @@ const EndingCase endingCases[] = {
     // RS under the stop request takes no reading: nothing was found.
     {"BlankStoppedBeforeTheFirstReading", PANEL_BLANK_CAL, "", {}, "", "SDP=1",
      Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "", "", "64", "0", "", "", "", ""})},
+    // A step after the last reading moved the device: where it stands is unknown.
+    {"BlankStoppedAfterAStep", PANEL_BLANK_CAL, "", {}, "", "IDP=20",
+     Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "120", "", "84", "0", "", "", "", ""})},
+    {"SolutionStoppedAfterAStep", PANEL_SOLUTION_CAL, "14.9", {}, "", "IDP=1",
+     Fields("solution", "stopped", "Solution Calibration was stopped by the user.",
+            {"14.9", "25", "672", "612", "732", "672", "700", "", "1", "0", "", "", "", ""})},
     // GB under the stop request reads nothing, so there is no target either.
     {"SolutionStoppedWhileGbWaits", PANEL_SOLUTION_CAL, "14.9", {}, "GB", "GB",
      Fields("solution", "stopped", "Solution Calibration was stopped by the user.",

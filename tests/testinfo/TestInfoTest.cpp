@@ -109,6 +109,9 @@ TEST_F(TestInfoFile, MissingFileIsCreatedWithTheDefaults) {
 // also when the file is larger than the stream's buffer, part of which
 // already reached the disk before the write failed.
 TEST_F(TestInfoFile, SaveThatFallsShortLeavesTheOldFileWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) that makes a write fall short";
+#else
     std::string large = kDefault;
     while (large.size() < 10000)
         large += "Filler line\r\n";
@@ -119,6 +122,7 @@ TEST_F(TestInfoFile, SaveThatFallsShortLeavesTheOldFileWhole) {
               }));
     EXPECT_EQ(large, Content());
     EXPECT_TRUE(Others().empty());
+#endif
 }
 
 TEST_F(TestInfoFile, EmptyFileIsReplacedByTheDefaults) {
