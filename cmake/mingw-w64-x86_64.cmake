@@ -25,7 +25,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Tests (CTest, gtest_discover_tests) run the programs under Wine.
 # Debian keeps wine64 out of PATH; its "wine" wrapper warns about a missing
 # 32-bit Wine on every start.
+# An emulator given on the command line (scripts/windows.sh gives its wrapper) is kept.
 find_program(QMG2_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(QMG2_WINE)
+if(QMG2_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QMG2_WINE})
 endif()

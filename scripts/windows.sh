@@ -58,7 +58,8 @@ fi
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 cmake -S . -B "$build/tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGTest_DIR="$gtest/install/lib/cmake/GTest" -DQMG2_WITH_QT=OFF -DQMG2_BUILD_BENCH=OFF >/dev/null
+  -DGTest_DIR="$gtest/install/lib/cmake/GTest" -DQMG2_WITH_QT=OFF -DQMG2_BUILD_BENCH=OFF \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run.sh" >/dev/null
 cmake --build "$build/tree" -j "$jobs"
 status=0
 ctest --test-dir "$build/tree" -j "$jobs" --output-on-failure || status=$?
