@@ -1,6 +1,7 @@
 // The manuals as built: real text that pdftotext extracts, the quick start
 // guide within two pages, and every operator text of the program quoted
 // word for word in the software manual.
+#include "CommandOutput.h"
 #include "programstate/QMGen2Texts.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,6 @@
 namespace {
 
 const std::string manualDir = QMG2_MANUAL_DIR;
-
-// The PDF's text as pdftotext gives it (pages end with a form feed).
-std::string PdfText(const std::string &pdf) {
-    const std::string command = "pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null";
-    std::string text;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
 
 // Runs of white space (line breaks of the layout included) as one space,
 // and the typographic ligatures that the PDF's fonts set as their letters.
@@ -92,8 +79,8 @@ int Pages(const std::string &text) {
 } // namespace
 
 TEST(Manuals, BothAreBuiltWithRealTextAndTheQuickStartGuideFitsOnTwoPages) {
-    const std::string guide = PdfText(manualDir + "/998-2820.pdf");
-    const std::string manual = PdfText(manualDir + "/998-2821.pdf");
+    const std::string guide = PdfText(manualDir + "/998-2820.pdf", false);
+    const std::string manual = PdfText(manualDir + "/998-2821.pdf", false);
     EXPECT_NE(Flattened(guide).find("Quick Start Guide"), std::string::npos) << guide.substr(0, 200);
     EXPECT_NE(Flattened(manual).find("Software Manual"), std::string::npos) << manual.substr(0, 200);
     EXPECT_GE(Pages(guide), 1);
@@ -102,7 +89,7 @@ TEST(Manuals, BothAreBuiltWithRealTextAndTheQuickStartGuideFitsOnTwoPages) {
 }
 
 TEST(Manuals, TheSoftwareManualQuotesEveryTextThatTheProgramShows) {
-    const std::string manual = Flattened(PdfText(manualDir + "/998-2821.pdf"));
+    const std::string manual = Flattened(PdfText(manualDir + "/998-2821.pdf", false));
     ASSERT_FALSE(manual.empty()) << "pdftotext gave nothing for " << manualDir << "/998-2821.pdf";
     for (const char *text : QMGEN2_OPERATOR_TEXTS)
         for (const std::string &part : FixedParts(text))

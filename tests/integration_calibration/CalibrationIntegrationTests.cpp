@@ -2,6 +2,7 @@
 // blank calibration, then the solution calibration with 14.9 mA, and quits;
 // the simulator saves both settings, and a certificate of each run lies in
 // the certificate storage location, read back with pdftotext.
+#include "CommandOutput.h"
 #include "ProgramTexts.h"
 #include "QtProgramRig.h"
 #include "calibration/CalibrationCertificate.h"
@@ -30,19 +31,6 @@ namespace {
 constexpr int tickMs = 20;         // one program second
 constexpr int deadlineMs = 120000; // the whole script, real time
 const QColor green(0x00, 0xFF, 0x00);
-
-// The text of a PDF file, as pdftotext extracts it.
-std::string PdfText(const std::string &path) {
-    std::string out;
-    std::FILE *pipe = popen(("pdftotext -enc UTF-8 -layout '" + path + "' -").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    std::array<char, 4096> chunk{};
-    for (size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
-        out.append(chunk.data(), n);
-    pclose(pipe);
-    return out;
-}
 
 // The certificate files in `directory`, sorted by name (so by number).
 std::vector<std::string> Certificates(const std::string &directory) {
@@ -156,8 +144,8 @@ TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     // reading as the device saved it, and the verdict.
     const std::vector<std::string> pages = Certificates(certificates);
     ASSERT_EQ(pages.size(), 2u);
-    const std::string blankPage = PdfText(pages[0]);
-    const std::string solutionPage = PdfText(pages[1]);
+    const std::string blankPage = PdfText(pages[0], true);
+    const std::string solutionPage = PdfText(pages[1], true);
     const std::string number =
         std::filesystem::path(pages[0]).stem().string().substr(sizeof CALIBRATION_CERTIFICATE_PREFIX - 1);
     EXPECT_EQ(number.substr(number.size() - 5), "-0001");

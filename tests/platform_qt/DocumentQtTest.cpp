@@ -1,5 +1,6 @@
 // The document operation on Qt: real PDF files, read back with the poppler
 // tools (pdftotext for the text, pdfinfo for pages and paper).
+#include "CommandOutput.h"
 #include "TestWorkDir.h"
 #include "platform/document.h"
 
@@ -12,19 +13,6 @@
 #include <string>
 
 namespace {
-
-// Standard output of `command`.
-std::string Output(const std::string &command) {
-    std::string out;
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    std::array<char, 4096> chunk{};
-    for (size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
-        out.append(chunk.data(), n);
-    pclose(pipe);
-    return out;
-}
 
 std::string WithoutSpace(const std::string &text) {
     std::string out;
@@ -67,10 +55,8 @@ class DocumentQtTest : public ::testing::Test {
         dir.write(name, pdf);
         return dir.file(name);
     }
-    static std::string text(const std::string &path) {
-        return Output("pdftotext -enc UTF-8 -layout '" + path + "' -");
-    }
-    static std::string info(const std::string &path) { return Output("pdfinfo '" + path + "'"); }
+    static std::string text(const std::string &path) { return PdfText(path, true); }
+    static std::string info(const std::string &path) { return CommandOutput("pdfinfo '" + path + "'"); }
 
     TestWorkDir dir;
 };

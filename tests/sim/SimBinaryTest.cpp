@@ -1,6 +1,7 @@
 // Tests of qmg2-sim as a process: the COM link, serving the host through the
 // pty, what it prints, pacing and baud detection, the unplug fault, and its
 // clean end.
+#include "CommandOutput.h"
 #include "TestWorkDir.h"
 #include "sim/SimProcess.h"
 
@@ -120,13 +121,9 @@ TEST_F(SimBinary, ReplacesOnlyALink) {
 }
 
 TEST_F(SimBinary, HelpListsTheFaultsThatLeaveLinesBehindOrMoveTheReading) {
-    FILE *help = popen((kSim + " --help").c_str(), "r");
-    ASSERT_NE(help, nullptr);
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, help)) > 0;)
-        text.append(buffer, n);
-    EXPECT_EQ(pclose(help), 0);
+    int status = -1;
+    const std::string text = CommandOutput(kSim + " --help", &status);
+    EXPECT_EQ(status, 0);
     for (const char *option :
          {"--drift", "--echo-all", "--double", "--idle-line", "--idle-lines", "--idle-after", "--idle-delay"})
         EXPECT_NE(text.find(std::string("  ") + option + " "), std::string::npos) << option;
