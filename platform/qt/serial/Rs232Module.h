@@ -14,8 +14,8 @@ inline constexpr char rs232ModuleEntryName[] = "qmg2_rs232_module";
 
 struct Rs232Module {
     // These two first, in every version of the table.
-    int version;       // rs232ModuleVersion of the module's build
-    std::size_t size;  // sizeof(Rs232Module) in the module's build
+    int version;      // rs232ModuleVersion of the module's build
+    std::size_t size; // sizeof(Rs232Module) in the module's build
     decltype(&OpenComConfig) openComConfig;
     decltype(&InstallComCallback) installComCallback;
     decltype(&FlushOutQ) flushOutQ;
