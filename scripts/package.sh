@@ -24,8 +24,10 @@ if [ -z "${SOURCE_DATE_EPOCH-}" ] && git rev-parse --git-dir >/dev/null 2>&1; th
   export SOURCE_DATE_EPOCH
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+# Configured for /usr, where the package installs: the libraries' folder is
+# then Debian's multiarch one (lib/<triplet>), which holds the serial module.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
   -DQMG2_BUILD_TESTS=OFF -DQMG2_BUILD_BENCH=OFF -DQMG2_BUILD_FUZZ=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 (cd "$build" && cpack -G DEB >/dev/null)
