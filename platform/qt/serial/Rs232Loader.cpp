@@ -32,14 +32,14 @@ void reportUnusable(const QString &why) {
 const Rs232Module *load() {
     const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                                          QStringLiteral(QMG2_SERIAL_MODULE_FROM_PROGRAM));
-    static QLibrary library; // never unloaded: ports and their callbacks live in it
-    library.setFileName(path);
     // QLibrary's error for a missing file names the last of the variants
     // of the name that it tried, not this one.
     if (!QFileInfo::exists(path)) {
         reportUnusable(QStringLiteral("the serial module %1 is missing").arg(path));
         return nullptr;
     }
+    static QLibrary library; // never unloaded: ports and their callbacks live in it
+    library.setFileName(path);
     if (!library.load()) {
         reportUnusable(
             QStringLiteral("cannot load the serial module %1 (%2)").arg(path, library.errorString()));
