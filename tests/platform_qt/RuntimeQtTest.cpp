@@ -202,9 +202,10 @@ class ChannelSocket {
 
   private:
     ChannelSocket(const std::string &name, int flags = 0) : fd_(socket(AF_UNIX, SOCK_STREAM | flags, 0)) {
-        addr_.sun_family = AF_UNIX;
-        std::memcpy(addr_.sun_path + 1, name.data(), std::min(name.size(), sizeof addr_.sun_path - 1));
-        length_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        const std::size_t size = std::min(name.size(), sizeof addr_.sun_path - 1);
+        addr_.sun_family = AF_UNIX; // sun_path[0] stays NUL: the abstract namespace
+        std::memcpy(addr_.sun_path + 1, name.data(), size);
+        length_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
     }
     const sockaddr *address() const { return reinterpret_cast<const sockaddr *>(&addr_); }
 
