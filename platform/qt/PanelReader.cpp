@@ -770,8 +770,12 @@ QVariant Reader::readSize(const QMetaEnum &) {
 QVariant Reader::readEnum(const QMetaEnum &enumType) {
     QString key = xml_.readElementText();
     key.remove(0, key.lastIndexOf(QLatin1Char(':')) + 1); // "Qt::Horizontal" names "Horizontal"
+    if (!enumType.isValid()) {
+        fail(QStringLiteral("enum value \"%1\" for a property that is no enumeration").arg(key));
+        return {};
+    }
     bool known = false;
-    const int value = enumType.isValid() ? enumType.keyToValue(key.toLatin1(), &known) : 0;
+    const int value = enumType.keyToValue(key.toLatin1(), &known);
     if (!known)
         fail(QStringLiteral("unknown enum value \"%1\"").arg(key));
     return value;
@@ -779,8 +783,12 @@ QVariant Reader::readEnum(const QMetaEnum &enumType) {
 
 QVariant Reader::readSet(const QMetaEnum &enumType) {
     const QString keys = xml_.readElementText();
+    if (!enumType.isValid()) {
+        fail(QStringLiteral("set value \"%1\" for a property that is no set").arg(keys));
+        return {};
+    }
     bool known = false;
-    const int value = enumType.isValid() ? enumType.keysToValue(keys.toLatin1(), &known) : 0;
+    const int value = enumType.keysToValue(keys.toLatin1(), &known);
     if (!known)
         fail(QStringLiteral("unknown set value \"%1\"").arg(keys));
     return value;
