@@ -237,6 +237,61 @@ class VirtualScreen {
     Atom pidAtom_ = None;
 };
 
+// A session bus of its own for the case, as every desktop session has one:
+// without it, the first program of a session that asks for the bus (Qt's
+// accessibility bridge does, at the first accessible name or at the first
+// window shown) has libdbus start dbus-launch and wait for it.
+class SessionBus {
+  public:
+    SessionBus() {
+        const std::string daemon = FindOnPath("dbus-daemon");
+        if (daemon.empty()) {
+            error_ = "dbus-daemon not installed";
+            return;
+        }
+        std::error_code ec;
+        dir_ = (fs::temp_directory_path(ec) / "qmg2-bench-bus-XXXXXX").string();
+        if (mkdtemp(dir_.data()) == nullptr) {
+            dir_.clear();
+            error_ = "no temporary directory";
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error_ = "no pipe";
+            return;
+        }
+        pid_ = Spawn({daemon, "--session", "--nofork", "--nopidfile", "--address=unix:dir=" + dir_,
+                      "--print-address=" + std::to_string(fds[1])},
+                     Environment({}, {}), "", "/dev/null", fds[0]);
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            address_ += c;
+        close(fds[0]);
+        if (address_.empty())
+            error_ = "dbus-daemon did not start";
+    }
+    ~SessionBus() {
+        EndChild(pid_);
+        std::error_code ec;
+        if (!dir_.empty())
+            fs::remove_all(dir_, ec);
+    }
+    SessionBus(const SessionBus &) = delete;
+    SessionBus &operator=(const SessionBus &) = delete;
+
+    const std::string &error() const { return error_; }
+    const std::string &address() const { return address_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string dir_;
+    std::string address_;
+    std::string error_;
+};
+
 struct Subject {
     Subject(std::string n, std::string b, bool r)
         : name(std::move(n)), binary(std::move(b)), withResources(r) {}
@@ -252,8 +307,9 @@ struct Subject {
     std::string error;
 };
 
-// A fresh working and home directory, the same for every start of one subject.
-void Prepare(Subject &subject, const VirtualScreen &screen) {
+// A fresh working and home directory, the same for every start of one
+// subject; `bus` is the session bus address it is given ("" : none).
+void Prepare(Subject &subject, const VirtualScreen &screen, const std::string &bus) {
     std::error_code ec;
     subject.dir = (fs::temp_directory_path(ec) / "qmg2-bench-startup-XXXXXX").string();
     if (mkdtemp(subject.dir.data()) == nullptr) {
@@ -269,10 +325,13 @@ void Prepare(Subject &subject, const VirtualScreen &screen) {
     const std::string runtime = dir + "/runtime";
     fs::create_directory(runtime, ec);
     fs::permissions(runtime, fs::perms::owner_all, ec);
-    subject.env =
-        Environment({"DISPLAY", "QT_QPA_PLATFORM", "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"},
-                    {"DISPLAY=" + screen.name(), "QT_QPA_PLATFORM=xcb", "HOME=" + dir, "TMPDIR=" + dir,
-                     "XDG_RUNTIME_DIR=" + runtime});
+    std::vector<std::string> add = {"DISPLAY=" + screen.name(), "QT_QPA_PLATFORM=xcb", "HOME=" + dir,
+                                    "TMPDIR=" + dir, "XDG_RUNTIME_DIR=" + runtime};
+    if (!bus.empty())
+        add.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+    subject.env = Environment({"DISPLAY", "QT_QPA_PLATFORM", "HOME", "TMPDIR", "XDG_CONFIG_HOME",
+                               "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"},
+                              add);
 }
 
 // One start: spawn, first window mapped, CPU at that moment, memory a
@@ -315,7 +374,6 @@ std::string Summary(const std::vector<double> &values, const char *unit) {
 }
 
 struct Quantity {
-    const char *id;
     const char *what;
     std::vector<double> Subject::*values;
     const char *unit;
@@ -324,58 +382,93 @@ struct Quantity {
 
 } // namespace
 
-int BenchCaseStartUp(int starts) {
-    const Quantity quantities[] = {
-        {"6a", "Start-up to the main panel shown (Xvfb)", &Subject::startUpMs, "ms", 1.5},
-        {"6b", "CPU time of all threads to the main panel shown", &Subject::cpuMs, "ms", 1.5},
-        {"6c", "Resident memory after start-up (VmRSS)", &Subject::rssMb, "MiB", 1.3},
-    };
-    VirtualScreen screen;
-    if (!screen.error().empty()) {
-        for (const Quantity &q : quantities)
-            BenchEmitRow({q.id, q.what, "-", "-", "-", "not measured: " + screen.error()});
-        return 1;
-    }
-    Subject ours{"QuillmereGen2", QMG2_PROGRAM_PATH, true};
-    Subject bare{"bare Qt 6 window", QMG2_BARE_WINDOW_PATH, false};
-    Subject cutecom{"CuteCom", FindOnPath("cutecom"), false};
-    if (cutecom.binary.empty())
-        cutecom.error = "not installed";
-    Subject *subjects[] = {&ours, &bare, &cutecom};
+namespace {
+
+const Quantity quantities[] = {
+    {"Start-up to the main panel shown (Xvfb)", &Subject::startUpMs, "ms", 1.5},
+    {"CPU time of all threads to the main panel shown", &Subject::cpuMs, "ms", 1.5},
+    {"Resident memory after start-up (VmRSS)", &Subject::rssMb, "MiB", 1.3},
+};
+
+// Starts the subjects in turns (one warm-up start each, then `starts`), so
+// that a change in the machine's load falls on all of them alike.
+void RunInTurns(VirtualScreen &screen, const std::vector<Subject *> &subjects, const std::string &bus,
+                int starts) {
     for (Subject *s : subjects)
         if (s->error.empty())
-            Prepare(*s, screen);
-    // Alternating starts, so that a change in the machine's load falls on
-    // all three alike.
+            Prepare(*s, screen, bus);
     for (int start = -1; start < starts; ++start)
         for (Subject *s : subjects)
             Measure(screen, *s, start >= 0);
     for (Subject *s : subjects)
         Finish(*s);
+}
 
-    auto figure = [](const Subject &s, const Quantity &q) {
-        return s.error.empty() ? Summary(s.*q.values, q.unit) : s.error;
-    };
+std::string Figure(const Subject &s, const Quantity &q) {
+    return s.error.empty() ? Summary(s.*q.values, q.unit) : s.error;
+}
+
+// One row per quantity, ids "6" + `letter`, the next letter and so on;
+// `others` are the further references shown beside the bare window.
+void EmitRows(char letter, const std::string &setting, const Subject &ours, const Subject &bare,
+              const std::vector<const Subject *> &others) {
     for (const Quantity &q : quantities) {
-        const std::string reference =
-            "bare Qt 6 window: " + figure(bare, q) + "; CuteCom: " + figure(cutecom, q);
+        const std::string id = std::string("6") + letter++;
+        std::string reference = "bare Qt 6 window: " + Figure(bare, q);
+        for (const Subject *o : others)
+            reference += "; " + o->name + ": " + Figure(*o, q);
+        const std::string what = std::string(q.what) + ", " + setting;
         const std::string goal = BenchFormat("<= %.1fx the bare window", q.limit);
         if (!ours.error.empty() || !bare.error.empty()) {
-            BenchEmitRow({q.id, q.what, figure(ours, q), reference, goal,
+            BenchEmitRow({id, what, Figure(ours, q), reference, goal,
                           "not measured: " + (ours.error.empty() ? bare.error : ours.error)});
             continue;
         }
         const double ratio = BenchMedian(ours.*q.values) / BenchMedian(bare.*q.values);
-        BenchEmitRow({q.id, q.what, figure(ours, q), reference, goal,
+        BenchEmitRow({id, what, Figure(ours, q), reference, goal,
                       BenchFormat("%s (%.2fx)", ratio <= q.limit ? "met" : "MISSED", ratio)});
     }
+}
+
+} // namespace
+
+int BenchCaseStartUp(int starts) {
+    VirtualScreen screen;
+    SessionBus bus;
+    if (!screen.error().empty() || !bus.error().empty()) {
+        const std::string why = "not measured: " + (screen.error().empty() ? bus.error() : screen.error());
+        for (const char *id : {"6a", "6b", "6c", "6d", "6e", "6f"})
+            BenchEmitRow({id, "Start-up", "-", "-", "-", why});
+        return 1;
+    }
+
+    // As on a desktop: the session has its bus.
+    Subject ours{"QuillmereGen2", QMG2_PROGRAM_PATH, true};
+    Subject bare{"bare Qt 6 window", QMG2_BARE_WINDOW_PATH, false};
+    Subject cutecom{"CuteCom", FindOnPath("cutecom"), false};
+    if (cutecom.binary.empty())
+        cutecom.error = "not installed";
+    RunInTurns(screen, {&ours, &bare, &cutecom}, bus.address(), starts);
+    EmitRows('a', "session bus", ours, bare, {&cutecom});
+
+    // An X server alone, no session bus: whoever first asks for the bus
+    // waits for dbus-launch.
+    Subject oursAlone{"QuillmereGen2", QMG2_PROGRAM_PATH, true};
+    Subject bareAlone{"bare Qt 6 window", QMG2_BARE_WINDOW_PATH, false};
+    RunInTurns(screen, {&oursAlone, &bareAlone}, "", starts);
+    EmitRows('d', "no session bus", oursAlone, bareAlone, {});
+
     BenchEmitNote(
         "6", "Each program as an X client of one Xvfb (QT_QPA_PLATFORM=xcb), in a fresh working and home "
-             "directory; the three take turns, one warm-up start each and then " +
+             "directory, taking turns: one warm-up start each and then " +
                  std::to_string(starts) +
-                 " starts each. Start-up: spawn to the server's MapNotify of its first top-level window "
-                 "(_NET_WM_PID); CPU: the scheduler's run time of all its threads at that moment "
-                 "(/proc/<pid>/task/*/schedstat); memory: VmRSS " +
+                 " starts each. Rows 6a to 6c give the programs a session bus of their own (a "
+                 "dbus-daemon --session started by the bench), as a desktop session does; rows 6d to 6f "
+                 "run them on the X server alone, where libdbus starts dbus-launch for the first "
+                 "program that asks for the bus. Start-up: spawn to the server's MapNotify of its "
+                 "first top-level window (_NET_WM_PID); CPU: the scheduler's run time of all its "
+                 "threads at that moment (/proc/<pid>/task/*/schedstat); memory: VmRSS " +
                  std::to_string(settleMs) + " ms later. The bare window is bench/qmg2_bare_window.cpp.");
-    return ours.error.empty() && bare.error.empty() ? 0 : 1;
+    return ours.error.empty() && bare.error.empty() && oursAlone.error.empty() && bareAlone.error.empty() ? 0
+                                                                                                          : 1;
 }

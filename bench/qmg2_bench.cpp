@@ -50,7 +50,7 @@ const Case cases[] = {
     {"connect", 120, [](const Options &o) { return BenchCaseConnect(o.tickMs); }},
     {"scan", 120, [](const Options &o) { return BenchCaseScan(o.tickMs); }},
     {"calibration", 300, [](const Options &o) { return BenchCaseCalibration(o.tickMs, o.runs); }},
-    {"startup", 300, [](const Options &o) { return BenchCaseStartUp(o.starts); }},
+    {"startup", 600, [](const Options &o) { return BenchCaseStartUp(o.starts); }},
 };
 
 bool ParseCount(const char *text, int low, int high, int &value) {

@@ -9,13 +9,14 @@
 // owner makes it stale, never its age, so a long-running instance is never
 // taken for a crashed one; a lock left by a crash is taken over.
 //
-// Beside it, a QLocalServer on which later starts ask this one to raise its
+// Beside it, a local socket on which later starts ask this one to raise its
 // window. Its name is a short hash of the directory's canonical path, so
-// the path's length never matters. On Linux it lives in the abstract socket
-// namespace (no file, nothing left by a crash, no dependence on TMPDIR) and
-// serves only this user's processes. The server is a courtesy: when it
-// cannot listen (a name taken by someone else), the instance runs on and
-// only the raising is lost.
+// the path's length never matters. On Linux it is a plain Unix socket in the
+// abstract namespace (no file, nothing left by a crash, no dependence on
+// TMPDIR) that serves only this user's processes (RaiseChannelLinux.h);
+// elsewhere a QLocalServer. The server is a courtesy: when it cannot listen
+// (a name taken by someone else), the instance runs on and only the raising
+// is lost.
 #include "RuntimeQt.h"
 
 #include "platform/runtime.h"
@@ -27,10 +28,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+
+#ifdef Q_OS_LINUX
+#include "RaiseChannelLinux.h"
+#else
+#include <QLocalServer>
+#include <QLocalSocket>
+#endif
 
 #include <clocale>
 #include <cstdio>
@@ -38,11 +44,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifdef Q_OS_LINUX
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -62,9 +63,15 @@ void reportStartFailure(const std::string &why) {
 // QApplication on the stack) or, when it lives to the end, until exit.
 struct Guard {
     std::unique_ptr<QLockFile> lock;
+#ifdef Q_OS_LINUX
+    QPointer<RaiseChannelServer> server; // there only while it listens
+#else
     QPointer<QLocalServer> server;
+#endif
 
-    ~Guard() { release(); }
+    ~Guard() {
+        release();
+    }
     void release() {
         delete server.data(); // closes it (and removes a socket file where there is one)
         lock.reset();         // unlocks, which removes the lock file
@@ -88,66 +95,61 @@ QString raiseChannelName(const QString &canonicalDir) {
     return QStringLiteral("qmg2-") + QString::fromLatin1(hash.toHex().left(16));
 }
 
-// Whether the other end of an accepted connection runs as this user. The
-// abstract namespace has no file modes, so the kernel's word is asked; on
-// other systems the socket's or pipe's access rights already see to it.
-bool peerIsThisUser(QLocalSocket *socket) {
-#ifdef Q_OS_LINUX
-    struct ucred cred = {};
-    socklen_t length = sizeof cred;
-    return getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred,
-                      &length) == 0 &&
-           cred.uid == geteuid();
-#else
-    (void)socket;
-    return true;
-#endif
+void countRequest() {
+    ++activationRequests;
+    UiQt_RaiseDisplayedPanel();
 }
 
-void serveActivation(QLocalSocket *socket) {
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-        while (socket->canReadLine())
-            if (socket->readLine() == raiseRequest) {
-                ++activationRequests;
-                UiQt_RaiseDisplayedPanel();
-            }
-    });
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-}
+#ifdef Q_OS_LINUX
 
 void startServer(const QString &name) {
-    auto *server = new QLocalServer(QCoreApplication::instance());
-#ifdef Q_OS_LINUX
-    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-#else
-    // We hold the lock, so a socket of that name is a crashed instance's.
-    QLocalServer::removeServer(name);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-#endif
-    if (!server->listen(name)) {
-        delete server;
-        return;
-    }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket *socket = server->nextPendingConnection()) {
-            if (peerIsThisUser(socket)) {
-                serveActivation(socket);
-            } else {
-                socket->abort();
-                socket->deleteLater();
-            }
-        }
-    });
-    guard.server = server;
+    guard.server = RaiseChannelServer::listen(name, raiseRequest, countRequest, QCoreApplication::instance());
+}
+
+bool serverListens() {
+    return guard.server != nullptr;
 }
 
 // Asks the running instance to come to the front; its absence (it may be
 // starting or ending right now) changes nothing for the caller.
 void askToRaise(const QString &name) {
+    RaiseChannelAsk(name, raiseRequest, connectTimeoutMs);
+}
+
+#else
+
+void serveActivation(QLocalSocket *socket) {
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+        while (socket->canReadLine())
+            if (socket->readLine() == raiseRequest)
+                countRequest();
+    });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+// The socket's or pipe's access rights keep other users out.
+void startServer(const QString &name) {
+    auto *server = new QLocalServer(QCoreApplication::instance());
+    // We hold the lock, so a socket of that name is a crashed instance's.
+    QLocalServer::removeServer(name);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        delete server;
+        return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket *socket = server->nextPendingConnection())
+            serveActivation(socket);
+    });
+    guard.server = server;
+}
+
+bool serverListens() {
+    return guard.server != nullptr && guard.server->isListening();
+}
+
+void askToRaise(const QString &name) {
     QLocalSocket socket;
-#ifdef Q_OS_LINUX
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-#endif
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectTimeoutMs))
         return;
@@ -155,6 +157,8 @@ void askToRaise(const QString &name) {
     socket.waitForBytesWritten(connectTimeoutMs);
     socket.disconnectFromServer();
 }
+
+#endif
 
 // What the toolkit says while it opens the display is held back: when no
 // display can be opened, its fatal message ends the program with one line
@@ -276,7 +280,7 @@ std::string RuntimeQt_RaiseChannelName(const std::string &directory) {
 }
 
 bool RuntimeQt_RaiseChannelListens() {
-    return guard.server != nullptr && guard.server->isListening();
+    return serverListens();
 }
 
 int GetProgramDir(std::string &dir) {

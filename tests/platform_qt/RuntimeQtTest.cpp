@@ -2,6 +2,7 @@
 // with --guard-child), the program's start without a display, and the
 // browser launch.
 #include "TestWorkDir.h"
+#include "Unprivileged.h"
 
 #include "platform/inet.h"
 #include "platform/qt/RuntimeQt.h"
@@ -12,7 +13,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLocalServer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
@@ -26,7 +26,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifdef __linux__
+#include <cerrno>
+#include <cstddef>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 // One start of a program: takes the guard, prints what the check said and,
 // while it holds the guard, whether it listens for raise requests and
@@ -91,18 +102,14 @@ class Start {
         }
     }
 
-    // Waits until the output holds `text`; false at the deadline or exit.
-    bool saw(const char *text) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!output_.contains(text) && clock.elapsed() < deadlineMs) {
-            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning) {
-                output_ += process_.readAllStandardOutput();
-                break;
-            }
-            output_ += process_.readAllStandardOutput();
-        }
-        return output_.contains(text);
+    // Waits until the output holds `text` `times` times; false at the
+    // deadline or exit.
+    bool saw(const char *text, qsizetype times = 1) { return readUntil(text, times, deadlineMs); }
+    // How often the output holds `text` once the process has had `ms` more
+    // milliseconds to write.
+    qsizetype countAfter(const char *text, int ms) {
+        readUntil(nullptr, 0, ms);
+        return output_.count(text);
     }
     int exitCode() {
         process_.waitForFinished(deadlineMs);
@@ -121,9 +128,99 @@ class Start {
     }
 
   private:
+    bool readUntil(const char *text, qsizetype times, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto enough = [&] { return text != nullptr && output_.count(text) >= times; };
+        while (!enough() && clock.elapsed() < ms) {
+            if (!process_.waitForReadyRead(
+                    std::min<qint64>(100, std::max<qint64>(1, ms - clock.elapsed()))) &&
+                process_.state() == QProcess::NotRunning) {
+                output_ += process_.readAllStandardOutput();
+                break;
+            }
+            output_ += process_.readAllStandardOutput();
+        }
+        return enough();
+    }
+
     QProcess process_;
     QByteArray output_;
 };
+
+#ifdef __linux__
+// The raise channel's other end on a plain Unix socket in the abstract
+// namespace, as another program would reach it.
+class ChannelSocket {
+  public:
+    // Listening on `name`; not open when someone holds the name.
+    static ChannelSocket Listen(const std::string &name, int backlog) {
+        ChannelSocket s(name);
+        if (s.fd_ >= 0 && (bind(s.fd_, s.address(), s.length_) != 0 || listen(s.fd_, backlog) != 0))
+            s.close();
+        return s;
+    }
+    // Connected to `name`; not open when that fails or (non-blocking) its
+    // queue is full.
+    static ChannelSocket Connect(const std::string &name, bool nonBlocking = false) {
+        ChannelSocket s(name, nonBlocking ? SOCK_NONBLOCK : 0);
+        if (s.fd_ >= 0 && connect(s.fd_, s.address(), s.length_) != 0)
+            s.close();
+        return s;
+    }
+    ChannelSocket(ChannelSocket &&other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), addr_(other.addr_), length_(other.length_) {}
+    ChannelSocket &operator=(ChannelSocket &&) = delete;
+    ~ChannelSocket() { close(); }
+
+    bool open() const { return fd_ >= 0; }
+    // Errors are left to the checks that follow (a dropped peer cannot write).
+    void send(const std::string &bytes) const {
+        if (open())
+            (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    // Whether the other end closes the connection within `ms` (by an end of
+    // file or a reset); what it sends meanwhile is skipped.
+    bool closedWithin(int ms) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (open() && clock.elapsed() < ms) {
+            pollfd p = {fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::max<qint64>(1, ms - clock.elapsed()))) <= 0)
+                continue;
+            char skipped[256];
+            const ssize_t got = read(fd_, skipped, sizeof skipped);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                return true;
+        }
+        return false;
+    }
+    void close() {
+        if (fd_ >= 0)
+            ::close(std::exchange(fd_, -1));
+    }
+
+  private:
+    ChannelSocket(const std::string &name, int flags = 0) : fd_(socket(AF_UNIX, SOCK_STREAM | flags, 0)) {
+        const std::size_t size = std::min(name.size(), sizeof addr_.sun_path - 1);
+        addr_.sun_family = AF_UNIX; // sun_path[0] stays NUL: the abstract namespace
+        std::memcpy(addr_.sun_path + 1, name.data(), size);
+        length_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+    }
+    const sockaddr *address() const { return reinterpret_cast<const sockaddr *>(&addr_); }
+
+    int fd_;
+    sockaddr_un addr_ = {};
+    socklen_t length_ = 0;
+};
+
+// Asks the instance on `name` to raise, as a later start does.
+void AskToRaise(const std::string &name) {
+    ChannelSocket asker = ChannelSocket::Connect(name);
+    ASSERT_TRUE(asker.open()) << name;
+    asker.send("raise\n");
+}
+#endif
 
 // Where a case starts its two programs.
 struct Places {
@@ -243,6 +340,10 @@ TEST(RuntimeQtGuardLife, NormalEndReleasesTheGuard) {
                   .entryList({"qmg2-*", "*.lock"}, QDir::AllEntries | QDir::System | QDir::Hidden),
               QStringList{})
         << "lock file or socket left after a normal end";
+#ifdef __linux__
+    EXPECT_TRUE(ChannelSocket::Listen(RuntimeQt_RaiseChannelName(rig.path()), 1).open())
+        << "the raise channel's name is still held after a normal end";
+#endif
 }
 
 TEST(RuntimeQtGuardLife, GuardLeftByACrashDoesNotBlockTheNextStart) {
@@ -265,12 +366,22 @@ TEST(RuntimeQtGuardLife, GuardLeftByACrashDoesNotBlockTheNextStart) {
 
 #ifdef __linux__
 // Someone else listening on the raise channel's name blocks nothing: the
-// lock decides, and the instance runs without being raisable.
+// lock decides, and the instance runs without being raisable. The squatter
+// accepts nothing and its queue is full, so a later start's request cannot
+// even connect: it gives up after its bounded wait.
 TEST(RuntimeQtGuardLife, RaiseChannelTakenBySomeoneElseBlocksNothing) {
     TestWorkDir rig;
-    QLocalServer squatter;
-    squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    ASSERT_TRUE(squatter.listen(QString::fromStdString(RuntimeQt_RaiseChannelName(rig.path()))));
+    const std::string name = RuntimeQt_RaiseChannelName(rig.path());
+    const ChannelSocket squatter = ChannelSocket::Listen(name, 0);
+    ASSERT_TRUE(squatter.open());
+    std::vector<ChannelSocket> queued;
+    while (queued.size() < 64) {
+        ChannelSocket s = ChannelSocket::Connect(name, true);
+        if (!s.open())
+            break;
+        queued.push_back(std::move(s));
+    }
+    ASSERT_LT(queued.size(), 64u) << "the squatter's queue never filled";
     Start first(rig.path(), rig.path());
     ASSERT_TRUE(first.saw("check=0 other=0")) << first.output();
     EXPECT_TRUE(first.saw("listening=0")) << first.output();
@@ -278,6 +389,66 @@ TEST(RuntimeQtGuardLife, RaiseChannelTakenBySomeoneElseBlocksNothing) {
     ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
     EXPECT_EQ(second.exitCode(), 0);
 }
+#endif
+
+#ifdef __linux__
+// What a peer on the raise channel sends, and what the instance makes of it.
+struct PeerCase {
+    const char *name;
+    bool otherUser;                  // the peer runs as another user (nobody)
+    std::vector<std::string> writes; // sent one by one, with a pause between
+    int requests;                    // raise requests the instance counts
+    bool dropped;                    // the instance closes the connection first
+};
+
+void PrintTo(const PeerCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+const PeerCase peerCases[] = {
+    {"RequestSplitAcrossWrites", false, {"ra", "is", "e\n"}, 1, false},
+    {"EveryRequestLineOfAConnection", false, {"raise\nhello\nraise", "\nraise\r\n"}, 2, false},
+    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, true},
+    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, true},
+    {"SilentPeer", false, {}, 0, true},
+    {"PeerOfAnotherUser", true, {"raise\n"}, 0, true},
+};
+
+class RuntimeQtRaisePeer : public ::testing::TestWithParam<PeerCase> {};
+
+// Connects to `name`, sends the case's writes and says (0) whether the
+// instance then did what the case expects of the connection.
+int PlayPeer(const PeerCase &c, const std::string &name) {
+    ChannelSocket peer = ChannelSocket::Connect(name);
+    if (!peer.open())
+        return 2;
+    for (const std::string &bytes : c.writes) {
+        peer.send(bytes);
+        usleep(50 * 1000);
+    }
+    // Waits past the instance's idle limit (a few seconds) for a drop.
+    return peer.closedWithin(c.dropped ? deadlineMs : 300) == c.dropped ? 0 : 1;
+}
+
+TEST_P(RuntimeQtRaisePeer, OnlyWholeRequestLinesOfThisUserAreServed) {
+    const PeerCase &c = GetParam();
+    if (c.otherUser && geteuid() != 0)
+        GTEST_SKIP() << "running a peer as another user needs root";
+    TestWorkDir rig;
+    const std::string name = RuntimeQt_RaiseChannelName(rig.path());
+    Start first(rig.path(), rig.path());
+    ASSERT_TRUE(first.saw("listening=1")) << first.output();
+    const int played = c.otherUser ? RunUnprivileged([&] { return PlayPeer(c, name); }) : PlayPeer(c, name);
+    EXPECT_EQ(played, 0) << (c.dropped ? "the connection was not dropped" : "the connection was dropped");
+    // A request of its own after the peer's: the instance still serves, and
+    // the count shows what the peer's bytes did.
+    AskToRaise(name);
+    EXPECT_TRUE(first.saw("activated", c.requests + 1)) << first.output();
+    EXPECT_EQ(first.countAfter("activated", 300), c.requests + 1) << first.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RuntimeQtRaisePeer, ::testing::ValuesIn(peerCases),
+                         [](const ::testing::TestParamInfo<PeerCase> &param) { return param.param.name; });
 #endif
 
 // When no lock can be made in the working directory, the start fails with
