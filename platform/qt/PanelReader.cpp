@@ -854,11 +854,11 @@ QVariant Reader::readSizePolicy(const QMetaEnum &) {
 } // namespace
 
 QWidget *PanelReader_Load(const QString &path, QWidget *parent) {
+    // A panel whose file is not there fails without a word, as the program
+    // reports nothing when a panel cannot be found.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("panel resource %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    }
     Reader reader(&file, parent);
     QWidget *top = reader.read();
     if (top == nullptr)

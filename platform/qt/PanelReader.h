@@ -20,7 +20,7 @@ class QString;
 class QWidget;
 
 // The panel's top-level widget, made with `parent` as its parent (nullptr
-// for none); the caller owns it. nullptr, with one warning that names the
-// file, the line and the fault, when the file cannot be opened, is not
-// well-formed XML or holds anything this reader does not know.
+// for none); the caller owns it. nullptr when the file cannot be opened,
+// and nullptr with one warning that names the file, the line and the fault
+// when it is not well-formed XML or holds anything this reader does not know.
 QWidget *PanelReader_Load(const QString &path, QWidget *parent);

@@ -271,7 +271,7 @@ TEST_F(PanelReaderTest, AnythingItDoesNotKnowFailsTheWholeLoadWithAWarningNaming
     }
     warnings.clear();
     EXPECT_EQ(read("missing.uir"), nullptr);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains("missing.uir")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings.empty()) << "a missing panel file is no fault of its contents: "
+                                  << warnings.join('\n').toStdString();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore) << "a failed load left a widget behind";
 }
