@@ -445,18 +445,20 @@ int BenchCaseStartUp(int starts) {
     // As on a desktop: the session has its bus.
     Subject ours{"QuillmereGen2", QMG2_PROGRAM_PATH, true};
     Subject bare{"bare Qt 6 window", QMG2_BARE_WINDOW_PATH, false};
+    Subject panel{"the main panel alone", QMG2_BARE_PANEL_PATH, true};
     Subject cutecom{"CuteCom", FindOnPath("cutecom"), false};
     if (cutecom.binary.empty())
         cutecom.error = "not installed";
-    RunInTurns(screen, {&ours, &bare, &cutecom}, bus.address(), starts);
-    EmitRows('a', "session bus", ours, bare, {&cutecom});
+    RunInTurns(screen, {&ours, &bare, &panel, &cutecom}, bus.address(), starts);
+    EmitRows('a', "session bus", ours, bare, {&panel, &cutecom});
 
     // An X server alone, no session bus: whoever first asks for the bus
     // waits for dbus-launch.
     Subject oursAlone{"QuillmereGen2", QMG2_PROGRAM_PATH, true};
     Subject bareAlone{"bare Qt 6 window", QMG2_BARE_WINDOW_PATH, false};
-    RunInTurns(screen, {&oursAlone, &bareAlone}, "", starts);
-    EmitRows('d', "no session bus", oursAlone, bareAlone, {});
+    Subject panelAlone{"the main panel alone", QMG2_BARE_PANEL_PATH, true};
+    RunInTurns(screen, {&oursAlone, &bareAlone, &panelAlone}, "", starts);
+    EmitRows('d', "no session bus", oursAlone, bareAlone, {&panelAlone});
 
     BenchEmitNote(
         "6", "Each program as an X client of one Xvfb (QT_QPA_PLATFORM=xcb), in a fresh working and home "

@@ -1,8 +1,10 @@
 // BenchStartUp.h - row 6: start-up to the main window shown, CPU time up to
 // then, and resident memory after start-up, of the program (its real
 // executable) beside a bare Qt 6 Widgets window of the panel's size (the
-// least any Qt 6 program pays) and CuteCom, a serial terminal a technician
-// might use instead, all as X clients of one Xvfb server.
+// least any Qt 6 program pays), the main panel alone (what Qt 6 pays to
+// show this panel) and CuteCom, a serial terminal a technician might use
+// instead, all as X clients of one Xvfb server: once with a session bus of
+// their own (rows 6a to 6c), once without one (6d to 6f).
 //
 // Start-up: from the spawn of the process to the MapNotify of its first
 // top-level window (found by _NET_WM_PID), as the server reports it.

@@ -8,9 +8,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6
-  libqt6opengl6-dev # Qt6UiTools finds its OpenGL widgets through it; nothing pulls it in
-  libgl-dev
+  qt6-base-dev qt6-serialport-dev libgl-dev
   # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
   dpkg-dev file
   # the manuals' PDFs, which every build makes, need a font

@@ -27,6 +27,7 @@
 
 #include "platform/ui.h"
 
+#include "PanelReader.h"
 #include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
@@ -39,7 +40,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -53,7 +53,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextCursor>
-#include <QUiLoader>
 
 #include <cmath>
 #include <cstring>
@@ -104,24 +103,6 @@ struct LoopLevel {
 std::vector<LoopLevel> loopStack;
 
 constexpr int failed = -1;
-
-// Creates our own control classes; everything else is Qt's.
-class PanelLoader : public QUiLoader {
-  public:
-    QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override {
-        QWidget *widget = nullptr;
-        if (className == QLatin1String("QmLed"))
-            widget = new QmLed(parent);
-        else if (className == QLatin1String("QmTimer"))
-            widget = new QmTimer(parent);
-        else if (className == QLatin1String("QmChart"))
-            widget = new QmChart(parent);
-        else
-            return QUiLoader::createWidget(className, parent, name);
-        widget->setObjectName(name);
-        return widget;
-    }
-};
 
 // The close box runs the close control's callback; the window stays.
 class CloseFilter : public QObject {
@@ -356,21 +337,6 @@ bool CloseFilter::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
-QWidget *loadResource(const QString &path, QWidget *parent) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    // The panels use no Designer plugin widgets, but a QUiLoader loads every
-    // one installed as it is made (one brings in all of Qt Quick): it is
-    // made while the application has no plugin path.
-    const QStringList pluginPaths = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    PanelLoader loader;
-    QCoreApplication::setLibraryPaths(pluginPaths);
-    loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
-    return loader.load(&file, parent);
-}
-
 // Registers the controls of a freshly loaded panel; false when the
 // resource is faulty (duplicate ID, unknown or wrong-kind callback).
 bool collectControls(Panel &panel) {
@@ -453,7 +419,7 @@ int LoadPanel(int parent, const char *fileName, int resourceId) {
     }
 
     const QString path = QFileInfo(QString::fromLocal8Bit(fileName)).absoluteFilePath();
-    QWidget *top = loadResource(path, parentWidget);
+    QWidget *top = PanelReader_Load(path, parentWidget);
     if (top == nullptr)
         return failed;
     auto panel = std::make_unique<Panel>();
