@@ -146,7 +146,7 @@ class Reader {
     Reader(QIODevice *device, QWidget *parent) : xml_(device), parent_(parent) {}
 
     // The top-level widget (the caller owns it), or nullptr with error().
-    QWidget *read();
+    QWidget *build();
     QString error() const {
         return QStringLiteral("line %1, column %2: %3")
             .arg(xml_.lineNumber())
@@ -254,7 +254,7 @@ void Reader::readEmpty() {
         unknownElement();
 }
 
-QWidget *Reader::read() {
+QWidget *Reader::build() {
     readUi();
     if (ok())
         resolveReferences();
@@ -860,7 +860,7 @@ QWidget *PanelReader_Load(const QString &path, QWidget *parent) {
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     Reader reader(&file, parent);
-    QWidget *top = reader.read();
+    QWidget *top = reader.build();
     if (top == nullptr)
         qWarning("panel resource %s: %s", qUtf8Printable(path), qUtf8Printable(reader.error()));
     return top;
