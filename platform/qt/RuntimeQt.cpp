@@ -2,12 +2,14 @@
 // Qt (platform/runtime.h).
 //
 // The guard belongs to the working directory, where the settings file is:
-// a QLockFile there, held for the program's life, decides whether another
+// a lock file there, held for the program's life, decides whether another
 // instance runs. Only the directory's owner can put anything there, so no
 // other user can block a start, and starts in different directories (one
-// per test rig) run side by side. The lock's stale time is 0: only a dead
-// owner makes it stale, never its age, so a long-running instance is never
-// taken for a crashed one; a lock left by a crash is taken over.
+// per test rig) run side by side. On Unix the lock is the file's flock,
+// which the kernel drops with the process however it ends: a file left by
+// a crash is simply locked again, and the start pays no disk sync (a
+// QLockFile syncs its file). Elsewhere a QLockFile with stale time 0: only
+// a dead owner makes it stale, never its age.
 //
 // Beside it, a local socket on which later starts ask this one to raise its
 // window. Its name is a short hash of the directory's canonical path, so
@@ -27,9 +29,19 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QPointer>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QLockFile>
+#endif
 
 #ifdef Q_OS_LINUX
 #include "RaiseChannelLinux.h"
@@ -59,10 +71,102 @@ void reportStartFailure(const std::string &why) {
     std::fflush(stderr);
 }
 
+// The instance lock at `path`. take() says whether it is now ours, held
+// by another process, or cannot be had; the destructor releases it and
+// removes the file.
+class InstanceLock {
+  public:
+    enum class Taken { Ours, HeldByAnother, NotAFile, NoPermission, Failed };
+
+    InstanceLock() = default;
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+    ~InstanceLock();
+
+    Taken take(const QString &path);
+
+  private:
+#ifdef Q_OS_UNIX
+    int fd_ = -1;
+    QByteArray path_;
+#else
+    std::unique_ptr<QLockFile> file_;
+#endif
+};
+
+#ifdef Q_OS_UNIX
+
+InstanceLock::Taken InstanceLock::take(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Never through a link, never blocking on a FIFO.
+    const int fd =
+        ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        if (errno == EISDIR || errno == ELOOP || errno == ENXIO)
+            return Taken::NotAFile;
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return Taken::NoPermission;
+        return Taken::Failed;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Taken::NotAFile;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Taken::HeldByAnother : Taken::Failed;
+    }
+    // Whose it is, for a person who finds the file; the lock is the flock.
+    const QByteArray owner = QByteArray::number(static_cast<qint64>(getpid())) + '\n';
+    if (ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::write(fd, owner.constData(), static_cast<size_t>(owner.size()));
+        (void)written; // a courtesy: the flock is held whatever the file says
+    }
+    fd_ = fd;
+    path_ = name;
+    return Taken::Ours;
+}
+
+InstanceLock::~InstanceLock() {
+    if (fd_ < 0)
+        return;
+    // Removed while still locked: a start that opens it now finds it held.
+    ::unlink(path_.constData());
+    ::close(fd_);
+}
+
+#else
+
+InstanceLock::Taken InstanceLock::take(const QString &path) {
+    auto file = std::make_unique<QLockFile>(path);
+    file->setStaleLockTime(0);
+    // tryLock itself takes over a lock whose owner PID is dead. What it
+    // misses (the PID reused by another program of the same name, a renamed
+    // host, a file of no meaning) removeStaleLockFile catches: it removes the
+    // file only when no process holds the lock's native file lock, so a live
+    // owner keeps it.
+    bool locked = file->tryLock(0);
+    if (!locked && file->error() == QLockFile::LockFailedError && file->removeStaleLockFile())
+        locked = file->tryLock(0);
+    if (locked) {
+        file_ = std::move(file);
+        return Taken::Ours;
+    }
+    if (file->error() == QLockFile::LockFailedError)
+        return QFileInfo(path).isFile() ? Taken::HeldByAnother : Taken::NotAFile;
+    return file->error() == QLockFile::PermissionError ? Taken::NoPermission : Taken::Failed;
+}
+
+InstanceLock::~InstanceLock() = default; // unlocking removes the file
+
+#endif
+
 // Held from a successful check until the application object goes (a test's
 // QApplication on the stack) or, when it lives to the end, until exit.
 struct Guard {
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<InstanceLock> lock;
 #ifdef Q_OS_LINUX
     QPointer<RaiseChannelServer> server; // there only while it listens
 #else
@@ -74,7 +178,7 @@ struct Guard {
     }
     void release() {
         delete server.data(); // closes it (and removes a socket file where there is one)
-        lock.reset();         // unlocks, which removes the lock file
+        lock.reset();         // unlocks and removes the lock file
     }
 };
 Guard guard;
@@ -237,28 +341,19 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
         return -1;
     }
     const QString lockPath = QDir(dir).filePath(QString::fromLatin1(lockFileName));
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    lock->setStaleLockTime(0);
-    // tryLock itself takes over a lock whose owner PID is dead. What it
-    // misses (the PID reused by another program of the same name, a renamed
-    // host, a file of no meaning) removeStaleLockFile catches: it removes the
-    // file only when no process holds the lock's native file lock, so a live
-    // owner keeps it.
-    bool locked = lock->tryLock(0);
-    if (!locked && lock->error() == QLockFile::LockFailedError && lock->removeStaleLockFile())
-        locked = lock->tryLock(0);
-    if (!locked) {
-        const QFileInfo in(lockPath);
-        if (lock->error() == QLockFile::LockFailedError && in.isFile()) {
-            if (mode == 1)
-                askToRaise(raiseChannelName(dir));
-            *otherInstanceRuns = 1;
-            return 0;
-        }
+    auto lock = std::make_unique<InstanceLock>();
+    const InstanceLock::Taken taken = lock->take(lockPath);
+    if (taken == InstanceLock::Taken::HeldByAnother) {
+        if (mode == 1)
+            askToRaise(raiseChannelName(dir));
+        *otherInstanceRuns = 1;
+        return 0;
+    }
+    if (taken != InstanceLock::Taken::Ours) {
         const std::string where = QDir::toNativeSeparators(lockPath).toStdString();
-        if (lock->error() == QLockFile::LockFailedError)
+        if (taken == InstanceLock::Taken::NotAFile)
             reportStartFailure("cannot start: " + where + " is in the way of the instance lock (not a file)");
-        else if (lock->error() == QLockFile::PermissionError)
+        else if (taken == InstanceLock::Taken::NoPermission)
             reportStartFailure("cannot start: no permission to create the instance lock " + where);
         else
             reportStartFailure("cannot start: the instance lock " + where + " cannot be created");

@@ -35,6 +35,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
@@ -452,22 +453,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, RuntimeQtRaisePeer, ::testing::ValuesIn(peerCase
 #endif
 
 // When no lock can be made in the working directory, the start fails with
-// -1 and says why in one line; nothing is left behind.
+// -1 and says why in one line; nothing is left behind, and what stands at
+// the lock's name is left as it was (a link is not followed, a FIFO does
+// not block the start).
 TEST(RuntimeQtGuardLife, GuardThatCannotBeSetUpFailsWithOneLine) {
-    TestWorkDir rig;
-    fs::create_directory(rig.file(kLock));
-    Start start(rig.path(), rig.path());
-    EXPECT_TRUE(start.saw("check=-1")) << start.output();
-    EXPECT_EQ(start.exitCode(), 255);
-    // Qt may add its own warnings (no XDG_RUNTIME_DIR); ours is one line.
-    const std::string errors = start.errors();
-    const std::string ours = "\nqmg2_platform_qt_tests: cannot start: ";
-    const std::size_t at = ("\n" + errors).find(ours);
-    ASSERT_NE(at, std::string::npos) << errors;
-    const std::string line = errors.substr(at, errors.find('\n', at) - at);
-    EXPECT_NE(line.find(rig.file(kLock)), std::string::npos) << errors;
-    EXPECT_EQ(("\n" + errors).find(ours, at + 1), std::string::npos) << errors;
-    EXPECT_TRUE(fs::is_directory(rig.file(kLock)));
+    const struct {
+        const char *name;
+        std::function<void(const std::string &)> plant;
+        std::function<bool(const fs::path &)> unchanged;
+    } cases[] = {
+        {"directory", [](const std::string &p) { fs::create_directory(p); },
+         [](const fs::path &p) { return fs::is_directory(fs::symlink_status(p)); }},
+        {"FIFO", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path &p) { return fs::is_fifo(fs::symlink_status(p)); }},
+        {"link", [](const std::string &p) { fs::create_symlink("elsewhere", p); },
+         [](const fs::path &p) {
+             return fs::is_symlink(fs::symlink_status(p)) && !fs::exists(p.parent_path() / "elsewhere");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorkDir rig;
+        c.plant(rig.file(kLock));
+        Start start(rig.path(), rig.path());
+        EXPECT_TRUE(start.saw("check=-1")) << start.output();
+        EXPECT_EQ(start.exitCode(), 255);
+        // Qt may add its own warnings (no XDG_RUNTIME_DIR); ours is one line.
+        const std::string errors = start.errors();
+        const std::string ours = "\nqmg2_platform_qt_tests: cannot start: ";
+        const std::size_t at = ("\n" + errors).find(ours);
+        ASSERT_NE(at, std::string::npos) << errors;
+        const std::string line = errors.substr(at, errors.find('\n', at) - at);
+        EXPECT_NE(line.find(rig.file(kLock)), std::string::npos) << errors;
+        EXPECT_NE(line.find("in the way"), std::string::npos) << errors;
+        EXPECT_EQ(("\n" + errors).find(ours, at + 1), std::string::npos) << errors;
+        EXPECT_TRUE(c.unchanged(rig.file(kLock)));
+    }
 }
 
 // The program itself without any display: exit code -1 (255), one line
