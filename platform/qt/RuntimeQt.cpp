@@ -98,35 +98,47 @@ class InstanceLock {
 
 InstanceLock::Taken InstanceLock::take(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
-    // Never through a link, never blocking on a FIFO.
-    const int fd =
-        ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0) {
-        if (errno == EISDIR || errno == ELOOP || errno == ENXIO)
+    // A holder that ends removes the file while it still holds it; a lock
+    // taken on a file that is no longer at the name would be no guard, so
+    // such a take is tried again on the file that is there now.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        // Never through a link, never blocking on a FIFO.
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+        if (fd < 0) {
+            if (errno == EISDIR || errno == ELOOP || errno == ENXIO)
+                return Taken::NotAFile;
+            if (errno == EACCES || errno == EPERM || errno == EROFS)
+                return Taken::NoPermission;
+            return Taken::Failed;
+        }
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
             return Taken::NotAFile;
-        if (errno == EACCES || errno == EPERM || errno == EROFS)
-            return Taken::NoPermission;
-        return Taken::Failed;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? Taken::HeldByAnother : Taken::Failed;
+        }
+        struct stat atName {};
+        if (lstat(name.constData(), &atName) != 0 || atName.st_dev != st.st_dev ||
+            atName.st_ino != st.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        // Whose it is, for a person who finds the file; the lock is the flock.
+        const QByteArray owner = QByteArray::number(static_cast<qint64>(getpid())) + '\n';
+        if (ftruncate(fd, 0) == 0) {
+            const ssize_t written = ::write(fd, owner.constData(), static_cast<size_t>(owner.size()));
+            (void)written; // a courtesy: the flock is held whatever the file says
+        }
+        fd_ = fd;
+        path_ = name;
+        return Taken::Ours;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Taken::NotAFile;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
-        return held ? Taken::HeldByAnother : Taken::Failed;
-    }
-    // Whose it is, for a person who finds the file; the lock is the flock.
-    const QByteArray owner = QByteArray::number(static_cast<qint64>(getpid())) + '\n';
-    if (ftruncate(fd, 0) == 0) {
-        const ssize_t written = ::write(fd, owner.constData(), static_cast<size_t>(owner.size()));
-        (void)written; // a courtesy: the flock is held whatever the file says
-    }
-    fd_ = fd;
-    path_ = name;
-    return Taken::Ours;
+    return Taken::Failed;
 }
 
 InstanceLock::~InstanceLock() {
