@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -137,6 +138,26 @@ long VmRssKb(pid_t pid) {
     return -1;
 }
 
+// Spawns a server that, once ready, writes one line to the descriptor whose
+// number `argv` puts among its arguments (Xvfb's -displayfd, dbus-daemon's
+// --print-address). `line` gets that line, "" when none came within 10 s;
+// returns the pid, -1 when it could not be started.
+pid_t SpawnServer(const std::function<std::vector<std::string>(const std::string &fd)> &argv,
+                  std::string &line) {
+    line.clear();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = Spawn(argv(std::to_string(fds[1])), Environment({}, {}), "", "/dev/null", fds[0]);
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(fds[0]);
+    return pid;
+}
+
 // The Xvfb server for the whole case.
 class VirtualScreen {
   public:
@@ -146,21 +167,13 @@ class VirtualScreen {
             error_ = "Xvfb not installed";
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error_ = "no pipe";
-            return;
-        }
-        pid_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                      "tcp", "-noreset"},
-                     Environment({}, {}), "", "/dev/null", fds[0]);
-        close(fds[1]);
         std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
+        pid_ = SpawnServer(
+            [&](const std::string &fd) {
+                return std::vector<std::string>{xvfb,           "-displayfd", fd,    "-screen", "0",
+                                                "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
+            },
+            number);
         if (number.empty()) {
             error_ = "Xvfb did not start";
             return;
@@ -256,20 +269,16 @@ class SessionBus {
             error_ = "no temporary directory";
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error_ = "no pipe";
-            return;
-        }
-        pid_ = Spawn({daemon, "--session", "--nofork", "--nopidfile", "--address=unix:dir=" + dir_,
-                      "--print-address=" + std::to_string(fds[1])},
-                     Environment({}, {}), "", "/dev/null", fds[0]);
-        close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            address_ += c;
-        close(fds[0]);
+        pid_ = SpawnServer(
+            [&](const std::string &fd) {
+                return std::vector<std::string>{daemon,
+                                                "--session",
+                                                "--nofork",
+                                                "--nopidfile",
+                                                "--address=unix:dir=" + dir_,
+                                                "--print-address=" + fd};
+            },
+            address_);
         if (address_.empty())
             error_ = "dbus-daemon did not start";
     }
