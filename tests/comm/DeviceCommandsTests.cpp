@@ -5,7 +5,7 @@
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "programstate/QMGen2State.h"
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <vector>
