@@ -219,10 +219,10 @@ PY
 [ "$start_in" = 'C:\users\Public\Documents\Quillmere Gen2' ] || fail "the shortcut starts in \"$start_in\""
 start_dir=$("$wine" winepath -u "$start_in" 2>/dev/null)
 [ "$(readlink -f "$start_dir")" = "$(readlink -f "$work")" ] || fail "the shortcut's Start in is not $work"
-# Wine's default font engine draws no text in line edits; the Windows
-# platform plugin's FreeType engine does (a real Windows needs neither).
-export QT_QPA_PLATFORM=windows:fontengine=freetype
-start_program() { (cd "$start_dir" && exec "$wine" "$target" </dev/null); }
+# Wine's font engines draw no text in line edits; the Windows platform
+# plugin's FreeType engine does (a real Windows needs none of this).
+# "$@": a command to run it under (timeout).
+start_program() { (cd "$start_dir" && exec "$@" "$wine" "$target" -platform windows:fontengine=freetype </dev/null); }
 start_program >"$toollog" 2>&1 &
 tool_pid=$!
 pids+=("$tool_pid")
@@ -233,7 +233,7 @@ cmp "$settings" "$tmp/linux/QMGEN2_Test_Info.txt" ||
 say "first start: panel shown, default settings file as on Linux ($(wc -c <"$settings") bytes)"
 
 second=0
-(cd "$start_dir" && exec timeout 60 "$wine" "$target" </dev/null) >"$tmp/second.log" 2>&1 || second=$?
+start_program timeout 60 >"$tmp/second.log" 2>&1 || second=$?
 [ "$second" = 0 ] || fail "a second start while the first runs exited with $second"
 kill -0 "$tool_pid" 2>/dev/null || fail "the first instance ended at the second start"
 say "second start while the first runs: exit status 0"

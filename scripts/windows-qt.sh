@@ -12,14 +12,14 @@
 #   ${QMG2_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-gen2/qt-windows}/KEY
 # where KEY is the Qt package version and a hash of the configure options and
 # the toolchain file: a second run with the same inputs reuses it. One line
-# on standard output says which; the last line is the install folder (for
-# CMAKE_PREFIX_PATH).  Usage: scripts/windows-qt.sh [jobs, default: nproc]
+# on standard error says which; standard output is the install folder (for
+# CMAKE_PREFIX_PATH), alone.  Usage: scripts/windows-qt.sh [jobs, default: nproc]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
 started=$SECONDS
 
-./scripts/setup.sh --windows
+./scripts/setup.sh --windows >&2
 
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
@@ -59,14 +59,14 @@ cache=${QMG2_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-gen2/qt-windows
 install=$cache/$key
 
 if [ -f "$install/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-  echo "windows-qt: reused Qt $upstream for Windows (cached in $install)"
+  echo "windows-qt: reused Qt $upstream for Windows (cached in $install)" >&2
   echo "$install"
   exit 0
 fi
 
 # The source of exactly the installed version: deb-src entries for the
 # machine's own Debian sources are switched on first (idempotent).
-./scripts/setup.sh --sources
+./scripts/setup.sh --sources >&2
 work=$cache/$key.build
 rm -rf "$work"
 mkdir -p "$work/src"
@@ -87,5 +87,5 @@ cmake --install "$work/build" >"$work/install.log" 2>&1
 rm -rf "$install"
 mv "$install.tmp" "$install"
 rm -rf "$work"
-echo "windows-qt: built Qt $upstream for Windows in $((SECONDS - started))s (cached in $install)"
+echo "windows-qt: built Qt $upstream for Windows in $((SECONDS - started))s (cached in $install)" >&2
 echo "$install"
