@@ -216,13 +216,13 @@ TEST_P(FineEndTest, SavedAndDoneOnlyWhenTheStandingReadingLiesInTheBand) {
         EXPECT_EQ(solutionLed(), VAL_GREEN);
         EXPECT_EQ(device.savedSV(), 2);
         EXPECT_TRUE(popups().empty());
-        EXPECT_EQ(end.outcome, CAL_OUTCOME_DONE);
+        EXPECT_EQ(end.outcome.result, CAL_OUTCOME_DONE);
     } else {
         EXPECT_EQ(messages(), kSolutionWaitingText);
         EXPECT_EQ(solutionLed(), VAL_RED);
         EXPECT_EQ(device.saveCount(), 0);
         EXPECT_EQ(popups(), std::vector<std::string>{kLimitPopup});
-        EXPECT_EQ(end.outcome, CAL_OUTCOME_FAILED);
+        EXPECT_EQ(end.outcome.result, CAL_OUTCOME_FAILED);
     }
 }
 
@@ -266,5 +266,5 @@ TEST_F(TruthTest, StopAfterTheSaveWentOutReportsWhatTheDeviceAnswered) {
     EXPECT_EQ(messages(), kSolutionDoneText);
     EXPECT_EQ(solutionLed(), VAL_GREEN);
     ASSERT_EQ(events.back().kind, CAL_EVENT_END);
-    EXPECT_EQ(events.back().outcome, CAL_OUTCOME_DONE);
+    EXPECT_EQ(events.back().outcome.result, CAL_OUTCOME_DONE);
 }
