@@ -177,6 +177,15 @@ const FineEndCase fineEndCases[] = {
     // Six steps that barely move the reading: it ends at 726, inside the band, and is saved.
     {"SixStepsEndingInsideTheBand", {}, {"720", "731", "730", "729", "728", "727", "726"}, true,
      {"IDP=1", "RS", "SV=2"}},
+    // Six steps that end at a bound of the band, or one count beyond it.
+    {"SixStepsEndingAtTheUpperBound", {}, {"725", "727", "728", "729", "730", "731", "732"}, true,
+     {"IDP=1", "RS", "SV=2"}},
+    {"SixStepsEndingOneAboveTheUpperBound", {}, {"725", "728", "729", "730", "731", "732", "733"}, false,
+     {"IDP=1", "RS"}},
+    {"SixStepsEndingAtTheLowerBound", {}, {"620", "617", "616", "615", "614", "613", "612"}, true,
+     {"DDP=1", "RS", "SV=2"}},
+    {"SixStepsEndingOneBelowTheLowerBound", {}, {"620", "616", "615", "614", "613", "612", "611"}, false,
+     {"DDP=1", "RS"}},
 };
 // clang-format on
 
