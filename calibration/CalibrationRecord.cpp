@@ -91,7 +91,7 @@ std::optional<uint32_t> BandValue(const Run &r, uint32_t Band::*member) {
 inline constexpr double countsPerMilliampere = CALIBRATION_COUNTS_PER_MA;
 inline constexpr double spanCounts = CALIBRATION_SPAN_COUNTS;
 
-const char *const resultWords[] = {"done", "failed", "stopped"}; // by CalibrationOutcome
+const char *const resultWords[] = {"done", "failed", "stopped", "unknown"}; // by CalibrationResult
 
 struct Column {
     const char *title;
@@ -102,8 +102,8 @@ struct Column {
 const Column columns[] = {
     {"Date and time", [](Row &row, const Run &r) { Put(row, r.endedAt, std::strlen(r.endedAt)); }},
     {"Procedure", [](Row &row, const Run &r) { PutText(row, r.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution"); }},
-    {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[r.outcome]); }},
-    {"Outcome", [](Row &row, const Run &r) { PutText(row, r.outcomeText); }},
+    {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[r.outcome.result]); }},
+    {"Outcome", [](Row &row, const Run &r) { PutText(row, r.outcome.message); }},
     {"Operator's name", [](Row &row, const Run &r) { PutText(row, r.operatorName); }},
     {"Product's name", [](Row &row, const Run &r) { PutText(row, r.productName); }},
     {"Part number", [](Row &row, const Run &r) { PutText(row, r.partNumber); }},

@@ -41,12 +41,10 @@ struct CalibrationRun {
     std::optional<uint32_t> asFound, asLeft; // first RS reading; where the device stands, if read
     bool stepped = false;                    // an SDP=, IDP=, DDP= or SV= step went out
     long long idpSent = 0, ddpSent = 0;      // sum of n over every IDP=n / DDP=n sent
-    char popupText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
     // Filled at the end.
-    CalibrationOutcome outcome = CAL_OUTCOME_FAILED;
-    char endedAt[96] = ""; // ISO 8601 local time with offset; "" when the clock cannot be read
-    char endDate[40] = ""; // the same day as YYYYMMDD
-    char outcomeText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
+    CalibrationOutcome outcome; // as the run's steps found it
+    char endedAt[96] = "";      // ISO 8601 local time with offset; "" when the clock cannot be read
+    char endDate[40] = "";      // the same day as YYYYMMDD
     char location[CALIBRATION_SETTING_SIZE] = "";
     char operatorName[CALIBRATION_SETTING_SIZE] = "";
     char productName[CALIBRATION_SETTING_SIZE] = "";

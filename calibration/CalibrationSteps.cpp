@@ -25,29 +25,42 @@ const char *const rsFailureText = QMGEN2_TEXT_RS_FAILURE;
 
 // What the reports act on, per procedure.
 struct ProcedureReport {
-    int indicator;
-    int *blinking;
-    int *colour;
+    QMGen2Indicator indicator;
     const char *doneText;
     const char *stoppedText;
 };
 
-const ProcedureReport blankReport = {PANEL_BLANK_CAL_LED, &QMGen2_BlankCalLedBlinking,
-                                     &QMGen2_BlankCalLedColor, QMGEN2_TEXT_BLANK_DONE,
+const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_DONE,
                                      QMGEN2_TEXT_BLANK_STOPPED};
-const ProcedureReport solutionReport = {PANEL_SOLUTION_CAL_LED, &QMGen2_SolutionCalLedBlinking,
-                                        &QMGen2_SolutionCalLedColor, QMGEN2_TEXT_SOLUTION_DONE,
+const ProcedureReport solutionReport = {QMGEN2_INDICATOR_SOLUTION, QMGEN2_TEXT_SOLUTION_DONE,
                                         QMGEN2_TEXT_SOLUTION_STOPPED};
 
 const ProcedureReport &ReportOf(int procedure) {
     return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
 }
 
-// The stored colour and the on-colour always change together.
-void SetIndicator(const ProcedureReport &report, int blinking, int colour) {
-    *report.blinking = blinking;
-    *report.colour = colour;
-    SetCtrlAttribute(QMGen2_PanelHandle, report.indicator, ATTR_ON_COLOR, colour);
+// The outcome of the run in progress. BeginCalibration clears it; a failing
+// step or popup leaves its message here, and the report that ends the run
+// sets the result.
+CalibrationOutcome outcome;
+
+void CopyText(char *to, size_t size, const char *from) {
+    std::snprintf(to, size, "%s", from != nullptr ? from : "");
+}
+
+// A step failed: its text is what tells the operator why.
+void NoteFailure(const char *message) {
+    CopyText(outcome.message, sizeof outcome.message, message);
+}
+
+// The end of the run: the result and the message it gives, and the panel's
+// indicator for it (green done, red failed or unknown, white stopped).
+void Conclude(int procedure, CalibrationResult result, const char *message) {
+    static const int colourOf[] = {VAL_GREEN, VAL_RED, VAL_WHITE, VAL_RED}; // by CalibrationResult
+    outcome.result = result;
+    if (message != nullptr)
+        CopyText(outcome.message, sizeof outcome.message, message);
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[result]);
 }
 
 struct InputModeStep {
@@ -71,6 +84,7 @@ int AcknowledgedStep(uint8_t code, int n) {
     CalibrationEvents_Emit(step);
     if (result == 1)
         return 1;
+    NoteFailure(commFailureText);
     DisplayStatusMessage(commFailureText);
     return -1;
 }
@@ -106,9 +120,9 @@ void BeginCalibration(int procedure, const char *waitingText) {
     CalibrationEvents_Emit(begin);
     DimControlsForCalibration();
     DisplayStatusMessage(waitingText);
-    // Green before the flag, so that the first tick blinks to white.
-    SetIndicator(ReportOf(procedure), 1, VAL_GREEN);
-    QMGen2_StopRequest = 0;
+    outcome = CalibrationOutcome{};
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
+    QMGen2_ClearStopRequest();
 }
 
 int SendSDPCommand(int n) {
@@ -132,9 +146,9 @@ int SendSVCommand(int procedure) {
     // Once sent, the device has saved or not, whatever Stop did meanwhile.
     if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure) != 1)
         return -1;
-    const ProcedureReport &report = ReportOf(procedure);
-    SetIndicator(report, 0, VAL_GREEN);
-    DisplayStatusMessage(report.doneText);
+    const char *done = ReportOf(procedure).doneText;
+    Conclude(procedure, CAL_OUTCOME_DONE, done);
+    DisplayStatusMessage(done);
     return 1;
 }
 
@@ -143,6 +157,7 @@ int ReadRSValue(uint32_t *reading) {
         EmitValue(CAL_EVENT_READING, *reading);
         return 1;
     }
+    NoteFailure(rsFailureText);
     DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, QMGen2_MessageText);
@@ -154,6 +169,7 @@ int ReadGBValue(uint32_t *gb) {
         EmitValue(CAL_EVENT_GB, *gb);
         return 1;
     }
+    NoteFailure(commFailureText);
     DisplayStatusMessage(commFailureText);
     return -1;
 }
@@ -169,21 +185,26 @@ int CalibrationPause(int seconds) {
 }
 
 void ReportCalibrationFailure(int procedure) {
-    SetIndicator(ReportOf(procedure), 0, VAL_RED);
+    Conclude(procedure, CAL_OUTCOME_FAILED, nullptr);
 }
 
 void ReportCalibrationStopped(int procedure) {
-    const ProcedureReport &report = ReportOf(procedure);
-    DisplayStatusMessage(report.stoppedText);
-    SetIndicator(report, 0, VAL_WHITE);
+    const char *stopped = ReportOf(procedure).stoppedText;
+    DisplayStatusMessage(stopped);
+    Conclude(procedure, CAL_OUTCOME_STOPPED, stopped);
+}
+
+void ShowCalibrationPopup(const char *title, const char *text) {
+    NoteFailure(text);
+    MessagePopup(title, text);
+    CalibrationEvent popup{};
+    popup.kind = CAL_EVENT_POPUP;
+    popup.text = text;
+    CalibrationEvents_Emit(popup);
 }
 
 void ShowCalibrationErrorPopup(void) {
-    CalibrationEvent popup{};
-    popup.kind = CAL_EVENT_POPUP;
-    popup.text = QMGEN2_TEXT_LIMIT;
-    MessagePopup(QMGEN2_TEXT_LIMIT_TITLE, popup.text);
-    CalibrationEvents_Emit(popup);
+    ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
 }
 
 void CountIDPStep(AdjustTotals *totals, int k) {
@@ -212,16 +233,9 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
         result = 0;
         break;
     }
-    // The indicator's colour is the outcome: green done, red failed, white stopped.
-    const ProcedureReport &report = ReportOf(procedure);
     CalibrationEvent end{};
     end.kind = CAL_EVENT_END;
-    end.outcome = *report.colour == VAL_GREEN ? CAL_OUTCOME_DONE
-                  : *report.colour == VAL_RED ? CAL_OUTCOME_FAILED
-                                              : CAL_OUTCOME_STOPPED;
-    end.text = end.outcome == CAL_OUTCOME_DONE      ? report.doneText
-               : end.outcome == CAL_OUTCOME_STOPPED ? report.stoppedText
-                                                    : nullptr;
+    end.outcome = outcome;
     CalibrationEvents_Emit(end);
     RestoreControlsAfterCalibration();
     return result;
@@ -233,6 +247,6 @@ int StopCalibrationButtonCallBack(int panel, int control, int event, void *callb
     if (event != EVENT_COMMIT)
         return 0;
     SetInputMode(QMGen2_PanelHandle, PANEL_STOP_CAL, INPUT_DIMMED);
-    QMGen2_StopRequest = 1;
+    QMGen2_RequestStop();
     return 0;
 }

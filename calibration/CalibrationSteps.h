@@ -57,6 +57,8 @@ int CalibrationPause(int seconds);
 void ReportCalibrationFailure(int procedure);
 // Stopped report: the procedure's stopped text, the indicator white, not blinking.
 void ReportCalibrationStopped(int procedure);
+// A modal popup that ends the run: its text is what tells why.
+void ShowCalibrationPopup(const char *title, const char *text);
 // The adjustment limit popup ("Calibration Error Message").
 void ShowCalibrationErrorPopup(void);
 
@@ -76,7 +78,8 @@ void CountDDPStep(AdjustTotals *totals, int k);
 
 // How a procedure ends. CalibrationSave sends SV=procedure (done or stopped
 // report; the failed report when SV= fails); the others give their report.
-// Every ending then restores the controls. Returns 1 when it went through
-// SV=, 0 after the stopped report before SV=, -1 after the failed report.
+// The run's outcome (CalibrationEvents.h) then goes to every listener with
+// CAL_EVENT_END, and the controls are restored. Returns 1 when it went
+// through SV=, 0 after the stopped report before SV=, -1 after the failed report.
 enum CalibrationEnding { CalibrationSave, CalibrationFailed, CalibrationStopped };
 int EndCalibration(int procedure, CalibrationEnding ending);

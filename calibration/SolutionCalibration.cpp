@@ -33,13 +33,8 @@ inline constexpr uint32_t readingMax = 1023;
 inline constexpr int stageOneMaxSteps = 10; // the eleventh single step hits the limit
 inline constexpr int fineCounterMax = 10;   // the counter grows by 2 per step: six steps
 
-// The entry popups end the run; followers of the run learn why.
 void ShowEntryPopup(const char *text) {
-    MessagePopup(popupTitle, text);
-    CalibrationEvent popup{};
-    popup.kind = CAL_EVENT_POPUP;
-    popup.text = text;
-    CalibrationEvents_Emit(popup);
+    ShowCalibrationPopup(popupTitle, text);
 }
 
 bool IsDigit(char c) {

@@ -10,7 +10,7 @@
 // written then would greet the next host); every wait is a ppoll() with a
 // time-out or a signal, never a spin; the link is removed on every normal
 // end, and only while it still points at our pty.
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <cerrno>

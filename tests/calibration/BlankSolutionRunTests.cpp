@@ -18,17 +18,6 @@ const char entryTitle[] = "Solution Calibration";
 const Commands blankSetup = {"SDP=2", "IDP=64", "SDP=1", "RS"};
 const Commands solutionSetup = {"GB", "SDP=2", "RS"};
 
-Commands operator+(Commands a, const Commands &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Commands times(int n, const Commands &c) {
-    Commands out;
-    for (int i = 0; i < n; ++i)
-        out = out + c;
-    return out;
-}
-
 struct RunCase {
     const char *name;
     int button;             // PANEL_BLANK_CAL or PANEL_SOLUTION_CAL

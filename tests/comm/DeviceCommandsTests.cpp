@@ -5,7 +5,7 @@
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "programstate/QMGen2State.h"
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,7 +60,7 @@ TEST_F(DeviceCommandsTest, StopDuringTheFirstWaitEndsTheExchangeWithoutFailure) 
     qmg2sim::DeviceConfig config;
     config.silent = true;
     start(config);
-    mem::At(4000, [] { QMGen2_StopRequest = 1; });
+    mem::At(4000, [] { QMGen2_RequestStop(); });
     EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_IDP, 20), 1);
     EXPECT_EQ(device->commands(), Commands{"IDP=20"});
     EXPECT_EQ(mem::NowMs(), 4000);
@@ -69,21 +69,21 @@ TEST_F(DeviceCommandsTest, StopDuringTheFirstWaitEndsTheExchangeWithoutFailure) 
 TEST_F(DeviceCommandsTest, StopDuringFurtherWaitsSendsOnceMoreThenEnds) {
     start();
     device->scriptReplies("IDP=", {"BUSY"});
-    mem::At(2000, [] { QMGen2_StopRequest = 1; });
+    mem::At(2000, [] { QMGen2_RequestStop(); });
     EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_IDP, 20), 1);
     EXPECT_EQ(device->commands(), Commands(2, "IDP=20"));
 }
 
 TEST_F(DeviceCommandsTest, SaveWhileStoppedSendsNothing) {
     start();
-    QMGen2_StopRequest = 1;
+    QMGen2_RequestStop();
     EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SV, 2), 1);
     EXPECT_TRUE(device->commands().empty());
 }
 
 TEST_F(DeviceCommandsTest, QuitMakesTheExchangeFail) {
     start();
-    QMGen2_QuitRequest = 1;
+    QMGen2_RequestQuit();
     EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2), -1);
     EXPECT_EQ(device->commands(), Commands{"SDP=2"});
 }
@@ -139,7 +139,7 @@ TEST_F(DeviceCommandsTest, NumericReadWithoutAnyLineFailsWithZero) {
 
 TEST_F(DeviceCommandsTest, NumericReadUnderStopSendsFiveTimesAndKeepsTheValue) {
     start();
-    QMGen2_StopRequest = 1;
+    QMGen2_RequestStop();
     uint32_t value = 77;
     EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), 1);
     EXPECT_EQ(value, 77u);

@@ -177,6 +177,15 @@ const FineEndCase fineEndCases[] = {
     // Six steps that barely move the reading: it ends at 726, inside the band, and is saved.
     {"SixStepsEndingInsideTheBand", {}, {"720", "731", "730", "729", "728", "727", "726"}, true,
      {"IDP=1", "RS", "SV=2"}},
+    // Six steps that end at a bound of the band, or one count beyond it.
+    {"SixStepsEndingAtTheUpperBound", {}, {"725", "727", "728", "729", "730", "731", "732"}, true,
+     {"IDP=1", "RS", "SV=2"}},
+    {"SixStepsEndingOneAboveTheUpperBound", {}, {"725", "728", "729", "730", "731", "732", "733"}, false,
+     {"IDP=1", "RS"}},
+    {"SixStepsEndingAtTheLowerBound", {}, {"620", "617", "616", "615", "614", "613", "612"}, true,
+     {"DDP=1", "RS", "SV=2"}},
+    {"SixStepsEndingOneBelowTheLowerBound", {}, {"620", "616", "615", "614", "613", "612", "611"}, false,
+     {"DDP=1", "RS"}},
 };
 // clang-format on
 
@@ -207,13 +216,13 @@ TEST_P(FineEndTest, SavedAndDoneOnlyWhenTheStandingReadingLiesInTheBand) {
         EXPECT_EQ(solutionLed(), VAL_GREEN);
         EXPECT_EQ(device.savedSV(), 2);
         EXPECT_TRUE(popups().empty());
-        EXPECT_EQ(end.outcome, CAL_OUTCOME_DONE);
+        EXPECT_EQ(end.outcome.result, CAL_OUTCOME_DONE);
     } else {
         EXPECT_EQ(messages(), kSolutionWaitingText);
         EXPECT_EQ(solutionLed(), VAL_RED);
         EXPECT_EQ(device.saveCount(), 0);
         EXPECT_EQ(popups(), std::vector<std::string>{kLimitPopup});
-        EXPECT_EQ(end.outcome, CAL_OUTCOME_FAILED);
+        EXPECT_EQ(end.outcome.result, CAL_OUTCOME_FAILED);
     }
 }
 
@@ -257,5 +266,5 @@ TEST_F(TruthTest, StopAfterTheSaveWentOutReportsWhatTheDeviceAnswered) {
     EXPECT_EQ(messages(), kSolutionDoneText);
     EXPECT_EQ(solutionLed(), VAL_GREEN);
     ASSERT_EQ(events.back().kind, CAL_EVENT_END);
-    EXPECT_EQ(events.back().outcome, CAL_OUTCOME_DONE);
+    EXPECT_EQ(events.back().outcome.result, CAL_OUTCOME_DONE);
 }

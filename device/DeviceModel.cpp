@@ -3,7 +3,7 @@
 // Invariants: both channel readings stay within 0..1023; selected_ is 1 or 2;
 // pending_ holds the bytes of the command being received, never a CR or LF.
 // Once unplugged_ is set nothing is recorded or sent again.
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <charconv>
