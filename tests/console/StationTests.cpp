@@ -382,13 +382,20 @@ TEST_F(StationTest, NoEditsWhileACalibrationRuns) {
     openStation(); // left open over the run
     type(STATION_OPERATOR_NAME, "Ada Tester");
 
-    bool itemDuringRun = true, okDuringRun = true, otherPanelDuringRun = false;
-    std::string messageDuringRun;
+    bool itemDuringRun = true, okDuringRun = true, otherPanelDuringRun = false, openAfterOk = false;
+    std::string messageDuringRun, messageAfterOk, settingsAfterOk;
+    const std::string settingsBefore = settings();
     mem::At(mem::NowMs() + 5000, [&] {
         itemDuringRun = mem::MenuItemEnabled(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS);
         okDuringRun = mem::Enabled(Station(), STATION_OK);
         messageDuringRun = panelMessage();
         mem::Press(Station(), STATION_OK); // dimmed: nothing happens
+        // An OK that reaches its callback all the same (a commit already on
+        // its way when the run began) saves nothing either.
+        Station_OkCallBack(Station(), STATION_OK, EVENT_COMMIT, nullptr, 0, 0);
+        settingsAfterOk = settings();
+        messageAfterOk = panelMessage();
+        openAfterOk = Station() > 0;
         mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS);
         otherPanelDuringRun = mem::PanelCount() != 2;
     });
@@ -399,6 +406,9 @@ TEST_F(StationTest, NoEditsWhileACalibrationRuns) {
     EXPECT_FALSE(okDuringRun);
     EXPECT_FALSE(otherPanelDuringRun);
     EXPECT_EQ(messageDuringRun, "A calibration is running: the details can be saved when it has ended.");
+    EXPECT_EQ(settingsAfterOk, settingsBefore);
+    EXPECT_EQ(messageAfterOk, messageDuringRun);
+    EXPECT_TRUE(openAfterOk);
     EXPECT_EQ(settings().find("Ada Tester"), std::string::npos);
 
     // After the run both work again.

@@ -109,21 +109,28 @@ TEST_F(TestInfoFile, MissingFileIsCreatedWithTheDefaults) {
 
 // A save whose write falls short (a full disk) leaves the old file whole,
 // also when the file is larger than the stream's buffer, part of which
-// already reached the disk before the write failed.
+// already reached the disk before the write failed. The file is as large
+// as the module still reads (it refuses one larger than its ten lines can
+// be, 5010 bytes, and would then save nothing at all).
 TEST_F(TestInfoFile, SaveThatFallsShortLeavesTheOldFileWhole) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) that makes a write fall short";
 #else
     std::string large = kDefault;
-    while (large.size() < 10000)
+    while (large.size() + 13 <= 5010)
         large += "Filler line\r\n";
     SetContent(large);
-    EXPECT_EQ(0, RunWithFileSizeLimit(5000, [] {
+    EXPECT_EQ(0, RunWithFileSizeLimit(2000, [] {
                   QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr);
                   return 0;
               }));
     EXPECT_EQ(large, Content());
     EXPECT_TRUE(Others().empty());
+
+    // Without the limit the same save goes through: the file is one the module saves to.
+    EXPECT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+    EXPECT_EQ(3, ReadInt(QMGEN2_TEST_INFO_COM_PORT));
+    EXPECT_EQ(large.size(), Content().size());
 #endif
 }
 
