@@ -27,6 +27,20 @@ inline constexpr char QMGEN2_TEXT_SOLUTION_STOPPED[] = "Solution Calibration was
 inline constexpr char QMGEN2_TEXT_COMM_FAILURE[] = "Unable to communicate with QMG2 device.";
 // RS has always reported with its own wording; kept as it is.
 inline constexpr char QMGEN2_TEXT_RS_FAILURE[] = "Unable to communicate with QM2 device.";
+// The device's own line, quoted (%s), when it decided how a step ended.
+inline constexpr char QMGEN2_TEXT_DEVICE_REFUSED[] = "The device refused %s: \"%s\"";
+inline constexpr char QMGEN2_TEXT_NOT_A_READING[] = "The device's answer to %s is not a reading: \"%s\"";
+inline constexpr char QMGEN2_TEXT_UNASKED_LINE[] =
+    "The device sent a line that answers no request (before or during %s): \"%s\"";
+// The blank value read with GB leaves no target for the solution calibration.
+inline constexpr char QMGEN2_TEXT_GB_NOT_POSITIVE[] =
+    "The device's blank value (GB) is %d: run the blank calibration again before the solution calibration.";
+inline constexpr char QMGEN2_TEXT_GB_NOT_BELOW[] =
+    "The device's blank value (GB) is %u, not below the %u counts of the solution current: check the "
+    "current entered and run the blank calibration again.";
+// The link was lost after SV= went out and before its answer.
+inline constexpr char QMGEN2_TEXT_OUTCOME_UNKNOWN[] =
+    "unknown: the device may have saved; check it before use";
 // Added on a line after the outcome's text, followed by the location, when
 // the record's row or the certificate cannot be written.
 inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] = "Calibration record not written: ";
@@ -98,6 +112,12 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_SOLUTION_STOPPED,
     QMGEN2_TEXT_COMM_FAILURE,
     QMGEN2_TEXT_RS_FAILURE,
+    QMGEN2_TEXT_DEVICE_REFUSED,
+    QMGEN2_TEXT_NOT_A_READING,
+    QMGEN2_TEXT_UNASKED_LINE,
+    QMGEN2_TEXT_GB_NOT_POSITIVE,
+    QMGEN2_TEXT_GB_NOT_BELOW,
+    QMGEN2_TEXT_OUTCOME_UNKNOWN,
     QMGEN2_TEXT_RECORD_NOT_WRITTEN,
     QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN,
     QMGEN2_TEXT_LIMIT_TITLE,
