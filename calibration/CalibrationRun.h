@@ -13,6 +13,7 @@
 
 #include "calibration/CalibrationEvents.h"
 #include "programstate/QMGen2State.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
 #include <cstddef>
@@ -21,8 +22,7 @@
 #include <system_error>
 #include <type_traits>
 
-inline constexpr int CALIBRATION_SETTING_SIZE =
-    500; // a settings text value is shorter than its 500-byte line
+inline constexpr int CALIBRATION_SETTING_SIZE = QMGEN2_TEST_INFO_LINE_SIZE; // holds any settings text value
 inline constexpr int CALIBRATION_CERTIFICATE_NUMBER_SIZE = 32;
 
 struct CalibrationBand {

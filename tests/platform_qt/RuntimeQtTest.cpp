@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -540,6 +541,18 @@ TEST(RuntimeQtGuardLife, GuardThatCannotBeSetUpFailsWithOneLine) {
         {"link", [](const std::string &p) { fs::create_symlink("elsewhere", p); },
          [](const fs::path &p) {
              return fs::is_symlink(fs::symlink_status(p)) && !fs::exists(p.parent_path() / "elsewhere");
+         }},
+        // The lock is cut and rewritten: a second name of another file is never taken for it.
+        {"hard link",
+         [](const std::string &p) {
+             std::ofstream(fs::path(p).parent_path() / "precious") << "precious";
+             fs::create_hard_link(fs::path(p).parent_path() / "precious", p);
+         },
+         [](const fs::path &p) {
+             std::ifstream in(p.parent_path() / "precious");
+             std::string text;
+             std::getline(in, text);
+             return text == "precious" && fs::hard_link_count(p) == 2;
          }},
     };
     for (const auto &c : cases) {
