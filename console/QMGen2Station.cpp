@@ -38,6 +38,7 @@ const StationField fields[] = {
     {STATION_CERTIFICATE_LOCATION, QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, "Certificate Storage Location"},
 };
 constexpr int fieldCount = static_cast<int>(sizeof fields / sizeof fields[0]);
+const char approachName[] = "Approach";
 
 // A settings text value is shorter than its 500-byte line; an entry read
 // into more room than that shows a value that is too long as too long.
@@ -46,6 +47,9 @@ constexpr int entrySize = 2 * valueSize;
 
 char shown[fieldCount][entrySize];
 bool calibrating = false;
+// The approach: as the file held it when the panel opened, and as chosen now.
+bool approachQuickShown = false;
+bool approachQuick = false;
 
 void TrimSpacesAndTabs(char *text) {
     const size_t lead = std::strspn(text, " \t");
@@ -73,7 +77,8 @@ const char *KeyInValue(const char *value) {
         if (std::strstr(value, key) != nullptr)
             return key;
     }
-    return nullptr;
+    return std::strstr(value, QMGEN2_TEST_INFO_APPROACH_KEY) != nullptr ? QMGEN2_TEST_INFO_APPROACH_KEY
+                                                                        : nullptr;
 }
 
 // Writes the reason into `message` and returns false when `value` may not
@@ -118,6 +123,11 @@ bool SaveValue(const StationField &field, const char *value) {
            std::strcmp(stored, value) == 0;
 }
 
+void ShowApproach(void) {
+    SetCtrlVal(QMGen2_StationPanelHandle, STATION_APPROACH,
+               approachQuick ? QMGEN2_TEXT_APPROACH_QUICK : QMGEN2_TEXT_APPROACH_AS_SPECIFIED);
+}
+
 void SetCalibrating(bool running) {
     calibrating = running;
     const int dimmed = running ? 1 : 0;
@@ -147,6 +157,8 @@ int QMGen2StationMain(void) {
         ReadEntry(fields[i], shown[i]);
         TrimSpacesAndTabs(shown[i]);
     }
+    approachQuickShown = approachQuick = QMGEN2_Test_Info_GetApproachQuick() == 1;
+    ShowApproach();
     ShowPanelMessage("");
     if (calibrating)
         SetCalibrating(true);
@@ -223,8 +235,24 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
         std::memcpy(shown[i], values[i], sizeof shown[i]);
         SetCtrlVal(QMGen2_StationPanelHandle, fields[i].control, values[i]);
     }
+    if (approachQuick != approachQuickShown) {
+        if (QMGEN2_Test_Info_SaveApproachQuick(approachQuick ? 1 : 0) != 1) {
+            std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_SAVE_FAILED, approachName);
+            ShowPanelMessage(message);
+            return 0;
+        }
+        approachQuickShown = approachQuick;
+    }
     QMGen2_CloseStationPanel();
     QMGen2_ShowStationSummary();
+    return 0;
+}
+
+int Station_ApproachCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT || QMGen2_StationPanelHandle <= 0)
+        return 0;
+    approachQuick = !approachQuick;
+    ShowApproach();
     return 0;
 }
 

@@ -44,6 +44,7 @@ char operatorName[kLineSize];
 char certificateLocation[kLineSize];
 char productName[kLineSize];
 char partNumber[kLineSize];
+char approach[kLineSize];
 
 // Indexed by item number.
 const Item items[] = {
@@ -57,9 +58,14 @@ const Item items[] = {
     {"Blank Current (mA): ", "Blank Current (mA):", "Blank Current (mA): %s\r\n", Kind::Current, nullptr},
     {"Solution Current (mA): ", "Solution Current (mA):", "Solution Current (mA): %s\r\n", Kind::Current,
      nullptr},
+    // Not a numbered item: its line is there only while the quick approach is chosen.
+    {"Approach: ", QMGEN2_TEST_INFO_APPROACH_KEY, "Approach: %s\r\n", Kind::Text, approach},
 };
-constexpr int kItemCount = static_cast<int>(sizeof items / sizeof items[0]);
-static_assert(kItemCount == QMGEN2_TEST_INFO_ITEM_COUNT);
+constexpr int kItemCount = QMGEN2_TEST_INFO_ITEM_COUNT; // the numbered items
+constexpr int kApproachItem = kItemCount;
+constexpr int kTableSize = static_cast<int>(sizeof items / sizeof items[0]);
+static_assert(kTableSize == kItemCount + 1);
+constexpr char kApproachQuick[] = "quick";
 
 // Written one by one, in this order, when the file is missing or empty.
 const char *const defaultTexts[] = {
@@ -350,7 +356,9 @@ int QMGEN2_Test_Info_FileExists(void) {
     return !testInfoFileName.empty() && FileExists(testInfoFileName.c_str(), &size) == 1 && size > 0 ? 1 : 0;
 }
 
-int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
+// The two operations on any item of the table; `itemLimit` bounds the
+// numbers accepted.
+static int GetItem(int item, int itemLimit, int *intValue, const char **textValue) {
     QMGEN2_Test_Info_SetupFileName();
     long long size = 0;
     if (EnsureFile(size) != 1)
@@ -359,7 +367,7 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
     bool openFailed = false;
     if (ReadContent(size, content, openFailed) != 1)
         return openFailed ? FailRead(intValue, textValue) : -1;
-    if (item < 0 || item >= kItemCount)
+    if (item < 0 || item >= itemLimit)
         return FailRead(intValue, textValue);
 
     const Item &entry = items[item];
@@ -383,7 +391,7 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
     return 1;
 }
 
-int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue) {
+static int SaveItem(int item, int itemLimit, int intValue, const char *textValue) {
     QMGEN2_Test_Info_SetupFileName();
     long long size = 0;
     if (EnsureFile(size) != 1)
@@ -395,7 +403,7 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
         return -1;
     if (!output.Reserve(static_cast<std::size_t>(size) * 2 + 1))
         return -1;
-    if (item < 0 || item >= kItemCount)
+    if (item < 0 || item >= itemLimit)
         return -1;
 
     const Item &entry = items[item];
@@ -441,6 +449,69 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
         CVI_CloseFile(handle);
     }
     return 1;
+}
+
+int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
+    return GetItem(item, kItemCount, intValue, textValue);
+}
+
+int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue) {
+    return SaveItem(item, kItemCount, intValue, textValue);
+}
+
+int QMGEN2_Test_Info_GetApproachQuick(void) {
+    if (QMGEN2_Test_Info_FileExists() != 1)
+        return 0;
+    const char *value = nullptr;
+    if (GetItem(kApproachItem, kTableSize, nullptr, &value) != 1 || value == nullptr)
+        return 0;
+    const char *begin = value + std::strspn(value, " \t");
+    const size_t length = std::strlen(kApproachQuick);
+    return std::strncmp(begin, kApproachQuick, length) == 0 &&
+                   begin[length + std::strspn(begin + length, " \t")] == '\0'
+               ? 1
+               : 0;
+}
+
+int QMGEN2_Test_Info_SaveApproachQuick(int quick) {
+    QMGEN2_Test_Info_SetupFileName();
+    long long size = 0;
+    if (quick == 1) {
+        // The line must never take the file past what a read accepts.
+        const long long line = static_cast<long long>(std::strlen(items[kApproachItem].readKey) +
+                                                      std::strlen(kApproachQuick) + 2);
+        if (EnsureFile(size) != 1 ||
+            (size + line + 2 > kMaxFileSize && QMGEN2_Test_Info_GetApproachQuick() != 1))
+            return -1;
+        SaveItem(kApproachItem, kTableSize, 0, kApproachQuick);
+        return QMGEN2_Test_Info_GetApproachQuick() == 1 ? 1 : -1;
+    }
+    // As specified: the file goes back to holding no approach at all. The
+    // line of the first key is taken out whole; every other byte stays.
+    if (QMGEN2_Test_Info_FileExists() != 1)
+        return 1;
+    if (FileExists(testInfoFileName.c_str(), &size) != 1)
+        return -1;
+    CallBuffer content;
+    bool openFailed = false;
+    if (ReadContent(size, content, openFailed) != 1)
+        return -1;
+    char *found = std::strstr(content.data, QMGEN2_TEST_INFO_APPROACH_KEY);
+    if (found == nullptr)
+        return 1;
+    char *begin = found;
+    while (begin > content.data && !IsLineEnd(begin[-1]))
+        --begin;
+    const char *end = QMGEN2_Test_Info_NextLine(found);
+    const size_t length = std::strlen(content.data);
+    const size_t kept = static_cast<size_t>(begin - content.data) + (content.data + length - end);
+    std::memmove(begin, end, std::strlen(end) + 1);
+    int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_WRITE_TRUNCATE);
+    if (handle >= 0) {
+        CVI_WriteFile(handle, content.data, static_cast<long long>(kept));
+        CVI_CloseFile(handle);
+    }
+    return QMGEN2_Test_Info_GetApproachQuick() == 0 ? 1 : -1;
 }
 
 const char *QMGEN2_Test_Info_SaveKey(int item) {
