@@ -26,9 +26,10 @@ constexpr double steepestPlanned = 4.0; // counts a step: the first adjustment i
 constexpr uint32_t nearEnough = 2;      // counts from the centre: no further step is worth its 4 s
 constexpr int stepsMax = 8;             // then the reading stands where it is (or the stages take over)
 // A reading departs from the estimate when its move differs from the one
-// predicted by more than two readings' rounding, the estimate's own
-// uncertainty (a count over the steps it was learnt from, times the steps of
-// this one) and a share of the move for a response that is not quite linear.
+// predicted by more than two readings' rounding and noise (as two readings
+// of one setting showed it), the estimate's own uncertainty (a count and
+// that noise over the steps it was learnt from, times the steps of this
+// one) and a share of the move for a response that is not quite linear.
 constexpr double roundingOfTwoReadings = 2.0;
 constexpr double nonLinearShare = 0.15;
 
@@ -97,6 +98,7 @@ QuickApproachEnd FallBack() {
 
 QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals) {
     Estimate estimate;
+    double noiseSeen = 0; // counts between two readings of one setting
     for (int steps = 0;; ++steps) {
         const bool inBand = InBand(band, *reading);
         // The limit comes first, as in the stages: even under a stop request.
@@ -108,7 +110,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         }
         const bool raise = *reading < band.centre;
         const uint32_t distance = raise ? band.centre - *reading : *reading - band.centre;
-        if (inBand && distance <= nearEnough)
+        if (inBand && distance <= std::fmax(nearEnough, noiseSeen))
             return QUICK_SAVE;
         if (QMGen2_StopRequest == 1)
             return QUICK_STOPPED;
@@ -131,12 +133,33 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         if (QMGen2_StopRequest == 1)
             continue; // the reading is the old one: the tests above end the run
 
-        const double moved =
+        double moved =
             raise ? static_cast<double>(*reading) - before : static_cast<double>(before) - *reading;
+        if (probing) {
+            // A second reading, a pause later and with no step between: a
+            // reading that is still moving the step's way is a lagging
+            // device, which no estimate of one step describes. Otherwise
+            // the two readings of the same setting halve the noise.
+            const uint32_t first = *reading;
+            CalibrationPause(4);
+            if (ReadRSValue(reading) != 1)
+                return QUICK_FAILED;
+            if (QMGen2_StopRequest == 1)
+                continue;
+            const double further =
+                raise ? static_cast<double>(*reading) - first : static_cast<double>(first) - *reading;
+            if (further > roundingOfTwoReadings)
+                return FallBack();
+            moved += further / 2;
+            noiseSeen = std::fabs(further);
+        }
         if (!probing) {
             const double expected = choice.payload * countsPerStep;
-            const double explained =
-                roundingOfTwoReadings + choice.payload / estimate.sumSteps + nonLinearShare * expected;
+            // Each reading may be off by the noise seen, and so may the
+            // estimate, over the steps it was learnt from.
+            const double explained = roundingOfTwoReadings + 2 * noiseSeen +
+                                     choice.payload * (1 + noiseSeen) / estimate.sumSteps +
+                                     nonLinearShare * expected;
             if (std::fabs(moved - expected) > explained)
                 return FallBack();
         } else if (moved <= 0) {
