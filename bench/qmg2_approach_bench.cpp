@@ -16,9 +16,9 @@
 #include "comm/HostDevComm.h"
 #include "console/QMGen2Connection.h"
 #include "console/QMGen2Main.h"
+#include "device/DeviceModel.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
-#include "sim/DeviceModel.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <algorithm>
@@ -110,7 +110,10 @@ Result RunOnce(const Response &response, int startReading, bool quick, const fs:
             result.distance = static_cast<long long>(device.reading()) - band.centre;
             const auto truth = static_cast<uint32_t>(device.reading());
             result.doneOutsideBand = result.outcome == "done" && (truth < band.lower || truth > band.upper);
-            result.ran = true;
+            // A row whose run never reached the device's steps (an entry or
+            // GB that the program refuses) measures nothing.
+            result.ran = std::find(device.commands().begin() + static_cast<long>(before),
+                                   device.commands().end(), "SDP=2") != device.commands().end();
         }
         QMGen2_ShutDown();
     }
@@ -146,7 +149,7 @@ int main() {
         {"1.5 counts/step", [](DeviceConfig &c) { c.countsPerStep = 1.5; }},
         {"2.5 counts/step", [](DeviceConfig &c) { c.countsPerStep = 2.5; }},
         {"3.3 counts/step", [](DeviceConfig &c) { c.countsPerStep = 3.3; }},
-        {"saturating 150 (19.5 mA, GB 0)", [](DeviceConfig &c) { c.saturationCounts = 150; }, "19.5", 0},
+        {"saturating 150 (19.5 mA, GB 5)", [](DeviceConfig &c) { c.saturationCounts = 150; }, "19.5", 5},
         {"3/step saturating 300",
          [](DeviceConfig &c) {
              c.countsPerStep = 3;
@@ -170,7 +173,7 @@ int main() {
     };
     // Starting readings around the target 672 (band 612..732): below the
     // band, inside it below and above the centre, above the band. The
-    // saturating row at 19.5 mA (target 992, band 932..1023) starts lower.
+    // saturating row at 19.5 mA with GB 5 (target 987, band 927..1023) starts lower.
     const int starts[] = {560, 650, 700, 790};
     const int saturatedStarts[] = {850, 900, 950, 1010};
 
@@ -186,8 +189,10 @@ int main() {
             const Result stages = RunOnce(response, start, false, scratch);
             const Result quick = RunOnce(response, start, true, scratch);
             if (!stages.ran || !quick.ran) {
-                std::fprintf(stderr, "qmg2_approach_bench: %s from %d could not be run\n", response.name,
-                             start);
+                std::fprintf(
+                    stderr,
+                    "qmg2_approach_bench: %s from %d could not be run (the calibration never began)\n",
+                    response.name, start);
                 return 2;
             }
             ++rows;

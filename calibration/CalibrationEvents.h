@@ -16,11 +16,34 @@ enum CalibrationEventKind {
     CAL_EVENT_READING, // an RS reading was taken (value)
     CAL_EVENT_UNDONE,  // solution: the last step was undone; the device stands at the reading before it
                        // (value)
-    CAL_EVENT_END,     // the procedure ended (outcome, text)
+    CAL_EVENT_END,     // the procedure ended (outcome)
     CAL_EVENT_POPUP,   // a popup told the operator why the run cannot go on (text)
 };
 
-enum CalibrationOutcome { CAL_OUTCOME_DONE, CAL_OUTCOME_FAILED, CAL_OUTCOME_STOPPED };
+// How a run ended.
+enum CalibrationResult {
+    CAL_OUTCOME_DONE,    // the device acknowledged the save
+    CAL_OUTCOME_FAILED,  // it ended before the save, or the device did not save
+    CAL_OUTCOME_STOPPED, // the operator stopped it before the save went out
+    CAL_OUTCOME_UNKNOWN, // the link was lost after the save went out: it may or may not have saved
+};
+
+inline constexpr int CAL_OUTCOME_MESSAGE_SIZE = 1000;
+inline constexpr int CAL_OUTCOME_DEVICE_LINE_SIZE = 100;
+
+// The outcome of one run, as the steps of the run found it. Produced once
+// per run (calibration/CalibrationSteps.cpp) and carried by CAL_EVENT_END to
+// the panel's followers, the record and the certificate.
+struct CalibrationOutcome {
+    CalibrationResult result = CAL_OUTCOME_FAILED;
+    // What told the operator why: the done or stopped text, the failing
+    // step's text, or the popup's message. NUL-terminated.
+    char message[CAL_OUTCOME_MESSAGE_SIZE] = "";
+    // The device's line that decided a failure (a refusal, a line that is no
+    // reading), printable: non-printable bytes as \xHH, cut with "..." when
+    // long; "" when no line of the device decided it.
+    char deviceLine[CAL_OUTCOME_DEVICE_LINE_SIZE] = "";
+};
 
 struct CalibrationEvent {
     CalibrationEventKind kind;
@@ -32,8 +55,7 @@ struct CalibrationEvent {
     float current;                         // CURRENT: mA as entered
     uint32_t target, lower, upper, centre; // BAND
     CalibrationOutcome outcome;            // END
-    const char *text;                      // END: the report text (done or stopped); nullptr after a failure
-                                           // POPUP: the popup's message
+    const char *text;                      // POPUP: the popup's message
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);

@@ -98,29 +98,16 @@ void ReadLocation(char *to, size_t size) {
     QMGEN2_Test_Info_GetTrimmedText(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, to, static_cast<int>(size));
 }
 
-// The text that told the operator how the run ended.
-void ReadOutcomeText(const CalibrationEvent &end) {
-    if (end.outcome != CAL_OUTCOME_FAILED) {
-        CopyText(run.outcomeText, sizeof run.outcomeText, end.text);
-    } else if (run.popupText[0] != '\0') {
-        CopyText(run.outcomeText, sizeof run.outcomeText, run.popupText);
-    } else if (GetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, run.outcomeText,
-                          static_cast<int>(sizeof run.outcomeText)) < 0) {
-        run.outcomeText[0] = '\0';
-    }
-}
-
 void EndRun(const CalibrationEvent &end) {
     ReadLocation(run.location, sizeof run.location);
     if (run.location[0] == '\0')
         return;
     run.outcome = end.outcome;
     FormatNow(run);
-    ReadOutcomeText(end);
     ReadSetting(QMGEN2_TEST_INFO_OPERATOR_NAME, run.operatorName, sizeof run.operatorName);
     ReadSetting(QMGEN2_TEST_INFO_PRODUCT_NAME, run.productName, sizeof run.productName);
     ReadSetting(QMGEN2_TEST_INFO_PART_NUMBER, run.partNumber, sizeof run.partNumber);
-    if (run.outcome == CAL_OUTCOME_DONE)
+    if (run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN)
         CalibrationCertificate_Issue(run);
     CalibrationRecord_Append(run);
 }
@@ -164,7 +151,6 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         run.asLeft = event.value;
         break;
     case CAL_EVENT_POPUP:
-        CopyText(run.popupText, sizeof run.popupText, event.text);
         break;
     case CAL_EVENT_END:
         EndRun(event);
@@ -176,6 +162,17 @@ std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &r) {
     if (!r.asLeft || !r.band)
         return std::nullopt;
     return static_cast<long long>(*r.asLeft) - static_cast<long long>(r.band->target);
+}
+
+std::optional<double> CalibrationRun_DeviationMilliampere(const CalibrationRun &r) {
+    const std::optional<long long> d = CalibrationRun_Deviation(r);
+    return d ? std::optional<double>(static_cast<double>(*d) / CALIBRATION_COUNTS_PER_MA) : std::nullopt;
+}
+
+std::optional<double> CalibrationRun_DeviationPercentOfSpan(const CalibrationRun &r) {
+    const std::optional<long long> d = CalibrationRun_Deviation(r);
+    return d ? std::optional<double>(static_cast<double>(*d) * 100.0 / CALIBRATION_SPAN_COUNTS)
+             : std::nullopt;
 }
 
 std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &r, long long sent) {

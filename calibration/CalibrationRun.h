@@ -13,6 +13,7 @@
 
 #include "calibration/CalibrationEvents.h"
 #include "programstate/QMGen2State.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
 #include <cstddef>
@@ -21,8 +22,7 @@
 #include <system_error>
 #include <type_traits>
 
-inline constexpr int CALIBRATION_SETTING_SIZE =
-    500; // a settings text value is shorter than its 500-byte line
+inline constexpr int CALIBRATION_SETTING_SIZE = QMGEN2_TEST_INFO_LINE_SIZE; // holds any settings text value
 inline constexpr int CALIBRATION_CERTIFICATE_NUMBER_SIZE = 32;
 
 struct CalibrationBand {
@@ -41,12 +41,10 @@ struct CalibrationRun {
     std::optional<uint32_t> asFound, asLeft; // first RS reading; where the device stands, if read
     bool stepped = false;                    // an SDP=, IDP=, DDP= or SV= step went out
     long long idpSent = 0, ddpSent = 0;      // sum of n over every IDP=n / DDP=n sent
-    char popupText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
     // Filled at the end.
-    CalibrationOutcome outcome = CAL_OUTCOME_FAILED;
-    char endedAt[96] = ""; // ISO 8601 local time with offset; "" when the clock cannot be read
-    char endDate[40] = ""; // the same day as YYYYMMDD
-    char outcomeText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
+    CalibrationOutcome outcome; // as the run's steps found it
+    char endedAt[96] = "";      // ISO 8601 local time with offset; "" when the clock cannot be read
+    char endDate[40] = "";      // the same day as YYYYMMDD
     char location[CALIBRATION_SETTING_SIZE] = "";
     char operatorName[CALIBRATION_SETTING_SIZE] = "";
     char productName[CALIBRATION_SETTING_SIZE] = "";
@@ -59,6 +57,10 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event);
 
 // Figures derived from a run; empty when the run did not reach them.
 std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &run); // as left - target, counts
+// The same in mA and in percent of the 16 mA span. Both quotients are exact
+// in binary, so the shortest form of either is its exact value.
+std::optional<double> CalibrationRun_DeviationMilliampere(const CalibrationRun &run);
+std::optional<double> CalibrationRun_DeviationPercentOfSpan(const CalibrationRun &run);
 std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &run, long long sent);
 
 inline constexpr double CALIBRATION_COUNTS_PER_MA = 64.0;

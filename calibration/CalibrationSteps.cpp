@@ -25,29 +25,65 @@ const char *const rsFailureText = QMGEN2_TEXT_RS_FAILURE;
 
 // What the reports act on, per procedure.
 struct ProcedureReport {
-    int indicator;
-    int *blinking;
-    int *colour;
+    QMGen2Indicator indicator;
     const char *doneText;
     const char *stoppedText;
 };
 
-const ProcedureReport blankReport = {PANEL_BLANK_CAL_LED, &QMGen2_BlankCalLedBlinking,
-                                     &QMGen2_BlankCalLedColor, QMGEN2_TEXT_BLANK_DONE,
+const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_DONE,
                                      QMGEN2_TEXT_BLANK_STOPPED};
-const ProcedureReport solutionReport = {PANEL_SOLUTION_CAL_LED, &QMGen2_SolutionCalLedBlinking,
-                                        &QMGen2_SolutionCalLedColor, QMGEN2_TEXT_SOLUTION_DONE,
+const ProcedureReport solutionReport = {QMGEN2_INDICATOR_SOLUTION, QMGEN2_TEXT_SOLUTION_DONE,
                                         QMGEN2_TEXT_SOLUTION_STOPPED};
 
 const ProcedureReport &ReportOf(int procedure) {
     return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
 }
 
-// The stored colour and the on-colour always change together.
-void SetIndicator(const ProcedureReport &report, int blinking, int colour) {
-    *report.blinking = blinking;
-    *report.colour = colour;
-    SetCtrlAttribute(QMGen2_PanelHandle, report.indicator, ATTR_ON_COLOR, colour);
+// The outcome of the run in progress. BeginCalibration clears it; a failing
+// step or popup leaves its message here, and the report that ends the run
+// sets the result.
+CalibrationOutcome outcome;
+
+void CopyText(char *to, size_t size, const char *from) {
+    std::snprintf(to, size, "%s", from != nullptr ? from : "");
+}
+
+// A step failed: its text is what tells the operator why.
+void NoteFailure(const char *message, const char *deviceLine = "") {
+    CopyText(outcome.message, sizeof outcome.message, message);
+    CopyText(outcome.deviceLine, sizeof outcome.deviceLine, deviceLine);
+}
+
+// The text of an exchange that a line of the device decided (a refusal, a
+// line that is no reading, a line nobody asked for), into QMGen2_MessageText;
+// nullptr for the other endings, whose texts are the steps' own.
+const char *DeviceLineText(const DeviceExchange &x) {
+    const char *format = x.answer == DEVICE_REFUSED         ? QMGEN2_TEXT_DEVICE_REFUSED
+                         : x.answer == DEVICE_NOT_A_READING ? QMGEN2_TEXT_NOT_A_READING
+                         : x.answer == DEVICE_UNASKED       ? QMGEN2_TEXT_UNASKED_LINE
+                                                            : nullptr;
+    if (format == nullptr)
+        return nullptr;
+    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, format, x.command, x.line);
+    return QMGen2_MessageText;
+}
+
+// A failed exchange: its text into the message box and the outcome; -1.
+int FailExchange(const DeviceExchange &x, const char *ownText) {
+    const char *text = DeviceLineText(x);
+    NoteFailure(text != nullptr ? text : ownText, text != nullptr ? x.line : "");
+    DisplayStatusMessage(outcome.message);
+    return -1;
+}
+
+// The end of the run: the result and the message it gives, and the panel's
+// indicator for it (green done, red failed or unknown, white stopped).
+void Conclude(int procedure, CalibrationResult result, const char *message) {
+    static const int colourOf[] = {VAL_GREEN, VAL_RED, VAL_WHITE, VAL_RED}; // by CalibrationResult
+    outcome.result = result;
+    if (message != nullptr)
+        CopyText(outcome.message, sizeof outcome.message, message);
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[result]);
 }
 
 struct InputModeStep {
@@ -61,8 +97,8 @@ const InputModeStep calibrationControls[] = {
     {PANEL_QUIT, INPUT_DIMMED},      {PANEL_DISCONNECT, INPUT_DIMMED},
 };
 
-int AcknowledgedStep(uint8_t code, int n) {
-    const int result = DEVICE_AcknowledgedExchange(code, n);
+int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
+    const int result = DEVICE_AcknowledgedExchange(code, n, x);
     CalibrationEvent step{};
     step.kind = CAL_EVENT_STEP;
     step.command = code;
@@ -71,8 +107,9 @@ int AcknowledgedStep(uint8_t code, int n) {
     CalibrationEvents_Emit(step);
     if (result == 1)
         return 1;
-    DisplayStatusMessage(commFailureText);
-    return -1;
+    if (x->answer == DEVICE_LINK_LOST)
+        return -1; // the caller reports: nobody knows whether the device saved
+    return FailExchange(*x, commFailureText);
 }
 
 // A value read from the device, unless the read ended on a stop request
@@ -106,22 +143,25 @@ void BeginCalibration(int procedure, const char *waitingText) {
     CalibrationEvents_Emit(begin);
     DimControlsForCalibration();
     DisplayStatusMessage(waitingText);
-    // Green before the flag, so that the first tick blinks to white.
-    SetIndicator(ReportOf(procedure), 1, VAL_GREEN);
-    QMGen2_StopRequest = 0;
+    outcome = CalibrationOutcome{};
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
+    QMGen2_ClearStopRequest();
 }
 
 int SendSDPCommand(int n) {
     QMGen2_SelectedSDP = n;
-    return AcknowledgedStep(HOST_DEV_CMD_SDP, n);
+    DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_SDP, n, &x);
 }
 
 int SendIDPCommand(int n) {
-    return AcknowledgedStep(HOST_DEV_CMD_IDP, n);
+    DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_IDP, n, &x);
 }
 
 int SendDDPCommand(int n) {
-    return AcknowledgedStep(HOST_DEV_CMD_DDP, n);
+    DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_DDP, n, &x);
 }
 
 int SendSVCommand(int procedure) {
@@ -130,19 +170,29 @@ int SendSVCommand(int procedure) {
         return 1;
     }
     // Once sent, the device has saved or not, whatever Stop did meanwhile.
-    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure) != 1)
+    DeviceExchange x;
+    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure, &x) != 1) {
+        if (x.answer == DEVICE_LINK_LOST) {
+            DisplayStatusMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
+            Conclude(procedure, CAL_OUTCOME_UNKNOWN, QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        }
         return -1;
-    const ProcedureReport &report = ReportOf(procedure);
-    SetIndicator(report, 0, VAL_GREEN);
-    DisplayStatusMessage(report.doneText);
+    }
+    const char *done = ReportOf(procedure).doneText;
+    Conclude(procedure, CAL_OUTCOME_DONE, done);
+    DisplayStatusMessage(done);
     return 1;
 }
 
 int ReadRSValue(uint32_t *reading) {
-    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading) == 1) {
+    DeviceExchange x;
+    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading, &x) == 1) {
         EmitValue(CAL_EVENT_READING, *reading);
         return 1;
     }
+    if (DeviceLineText(x) != nullptr)
+        return FailExchange(x, nullptr);
+    NoteFailure(rsFailureText);
     DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, QMGen2_MessageText);
@@ -150,12 +200,17 @@ int ReadRSValue(uint32_t *reading) {
 }
 
 int ReadGBValue(uint32_t *gb) {
-    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb) == 1) {
+    DeviceExchange x;
+    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb, &x) == 1) {
         EmitValue(CAL_EVENT_GB, *gb);
         return 1;
     }
-    DisplayStatusMessage(commFailureText);
-    return -1;
+    return FailExchange(x, commFailureText);
+}
+
+void FailCalibrationStep(const char *text) {
+    NoteFailure(text);
+    DisplayStatusMessage(text);
 }
 
 int CalibrationPause(int seconds) {
@@ -169,21 +224,26 @@ int CalibrationPause(int seconds) {
 }
 
 void ReportCalibrationFailure(int procedure) {
-    SetIndicator(ReportOf(procedure), 0, VAL_RED);
+    Conclude(procedure, CAL_OUTCOME_FAILED, nullptr);
 }
 
 void ReportCalibrationStopped(int procedure) {
-    const ProcedureReport &report = ReportOf(procedure);
-    DisplayStatusMessage(report.stoppedText);
-    SetIndicator(report, 0, VAL_WHITE);
+    const char *stopped = ReportOf(procedure).stoppedText;
+    DisplayStatusMessage(stopped);
+    Conclude(procedure, CAL_OUTCOME_STOPPED, stopped);
+}
+
+void ShowCalibrationPopup(const char *title, const char *text) {
+    NoteFailure(text);
+    MessagePopup(title, text);
+    CalibrationEvent popup{};
+    popup.kind = CAL_EVENT_POPUP;
+    popup.text = text;
+    CalibrationEvents_Emit(popup);
 }
 
 void ShowCalibrationErrorPopup(void) {
-    CalibrationEvent popup{};
-    popup.kind = CAL_EVENT_POPUP;
-    popup.text = QMGEN2_TEXT_LIMIT;
-    MessagePopup(QMGEN2_TEXT_LIMIT_TITLE, popup.text);
-    CalibrationEvents_Emit(popup);
+    ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
 }
 
 void CountIDPStep(AdjustTotals *totals, int k) {
@@ -201,7 +261,7 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
     switch (ending) {
     case CalibrationSave:
         result = SendSVCommand(procedure);
-        if (result != 1)
+        if (result != 1 && outcome.result != CAL_OUTCOME_UNKNOWN)
             ReportCalibrationFailure(procedure);
         break;
     case CalibrationFailed:
@@ -212,16 +272,9 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
         result = 0;
         break;
     }
-    // The indicator's colour is the outcome: green done, red failed, white stopped.
-    const ProcedureReport &report = ReportOf(procedure);
     CalibrationEvent end{};
     end.kind = CAL_EVENT_END;
-    end.outcome = *report.colour == VAL_GREEN ? CAL_OUTCOME_DONE
-                  : *report.colour == VAL_RED ? CAL_OUTCOME_FAILED
-                                              : CAL_OUTCOME_STOPPED;
-    end.text = end.outcome == CAL_OUTCOME_DONE      ? report.doneText
-               : end.outcome == CAL_OUTCOME_STOPPED ? report.stoppedText
-                                                    : nullptr;
+    end.outcome = outcome;
     CalibrationEvents_Emit(end);
     RestoreControlsAfterCalibration();
     return result;
@@ -233,6 +286,6 @@ int StopCalibrationButtonCallBack(int panel, int control, int event, void *callb
     if (event != EVENT_COMMIT)
         return 0;
     SetInputMode(QMGen2_PanelHandle, PANEL_STOP_CAL, INPUT_DIMMED);
-    QMGen2_StopRequest = 1;
+    QMGen2_RequestStop();
     return 0;
 }

@@ -20,6 +20,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -29,18 +30,13 @@ const char *const popupTitle = QMGEN2_TEXT_ENTRY_TITLE;
 const char *const invalidText = QMGEN2_TEXT_ENTRY_INVALID;
 const char *const outOfRangeText = QMGEN2_TEXT_ENTRY_RANGE;
 
-inline constexpr uint32_t bandHalfWidth = 60;
+inline constexpr uint32_t bandHalfWidth = SOLUTION_BAND_HALF_WIDTH;
 inline constexpr uint32_t readingMax = 1023;
 inline constexpr int stageOneMaxSteps = 10; // the eleventh single step hits the limit
 inline constexpr int fineCounterMax = 10;   // the counter grows by 2 per step: six steps
 
-// The entry popups end the run; followers of the run learn why.
 void ShowEntryPopup(const char *text) {
-    MessagePopup(popupTitle, text);
-    CalibrationEvent popup{};
-    popup.kind = CAL_EVENT_POPUP;
-    popup.text = text;
-    CalibrationEvents_Emit(popup);
+    ShowCalibrationPopup(popupTitle, text);
 }
 
 bool IsDigit(char c) {
@@ -212,6 +208,19 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     if (ReadGBValue(&gb) != 1)
         return Outcome::Failed;
     run.band = SolutionBandFor(current, gb);
+    // A blank value of 0 or less, or one that leaves no counts above it, gives
+    // a target that means nothing for this device. (Under a stop the value
+    // was not read: the stop test below ends the run.)
+    char why[QMGEN2_MESSAGE_TEXT_SIZE];
+    if (QMGen2_StopRequest != 1 && (static_cast<int32_t>(gb) <= 0 || gb >= run.band.counts)) {
+        if (static_cast<int32_t>(gb) <= 0)
+            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_POSITIVE,
+                          static_cast<int>(static_cast<int32_t>(gb)));
+        else
+            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_BELOW, gb, run.band.counts);
+        FailCalibrationStep(why);
+        return Outcome::Failed;
+    }
     CalibrationEvent band{};
     band.kind = CAL_EVENT_BAND;
     band.target = run.band.target;

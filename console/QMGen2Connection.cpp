@@ -58,7 +58,6 @@ const SearchPhase savedPortPhase = {.timeoutEndsFurtherWaits = true};
 const SearchPhase scanPhase = {.timeoutEndsFurtherWaits = false};
 
 const int calibrationButtons[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL};
-const int calibrationLeds[] = {PANEL_BLANK_CAL_LED, PANEL_SOLUTION_CAL_LED};
 const int enabledOnConnect[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL, PANEL_DISCONNECT};
 
 template <int N> void SetInputModes(const int (&controls)[N], int mode) {
@@ -187,7 +186,7 @@ int ConnectToDeviceButtonCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT)
         return 0;
     DimCalibrationButtons();
-    QMGen2_StopRequest = 0;
+    QMGen2_ClearStopRequest();
     // The version shown (About, the calibration record) is always that of the
     // device connected now; one that gives none shows none.
     QMGen2_FirmwareVersionStr[0] = '\0';
@@ -212,15 +211,10 @@ int DisconnectDeviceButtonCallback(int, int, int event, void *, int, int) {
     SetInputMode(QMGen2_PanelHandle, PANEL_DISCONNECT, INPUT_DIMMED);
     SerialCom_Close();
     QMGen2_DeviceConnected = 0;
-    QMGen2_StopRequest = 0;
+    QMGen2_ClearStopRequest();
     SetCtrlVal(QMGen2_PanelHandle, PANEL_CONNECTED_LED, 0);
     DimCalibrationButtons();
-    for (int led : calibrationLeds)
-        SetCtrlAttribute(QMGen2_PanelHandle, led, ATTR_ON_COLOR, VAL_WHITE);
-    QMGen2_BlankCalLedBlinking = 0;
-    QMGen2_SolutionCalLedBlinking = 0;
-    QMGen2_BlankCalLedColor = VAL_WHITE;
-    QMGen2_SolutionCalLedColor = VAL_WHITE;
+    QMGen2_ResetIndicators();
     SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_ENABLED);
     DisplayStatusMessage(QMGEN2_TEXT_DISCONNECTED);
     return 0;

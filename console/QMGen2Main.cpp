@@ -23,18 +23,6 @@ const char mainResourceFile[] = "QuillmereGen2.uir";
 // Start-up dims these, in this order; Connect and QUIT keep the resource's state.
 const int dimmedAtStartUp[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL, PANEL_DISCONNECT};
 
-// The two calibration indicators that the timer blinks.
-struct BlinkingIndicator {
-    int *blinking;
-    int *color;
-    int control;
-};
-
-const BlinkingIndicator blinkingIndicators[] = {
-    {&QMGen2_BlankCalLedBlinking, &QMGen2_BlankCalLedColor, PANEL_BLANK_CAL_LED},
-    {&QMGen2_SolutionCalLedBlinking, &QMGen2_SolutionCalLedColor, PANEL_SOLUTION_CAL_LED},
-};
-
 } // namespace
 
 int QMGen2_StartUp(int argc, char *argv[]) {
@@ -64,26 +52,21 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     DisplayPanel(QMGen2_PanelHandle);
 
     systemSecondCount = 0;
-    QMGen2_QuitRequest = 0;
+    QMGen2_ClearQuitRequest();
     QMGen2_DeviceConnected = 0;
 
     SetCtrlAttribute(QMGen2_PanelHandle, PANEL_CONNECTED_LED, ATTR_OFF_COLOR, VAL_RED);
     SetCtrlAttribute(QMGen2_PanelHandle, PANEL_CONNECTED_LED, ATTR_ON_COLOR, VAL_GREEN);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_CONNECTED_LED, 0);
 
-    for (const BlinkingIndicator &indicator : blinkingIndicators)
-        SetCtrlAttribute(QMGen2_PanelHandle, indicator.control, ATTR_ON_COLOR, VAL_WHITE);
-    for (const BlinkingIndicator &indicator : blinkingIndicators) {
-        *indicator.blinking = 0;
-        *indicator.color = VAL_WHITE;
-    }
+    QMGen2_ResetIndicators();
 
     HOST_DEV_COMM_Init();
 
     for (int control : dimmedAtStartUp)
         SetInputMode(QMGen2_PanelHandle, control, INPUT_DIMMED);
 
-    QMGen2_StopRequest = 0;
+    QMGen2_ClearStopRequest();
 
     DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, "");
@@ -114,7 +97,7 @@ int QMGen2_Main(int argc, char *argv[]) {
 int QuitCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT)
         return 0;
-    QMGen2_QuitRequest = 1;
+    QMGen2_RequestQuit();
     // Ends the innermost loop; an About panel's loop passes the quit on to the main loop.
     QuitUserInterface(0);
     return 0;
@@ -124,11 +107,6 @@ int SecondTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK)
         return 0;
     systemSecondCount++;
-    for (const BlinkingIndicator &indicator : blinkingIndicators) {
-        if (*indicator.blinking != 1)
-            continue;
-        *indicator.color = *indicator.color == VAL_WHITE ? VAL_GREEN : VAL_WHITE;
-        SetCtrlAttribute(QMGen2_PanelHandle, indicator.control, ATTR_ON_COLOR, *indicator.color);
-    }
+    QMGen2_BlinkIndicators();
     return 0;
 }

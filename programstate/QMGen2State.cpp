@@ -1,23 +1,77 @@
-// QMGen2State.cpp - the program-wide state and the message box.
+// QMGen2State.cpp - the program-wide state, its writers and the message box.
 #include "programstate/QMGen2State.h"
 
 #include "platform/ui.h"
 
+namespace {
+
+int quitRequest = 0;
+int stopRequest = 0;
+
+struct Indicator {
+    int control;
+    int blinking;
+    int colour;
+};
+Indicator indicators[] = {
+    {PANEL_BLANK_CAL_LED, 0, VAL_WHITE},
+    {PANEL_SOLUTION_CAL_LED, 0, VAL_WHITE},
+};
+
+} // namespace
+
 int QMGen2_PanelHandle = 0;
 int QMGen2_MenuBarHandle = 0;
-int QMGen2_QuitRequest = 0;
-int QMGen2_StopRequest = 0;
+const int &QMGen2_QuitRequest = quitRequest;
+const int &QMGen2_StopRequest = stopRequest;
 int QMGen2_DeviceConnected = 0;
 uint32_t systemSecondCount = 0;
 
-int QMGen2_BlankCalLedBlinking = 0;
-int QMGen2_BlankCalLedColor = VAL_WHITE;
-int QMGen2_SolutionCalLedBlinking = 0;
-int QMGen2_SolutionCalLedColor = VAL_WHITE;
+const int &QMGen2_BlankCalLedBlinking = indicators[QMGEN2_INDICATOR_BLANK].blinking;
+const int &QMGen2_BlankCalLedColor = indicators[QMGEN2_INDICATOR_BLANK].colour;
+const int &QMGen2_SolutionCalLedBlinking = indicators[QMGEN2_INDICATOR_SOLUTION].blinking;
+const int &QMGen2_SolutionCalLedColor = indicators[QMGEN2_INDICATOR_SOLUTION].colour;
 
 char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_SIZE] = "";
-const char QMGen2_SoftwareVersionStr[] = "1.40";
+const char QMGen2_SoftwareVersionStr[] = QMG2_SOFTWARE_VERSION;
 char QMGen2_MessageText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
+
+void QMGen2_RequestQuit(void) {
+    quitRequest = 1;
+}
+
+void QMGen2_ClearQuitRequest(void) {
+    quitRequest = 0;
+}
+
+void QMGen2_RequestStop(void) {
+    stopRequest = 1;
+}
+
+void QMGen2_ClearStopRequest(void) {
+    stopRequest = 0;
+}
+
+void QMGen2_SetIndicator(QMGen2Indicator which, int blinking, int colour) {
+    Indicator &indicator = indicators[which];
+    indicator.blinking = blinking;
+    indicator.colour = colour;
+    SetCtrlAttribute(QMGen2_PanelHandle, indicator.control, ATTR_ON_COLOR, colour);
+}
+
+void QMGen2_ResetIndicators(void) {
+    QMGen2_SetIndicator(QMGEN2_INDICATOR_BLANK, 0, VAL_WHITE);
+    QMGen2_SetIndicator(QMGEN2_INDICATOR_SOLUTION, 0, VAL_WHITE);
+}
+
+void QMGen2_BlinkIndicators(void) {
+    for (Indicator &indicator : indicators) {
+        if (indicator.blinking != 1)
+            continue;
+        indicator.colour = indicator.colour == VAL_WHITE ? VAL_GREEN : VAL_WHITE;
+        SetCtrlAttribute(QMGen2_PanelHandle, indicator.control, ATTR_ON_COLOR, indicator.colour);
+    }
+}
 
 void DisplayStatusMessage(const char *text) {
     DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);

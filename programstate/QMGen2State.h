@@ -2,10 +2,10 @@
 // seconds counter, the main panel's handles, the connected and indicator
 // flags, the firmware and message texts, and the message box.
 //
-// This layer sits right above the platform. The console writes most of it;
-// the device link and the calibration read it (and the calibration writes
-// the indicator flags and the message text while a run is in progress).
-// Nothing here calls upward: it is plain data and one message-box routine.
+// This layer sits right above the platform. The operator's requests and the
+// indicators are written only through the functions here; the rest is plain
+// data that the console writes at start-up and Connect. Nothing here calls
+// upward.
 #pragma once
 
 #include "programstate/QuillmereGen2.h"
@@ -13,13 +13,22 @@
 #include <cstdint>
 
 // --- Operator requests and the clock (read by comm/ in every wait) -------
+//
+// The two requests and the indicators have one writer each: the functions
+// below. Everyone else reads the flags through these names.
 
-// 1 once QUIT was pressed (the console's QUIT callback and close box);
-// never reset. Every wait of the device link ends when it is 1.
-extern int QMGen2_QuitRequest;
-// 1 after Stop Calibration (the console's Stop callback); reset to 0 by
-// Connect, Disconnect and the start of each calibration. Waits end on it.
-extern int QMGen2_StopRequest;
+// 1 once QUIT was pressed (the QUIT callback and the close box); never reset
+// while the program runs. Every wait of the device link ends when it is 1.
+extern const int &QMGen2_QuitRequest;
+// 1 after Stop Calibration; cleared by Connect, Disconnect and the start of
+// each calibration. Waits end on it.
+extern const int &QMGen2_StopRequest;
+
+void QMGen2_RequestQuit(void);      // QUIT, the close box
+void QMGen2_ClearQuitRequest(void); // start-up only
+void QMGen2_RequestStop(void);      // Stop Calibration
+void QMGen2_ClearStopRequest(void); // start-up, Connect, Disconnect, the start of a calibration
+
 // One-second timer ticks since start-up; wraps at 2^32. Advanced only by the
 // main panel's timer callback (console); read through the device link's
 // time stamps, the program's only clock.
@@ -34,12 +43,23 @@ extern int QMGen2_MenuBarHandle; // its menu bar
 // The calibrations refuse to run while it is 0.
 extern int QMGen2_DeviceConnected;
 
-// --- Indicators (written by the calibration, blinked by the timer) ------
+// --- The calibration indicators ------------------------------------------
 
-extern int QMGen2_BlankCalLedBlinking;    // 1 while the blank indicator blinks
-extern int QMGen2_BlankCalLedColor;       // its current on-colour, 0xRRGGBB
-extern int QMGen2_SolutionCalLedBlinking; // 1 while the solution indicator blinks
-extern int QMGen2_SolutionCalLedColor;    // its current on-colour, 0xRRGGBB
+enum QMGen2Indicator { QMGEN2_INDICATOR_BLANK, QMGEN2_INDICATOR_SOLUTION };
+
+// Sets an indicator: its stored colour and the LED's on-colour change
+// together (colour 0xRRGGBB); while `blinking` is 1 each timer tick swaps it
+// between white and green.
+void QMGen2_SetIndicator(QMGen2Indicator indicator, int blinking, int colour);
+// Both indicators white and still (start-up, Disconnect).
+void QMGen2_ResetIndicators(void);
+// One timer tick: every blinking indicator swaps between white and green.
+void QMGen2_BlinkIndicators(void);
+
+extern const int &QMGen2_BlankCalLedBlinking;    // 1 while the blank indicator blinks
+extern const int &QMGen2_BlankCalLedColor;       // its current on-colour, 0xRRGGBB
+extern const int &QMGen2_SolutionCalLedBlinking; // 1 while the solution indicator blinks
+extern const int &QMGen2_SolutionCalLedColor;    // its current on-colour, 0xRRGGBB
 
 // --- Texts --------------------------------------------------------------
 
@@ -52,7 +72,8 @@ inline constexpr int QMGEN2_FIRMWARE_VERSION_SIZE =
 // About and the calibration record read it). NUL-terminated; its bytes are
 // the device's and need not be valid UTF-8.
 extern char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_SIZE];
-extern const char QMGen2_SoftwareVersionStr[]; // "1.40"
+// The program's version: project(VERSION) of the top CMakeLists.txt.
+extern const char QMGen2_SoftwareVersionStr[];
 
 inline constexpr int QMGEN2_MESSAGE_TEXT_SIZE = 1000;
 // Scratch text in which the calibration steps build their messages.

@@ -113,7 +113,9 @@ InstanceLock::Taken InstanceLock::take(const QString &path) {
             return Taken::Failed;
         }
         struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // The lock file is cut and rewritten below: one with another name
+        // (a hard link planted beside it) would be the other file's loss.
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
             ::close(fd);
             return Taken::NotAFile;
         }
@@ -364,7 +366,8 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
     if (taken != InstanceLock::Taken::Ours) {
         const std::string where = QDir::toNativeSeparators(lockPath).toStdString();
         if (taken == InstanceLock::Taken::NotAFile)
-            reportStartFailure("cannot start: " + where + " is in the way of the instance lock (not a file)");
+            reportStartFailure("cannot start: " + where +
+                               " is in the way of the instance lock (not a plain file of its own)");
         else if (taken == InstanceLock::Taken::NoPermission)
             reportStartFailure("cannot start: no permission to create the instance lock " + where);
         else

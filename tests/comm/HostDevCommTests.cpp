@@ -192,20 +192,21 @@ TEST_F(HostDevCommTest, LineAlreadyReceivedIsTakenWithoutWaiting) {
 
 TEST_F(HostDevCommTest, StopOrQuitEndsTheWaitWithoutALine) {
     openPort();
-    for (int *flag : {&QMGen2_StopRequest, &QMGen2_QuitRequest}) {
+    for (void (*request)() : {QMGen2_RequestStop, QMGen2_RequestQuit}) {
         const long long pressAt = mem::NowMs() + 3500;
-        mem::At(pressAt, [flag] { *flag = 1; });
+        mem::At(pressAt, request);
         const char *reply = "untouched";
         EXPECT_EQ(WaitForReply(&reply, 10), 1);
         EXPECT_EQ(reply, nullptr);
         EXPECT_EQ(mem::NowMs(), pressAt);
-        *flag = 0;
+        QMGen2_ClearStopRequest();
+        QMGen2_ClearQuitRequest();
     }
 }
 
 TEST_F(HostDevCommTest, WaitEnteredWhileStoppedStillSendsItsCommand) {
     openPort();
-    QMGen2_StopRequest = 1;
+    QMGen2_RequestStop();
     const char *reply = nullptr;
     EXPECT_EQ(SendCommandAndWaitReply(HOST_DEV_CMD_IDP, "20", 2, &reply, 10), 1);
     EXPECT_EQ(reply, nullptr);
@@ -214,8 +215,8 @@ TEST_F(HostDevCommTest, WaitEnteredWhileStoppedStillSendsItsCommand) {
 
 TEST_F(HostDevCommTest, UnlimitedWaitIgnoresStopButEndsOnQuit) {
     openPort();
-    QMGen2_StopRequest = 1;
-    mem::At(90000, [] { QMGen2_QuitRequest = 1; });
+    QMGen2_RequestStop();
+    mem::At(90000, [] { QMGen2_RequestQuit(); });
     const char *reply = nullptr;
     EXPECT_EQ(WaitForReply(&reply, 0), 1);
     EXPECT_EQ(mem::NowMs(), 90000);

@@ -244,10 +244,8 @@ TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndTheNextConnectShowsOnlyIts
     qmg2sim::DeviceModel &device = attachDevice(2);
     press(PANEL_CONNECT);
     // A calibration indicator left green and blinking.
-    SetCtrlAttribute(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_GREEN);
-    QMGen2_BlankCalLedColor = VAL_GREEN;
-    QMGen2_BlankCalLedBlinking = 1;
-    QMGen2_StopRequest = 1;
+    QMGen2_SetIndicator(QMGEN2_INDICATOR_BLANK, 1, VAL_GREEN);
+    QMGen2_RequestStop();
 
     press(PANEL_DISCONNECT);
 

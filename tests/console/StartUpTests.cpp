@@ -66,9 +66,7 @@ TEST_F(ConsoleTest, TimerCountsSecondsAndBlinksOnlyTheIndicatorsThatBlink) {
     int solutionColourSeen = 0;
     mem::At(0, [] {
         // A calibration starts blinking: on-colour green first, then the flag.
-        SetCtrlAttribute(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED, ATTR_ON_COLOR, VAL_GREEN);
-        QMGen2_BlankCalLedColor = VAL_GREEN;
-        QMGen2_BlankCalLedBlinking = 1;
+        QMGen2_SetIndicator(QMGEN2_INDICATOR_BLANK, 1, VAL_GREEN);
         SetCtrlAttribute(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED, ATTR_ON_COLOR, VAL_RED);
     });
     for (long long t = 500; t < 4000; t += 1000)

@@ -180,7 +180,7 @@ void Script::next() {
         return;
     if (clock_.elapsed() > deadlineMs_) {
         poll_.stop();
-        QMGen2_QuitRequest = 1; // end every wait and loop so that the test reports
+        QMGen2_RequestQuit(); // end every wait and loop so that the test reports
         QuitUserInterface(0);
         return;
     }

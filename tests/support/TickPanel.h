@@ -66,8 +66,8 @@ inline int StartTickPanel(const char *path) {
     if (panel <= 0)
         return panel;
     systemSecondCount = 0;
-    QMGen2_QuitRequest = 0;
-    QMGen2_StopRequest = 0;
+    QMGen2_ClearQuitRequest();
+    QMGen2_ClearStopRequest();
     HOST_DEV_COMM_Init();
     return panel;
 }
