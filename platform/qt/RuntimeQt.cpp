@@ -18,7 +18,10 @@
 // TMPDIR) that serves only this user's processes (RaiseChannelLinux.h);
 // elsewhere a QLocalServer. The server is a courtesy: when it cannot listen
 // (a name taken by someone else), the instance runs on and only the raising
-// is lost.
+// is lost. A later start sends its request only to a listener of its own
+// user (on Windows the pipe server's process user, RaiseChannelWindows.h):
+// in a directory that several users share, another user's instance hears
+// nothing from it, and the start says so (GetDuplicateCheckOutcome).
 #include "RuntimeQt.h"
 
 #include "platform/runtime.h"
