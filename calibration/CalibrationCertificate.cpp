@@ -187,8 +187,11 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
     }
     Add(page, DOC_FIELD, "Steps sent",
         "IDP= " + Number(run.idpSent) + " counts, DDP= " + Number(run.ddpSent) + " counts in all");
+    // After a save that nobody knows was made, nothing can pass.
     Add(page, DOC_VERDICT, "Verdict",
-        Passes(run) ? "PASS" : "FAIL (as left does not meet the acceptance criterion)");
+        run.outcome.result == CAL_OUTCOME_UNKNOWN ? "UNKNOWN (the device may have saved; check it before use)"
+        : Passes(run)                             ? "PASS"
+                                                  : "FAIL (as left does not meet the acceptance criterion)");
 
     Add(page, DOC_SIGNATURE, "Calibrated by (operator's signature)");
     Add(page, DOC_SIGNATURE, "Reviewed by (reviewer's signature)");

@@ -107,7 +107,7 @@ void EndRun(const CalibrationEvent &end) {
     ReadSetting(QMGEN2_TEST_INFO_OPERATOR_NAME, run.operatorName, sizeof run.operatorName);
     ReadSetting(QMGEN2_TEST_INFO_PRODUCT_NAME, run.productName, sizeof run.productName);
     ReadSetting(QMGEN2_TEST_INFO_PART_NUMBER, run.partNumber, sizeof run.partNumber);
-    if (run.outcome.result == CAL_OUTCOME_DONE)
+    if (run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN)
         CalibrationCertificate_Issue(run);
     CalibrationRecord_Append(run);
 }

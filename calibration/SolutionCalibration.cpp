@@ -19,6 +19,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -193,6 +194,19 @@ Outcome RunSolutionCalibration(Run &run) {
     if (ReadGBValue(&gb) != 1)
         return Outcome::Failed;
     run.band = SolutionBandFor(current, gb);
+    // A blank value of 0 or less, or one that leaves no counts above it, gives
+    // a target that means nothing for this device. (Under a stop the value
+    // was not read: the stop test below ends the run.)
+    char why[QMGEN2_MESSAGE_TEXT_SIZE];
+    if (QMGen2_StopRequest != 1 && (static_cast<int32_t>(gb) <= 0 || gb >= run.band.counts)) {
+        if (static_cast<int32_t>(gb) <= 0)
+            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_POSITIVE,
+                          static_cast<int>(static_cast<int32_t>(gb)));
+        else
+            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_BELOW, gb, run.band.counts);
+        FailCalibrationStep(why);
+        return Outcome::Failed;
+    }
     CalibrationEvent band{};
     band.kind = CAL_EVENT_BAND;
     band.target = run.band.target;

@@ -4,14 +4,18 @@
 // tool instead of in the settings file by hand.
 //
 // The panel opens with the values that the settings file holds (without
-// their surrounding spaces and tabs). OK checks every value that the
-// operator changed and, only when all of them pass, saves each changed one
-// through the settings module, one item at a time; the other items and every
-// other byte of the file stay as they are. A value must be one line, short
-// enough to be read back whole, and hold no key of the settings file; a
+// their surrounding spaces and tabs); one that is not valid UTF-8 is said so
+// and kept as it is unless the operator changes it. OK checks every value
+// that the operator changed and, only when all of them pass, saves the
+// changed ones through the settings module in one replacement of the file,
+// all or none; the other items and every other byte of the file stay as they
+// are. A value must keep the file-text rule (GEN_UTIL_CheckFileText: UTF-8,
+// one line, no control character or separator), be short enough to be read
+// back whole (counted in bytes), and hold no key of the settings file; a
 // location must be empty (no records) or an existing directory in which a
-// file can be created. What fails is said in the panel, which stays open.
-// Cancel and the close box change nothing.
+// file can be created; and the file must stay within the 5010 bytes that it
+// may hold (the message says how many are left). What fails is said in the
+// panel, which stays open. Cancel and the close box change nothing.
 //
 // The panel does not run an event loop of its own: a connection search or
 // calibration that was waiting goes on while it is shown. While a

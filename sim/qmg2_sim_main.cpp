@@ -10,7 +10,7 @@
 // written then would greet the next host); every wait is a ppoll() with a
 // time-out or a signal, never a spin; the link is removed on every normal
 // end, and only while it still points at our pty.
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -119,6 +119,16 @@ struct OptionDef {
     bool (*apply)(Options &o, const char *arg);
 };
 
+// "PREFIX:LINE" into its two parts; the prefix must not be empty.
+bool splitPair(const char *arg, std::string &prefix, std::string &line) {
+    const std::string text = arg;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    prefix = text.substr(0, colon);
+    return unescape(text.substr(colon + 1), line);
+}
+
 template <typename T> bool setInt(T &field, const char *arg, long long low, long long high) {
     long long v = 0;
     if (!parseInt(arg, low, high, v))
@@ -187,6 +197,19 @@ const OptionDef kOptions[] = {
      [](Options &o, const char *a) { return setInt(o.config.idleAfterCommand, a, 1, kIntMax); }},
     {"--idle-delay", "MS", "delay of the idle lines after that reply (default 500)",
      [](Options &o, const char *a) { return setInt(o.config.idleDelayMs, a, 0, kIntMax); }},
+    {"--refuse", "PREFIX:LINE",
+     "fault: refuse commands beginning with PREFIX with LINE, not acting on them (\"SV=:NACK\")",
+     [](Options &o, const char *a) { return splitPair(a, o.config.refusePrefix, o.config.refuseLine); }},
+    {"--answer", "PREFIX:LINE",
+     "fault: answer commands beginning with PREFIX with LINE, acting as usual (\"RS:12abc\")",
+     [](Options &o, const char *a) { return splitPair(a, o.config.answerPrefix, o.config.answerLine); }},
+    {"--reboot-after", "N",
+     "fault: restart after the reply to the N-th command (selection and readings lost)",
+     [](Options &o, const char *a) { return setInt(o.config.rebootAfterCommand, a, 1, kIntMax); }},
+    {"--reboot-banner", "TEXT", "the line sent after a restart (default \"QMG2 Quillmere Gen2 boot\")",
+     [](Options &o, const char *a) { return unescape(a, o.config.rebootBanner); }},
+    {"--unplug-on-save", nullptr, "fault: save on SV=, then vanish before its ACK (the pty closes)",
+     [](Options &o, const char *) { return (o.config.unplugOnSave = true), true; }},
     {"--script-rs", "LIST", "the next RS replies, comma-separated (\"250,300\"), then the model",
      [](Options &o, const char *a) { return o.scripts.emplace_back("RS", splitList(a)), true; }},
     {"--script", "PREFIX:LIST",

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr std::size_t kLineSize = 500; // 499 characters and the NUL
 // can stand where the file's layout puts it, so a larger file is refused like
 // an unreadable one (and left as it is) rather than read into memory whole.
 constexpr long long kMaxFileSize = 10 * (static_cast<long long>(kLineSize) - 1 + 2);
+static_assert(kMaxFileSize == QMGEN2_TEST_INFO_MAX_FILE_SIZE);
 constexpr const char *kFileName = "QMGEN2_Test_Info.txt";
 
 enum class Kind { Int, Text, Current };
@@ -107,6 +109,14 @@ struct Output {
     char *data = nullptr;
     std::size_t length = 0;
     std::size_t capacity = 0;
+    Output() = default;
+    Output(const Output &) = delete;
+    Output &operator=(Output &&other) noexcept {
+        std::swap(data, other.data);
+        std::swap(length, other.length);
+        std::swap(capacity, other.capacity);
+        return *this;
+    }
     ~Output() { std::free(data); }
 
     bool Reserve(std::size_t bytes) {
@@ -333,6 +343,45 @@ int ReadContent(long long size, CallBuffer &content, bool &openFailed) {
     return 1;
 }
 
+// The content with `entry`'s line saved (as QMGEN2_Test_Info_SaveItemValue
+// describes) into `output`; false when memory is short.
+bool BuildSave(const char *content, const Item &entry, int intValue, const char *textValue, Output &output) {
+    char newLine[kLineSize];
+    FormatLine(entry, intValue, textValue, newLine);
+    const char *cursor = content;
+    if (std::strstr(content, entry.saveKey) == nullptr) {
+        // Appended on a line of its own: joined to a last line without a
+        // line end, a later save of that line's item would replace both.
+        const std::size_t length = std::strlen(content);
+        const bool unended = length > 0 && !IsLineEnd(content[length - 1]);
+        return output.Append(content) && (!unended || output.Append("\r\n")) && output.Append(newLine);
+    }
+    // Lines before the item's are written again from their copies; the
+    // first line holding the key is replaced; the rest stays as it is.
+    bool built = true;
+    bool replaced = false;
+    for (const char *line = QMGEN2_Test_Info_CopyLine(cursor); built && !replaced && line != nullptr;
+         line = QMGEN2_Test_Info_CopyLine(cursor)) {
+        replaced = std::strstr(line, entry.saveKey) != nullptr;
+        built = replaced ? output.Append(newLine) : output.Append(line) && output.Append("\r\n");
+        cursor = QMGEN2_Test_Info_NextLine(cursor);
+    }
+    built = built && (cursor == nullptr || output.Append(cursor));
+    // The key stood only beyond the 499 characters that a line's copy
+    // holds: the copies have cut it off, so the item goes at the end
+    // rather than being lost.
+    if (!replaced)
+        built = built && output.Append(newLine);
+    return built;
+}
+
+QMGen2TestInfoSaveResult lastSave;
+
+int FailSave(int reason) {
+    lastSave.reason = reason;
+    return -1;
+}
+
 } // namespace
 
 void QMGEN2_Test_Info_SetupFileName(void) {
@@ -384,63 +433,62 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
 }
 
 int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue) {
+    const QMGen2TestInfoChange change = {item, intValue, textValue};
+    return QMGEN2_Test_Info_SaveItemValues(&change, 1);
+}
+
+int QMGEN2_Test_Info_SaveItemValues(const QMGen2TestInfoChange *changes, int count) {
+    lastSave = QMGen2TestInfoSaveResult{};
     QMGEN2_Test_Info_SetupFileName();
     long long size = 0;
     if (EnsureFile(size) != 1)
-        return -1;
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
     CallBuffer content;
-    Output output;
     bool openFailed = false;
     if (ReadContent(size, content, openFailed) != 1)
-        return -1;
-    if (!output.Reserve(static_cast<std::size_t>(size) * 2 + 1))
-        return -1;
-    if (item < 0 || item >= kItemCount)
-        return -1;
+        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
+                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    if (changes == nullptr || count < 1)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    for (int i = 0; i < count; i++)
+        if (changes[i].item < 0 || changes[i].item >= kItemCount)
+            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
 
-    const Item &entry = items[item];
-    char newLine[kLineSize];
-    FormatLine(entry, intValue, textValue, newLine);
-
-    bool built = true;
-    const char *cursor = content.data;
-    if (std::strstr(content.data, entry.saveKey) == nullptr) {
-        // Appended on a line of its own: joined to a last line without a
-        // line end, a later save of that line's item would replace both.
-        const std::size_t length = std::strlen(content.data);
-        const bool unended = length > 0 && !IsLineEnd(content.data[length - 1]);
-        built = output.Append(content.data) && (!unended || output.Append("\r\n")) && output.Append(newLine);
-    } else {
-        // Lines before the item's are written again from their copies; the
-        // first line holding the key is replaced; the rest stays as it is.
-        bool replaced = false;
-        for (const char *line = QMGEN2_Test_Info_CopyLine(cursor); built && !replaced && line != nullptr;
-             line = QMGEN2_Test_Info_CopyLine(cursor)) {
-            replaced = std::strstr(line, entry.saveKey) != nullptr;
-            built = replaced ? output.Append(newLine) : output.Append(line) && output.Append("\r\n");
-            cursor = QMGEN2_Test_Info_NextLine(cursor);
-        }
-        built = built && (cursor == nullptr || output.Append(cursor));
-        // The key stood only beyond the 499 characters that a line's copy
-        // holds: the copies have cut it off, so the item goes at the end
-        // rather than being lost.
-        if (!replaced)
-            built = built && output.Append(newLine);
+    // Each change applies to the content that the one before it built.
+    Output output;
+    const char *current = content.data;
+    for (int i = 0; i < count; i++) {
+        Output next;
+        if (!next.Reserve(std::strlen(current) * 2 + 1) ||
+            !BuildSave(current, items[changes[i].item], changes[i].intValue, changes[i].textValue, next))
+            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED); // out of memory: the file stays as it is
+        output = std::move(next);
+        current = output.data;
     }
-    if (!built)
-        return -1; // out of memory: the file stays as it is
 
+    // A file past the format's bound could never be read again: every
+    // setting would be lost at the next start.
+    if (static_cast<long long>(output.length) > kMaxFileSize) {
+        lastSave.bytesLeft = kMaxFileSize - size > 0 ? kMaxFileSize - size : 0;
+        lastSave.bytesNeeded = static_cast<long long>(output.length) - size;
+        return FailSave(QMGEN2_TEST_INFO_SAVE_TOO_LARGE);
+    }
     // The same bytes again (a Connect on the saved port, the same current):
     // the file already holds them, and rewriting it costs two disk syncs.
     if (output.length == static_cast<std::size_t>(size) &&
         std::memcmp(output.data, content.data, output.length) == 0)
         return 1;
     int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_WRITE_TRUNCATE);
-    if (handle >= 0) {
-        CVI_WriteFile(handle, output.data, static_cast<long long>(output.length));
-        CVI_CloseFile(handle);
-    }
+    if (handle < 0)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
+    CVI_WriteFile(handle, output.data, static_cast<long long>(output.length));
+    if (CVI_CloseFile(handle) != 0)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
     return 1;
+}
+
+QMGen2TestInfoSaveResult QMGEN2_Test_Info_LastSave(void) {
+    return lastSave;
 }
 
 const char *QMGEN2_Test_Info_SaveKey(int item) {

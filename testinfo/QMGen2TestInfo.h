@@ -80,12 +80,43 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
 // When the key stands only past the first 499 characters of its line, every
 // line is written again (cut) and the new line goes at the end.
 //
-// Returns 1 when the file was read and the new content built, also when the
-// file then cannot be written (it then keeps its old content). Returns -1
-// when the file cannot be ensured or read (or is larger than 5010 bytes),
-// memory is short, or the item is
-// not 0 to 7 (the file is then unchanged).
+// Every save keeps one convention: it returns 1 when the file holds the
+// saved value afterwards (written, or held already), and -1 when it does not;
+// the file is then exactly as it was. The module itself shows nothing;
+// QMGEN2_Test_Info_LastSave tells a caller that has a place to say it why
+// the last save failed. A save that would take the file past the 5010 bytes
+// that the format holds is refused (the file could not be read again, and
+// every setting would be lost at the next start). Returns -1 as well when
+// the file cannot be ensured or read (or is larger than 5010 bytes), cannot
+// be written, memory is short, or the item is not 0 to 7.
 int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue);
+
+// One item's new value, for a save of several at once.
+struct QMGen2TestInfoChange {
+    int item;
+    int intValue;
+    const char *textValue;
+};
+
+// Saves `count` items in one replacement of the file: each change as
+// QMGEN2_Test_Info_SaveItemValue makes it, applied in order, and then all of
+// them or none. Results as above.
+int QMGEN2_Test_Info_SaveItemValues(const QMGen2TestInfoChange *changes, int count);
+
+// Why the last save returned -1 (QMGEN2_TEST_INFO_SAVE_OK after a success).
+inline constexpr int QMGEN2_TEST_INFO_SAVE_OK = 0;
+inline constexpr int QMGEN2_TEST_INFO_SAVE_FILE = 1;      // the file could not be had, read or written:
+                                                          // FileFailureText() says which file and why
+inline constexpr int QMGEN2_TEST_INFO_SAVE_TOO_LARGE = 2; // it would pass the 5010 bytes: see below
+inline constexpr int QMGEN2_TEST_INFO_SAVE_NOT_SAVED = 3; // no such item, memory short, or the file is
+                                                          // already larger than the format holds
+inline constexpr long long QMGEN2_TEST_INFO_MAX_FILE_SIZE = 5010;
+struct QMGen2TestInfoSaveResult {
+    int reason = QMGEN2_TEST_INFO_SAVE_OK;
+    long long bytesLeft = 0;   // TOO_LARGE: what the file could still grow by
+    long long bytesNeeded = 0; // TOO_LARGE: what the save would have made it grow by
+};
+QMGen2TestInfoSaveResult QMGEN2_Test_Info_LastSave(void);
 
 // Text item 2 to 5 without its surrounding spaces and tabs, as every user
 // of these items takes it, copied into `to` (at most size - 1 bytes, always

@@ -16,7 +16,7 @@
 #include "MemEventLoop.h"
 #include "MemPlatform.h"
 #include "platform/rs232.h"
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <cctype>

@@ -13,6 +13,7 @@
 #include "MemEventLoop.h"
 #include "MemPlatform.h"
 #include "MemUiFile.h"
+#include "platform/panel/PanelVocabulary.h"
 #include "platform/ui.h"
 
 #include <cmath>
@@ -25,22 +26,7 @@
 
 namespace {
 
-enum class Kind { CommandButton, Led, TextBox, StringEntry, Text, Timer, Chart, Other };
-
-struct ClassKind {
-    const char *className;
-    Kind kind;
-};
-constexpr ClassKind kClassKinds[] = {
-    {"QPushButton", Kind::CommandButton},
-    {"QmLed", Kind::Led},
-    {"QPlainTextEdit", Kind::TextBox},
-    {"QTextEdit", Kind::TextBox},
-    {"QLineEdit", Kind::StringEntry},
-    {"QLabel", Kind::Text},
-    {"QmTimer", Kind::Timer},
-    {"QmChart", Kind::Chart},
-};
+using Kind = panelvocab::ControlKind;
 
 // Results of LoadPanel / LoadMenuBar, all negative.
 constexpr int kErrFile = -1;      // missing, unreadable or not a .ui file
@@ -50,13 +36,12 @@ constexpr int kErrDuplicate = -4; // two controls or items with one ID
 constexpr int kErrArgument = -5;  // bad parent or panel handle, no file name
 constexpr int kFail = -1;         // other operations
 
-// Defaults where the resource says nothing (those of the Qt LED and timer).
-constexpr int kDefaultOnColor = 0x00FF00;
-constexpr int kDefaultOffColor = 0x606060;
-constexpr int kDefaultIntervalMs = 1000;
+using panelvocab::kDefaultIntervalMs;
+using panelvocab::kDefaultOffColor;
+using panelvocab::kDefaultOnColor;
 
 struct Control {
-    Kind kind = Kind::Other;
+    Kind kind = Kind::None;
     CtrlCallbackPtr callback = nullptr;
     std::string text;
     bool enabled = true;
@@ -109,13 +94,6 @@ const UiCallbackEntry *FindCallback(const std::string &name) {
     return nullptr;
 }
 
-Kind KindOf(const std::string &className) {
-    for (const ClassKind &ck : kClassKinds)
-        if (className == ck.className)
-            return ck.kind;
-    return Kind::Other;
-}
-
 Panel *LookUpPanel(int panel) {
     auto it = panels.find(panel);
     return it == panels.end() ? nullptr : &it->second;
@@ -159,7 +137,7 @@ void Tick(int panel, int control) {
 
 // Builds a control from its description; false when its callback is unknown.
 bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control &c) {
-    c.kind = KindOf(d.className);
+    c.kind = panelvocab::KindOfClass(d.className);
     if (!d.callback.empty()) {
         const UiCallbackEntry *entry = FindCallback(d.callback);
         if (entry == nullptr || entry->control == nullptr) {

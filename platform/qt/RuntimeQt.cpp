@@ -119,7 +119,9 @@ InstanceLock::Taken InstanceLock::take(const QString &path) {
             return Taken::Failed;
         }
         struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // The lock file is cut and rewritten below: one with another name
+        // (a hard link planted beside it) would be the other file's loss.
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
             ::close(fd);
             return Taken::NotAFile;
         }
@@ -409,7 +411,8 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
         const std::string where = QDir::toNativeSeparators(lockPath).toStdString();
         if (taken == InstanceLock::Taken::NotAFile) {
             setOutcome(GUARD_LOCK_IN_THE_WAY, lockPath);
-            reportStartFailure("cannot start: " + where + " is in the way of the instance lock (not a file)");
+            reportStartFailure("cannot start: " + where +
+                               " is in the way of the instance lock (not a plain file of its own)");
         } else if (taken == InstanceLock::Taken::NoPermission) {
             setOutcome(GUARD_LOCK_NO_PERMISSION, lockPath);
             reportStartFailure("cannot start: no permission to create the instance lock " + where);

@@ -4,7 +4,7 @@
 #include "MemPlatform.h"
 #include "platform/rs232.h"
 #include "platform/ui.h"
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <string>
 #include <vector>

@@ -502,6 +502,18 @@ TEST(RuntimeQtGuardLife, GuardThatCannotBeSetUpFailsWithOneLine) {
          [](const fs::path &p) {
              return fs::is_symlink(fs::symlink_status(p)) && !fs::exists(p.parent_path() / "elsewhere");
          }},
+        // The lock is cut and rewritten: a second name of another file is never taken for it.
+        {"hard link",
+         [](const std::string &p) {
+             std::ofstream(fs::path(p).parent_path() / "precious") << "precious";
+             fs::create_hard_link(fs::path(p).parent_path() / "precious", p);
+         },
+         [](const fs::path &p) {
+             std::ifstream in(p.parent_path() / "precious");
+             std::string text;
+             std::getline(in, text);
+             return text == "precious" && fs::hard_link_count(p) == 2;
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

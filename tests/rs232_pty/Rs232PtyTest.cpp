@@ -7,7 +7,7 @@
 
 #include "sim/SimProcess.h"
 #include "TestWorkDir.h"
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -7,7 +7,7 @@
 #include "ProgramTexts.h"
 #include "TestWorkDir.h"
 #include "platform/ui.h"
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <gtest/gtest.h>
 

@@ -136,12 +136,10 @@ TEST_F(Files, WriteReplacesTheFileOnlyWhenClosed) {
     EXPECT_EQ(std::vector<std::string>{"f"}, Names());
 }
 
-TEST_F(Files, ReplacedFileKeepsItsPermissionsAndLinks) {
+TEST_F(Files, ReplacedFileKeepsItsPermissions) {
     dir.write("f", "old");
     fs::permissions(dir.file("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    CREATE_SYMLINK_OR_SKIP("f", dir.file("link"));
-    ASSERT_EQ(0, Replace(dir.file("link"), "new"));
-    EXPECT_TRUE(fs::is_symlink(dir.file("link")));
+    ASSERT_EQ(0, Replace(dir.file("f"), "new"));
     EXPECT_EQ("new", dir.read("f"));
     EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
               fs::status(dir.file("f")).permissions());

@@ -31,8 +31,9 @@ inline constexpr int GUARD_OTHER_INSTANCE = 2;      // another instance runs; it
 inline constexpr int GUARD_OTHER_USER = 3;          // another instance runs, and its listener belongs to
                                                     // another user: nothing was sent to it
 inline constexpr int GUARD_NO_DIRECTORY = -1;       // refused: the working directory cannot be found
-inline constexpr int GUARD_LOCK_IN_THE_WAY = -2;    // refused: something other than a file stands at
-                                                    // the lock's name (a directory, a FIFO, a link)
+inline constexpr int GUARD_LOCK_IN_THE_WAY = -2;    // refused: something other than a plain file of
+                                                    // its own stands at the lock's name (a directory,
+                                                    // a FIFO, a link, a file of several names)
 inline constexpr int GUARD_LOCK_NO_PERMISSION = -3; // refused: no permission to create or open the lock
 inline constexpr int GUARD_LOCK_FAILED = -4;        // refused: the lock cannot be created otherwise
 

@@ -1,6 +1,6 @@
 // Tests of the device model: command set, framing, scripts, faults, and that
 // the default device passes both calibration procedures.
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <gtest/gtest.h>
 

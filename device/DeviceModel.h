@@ -72,6 +72,15 @@ struct DeviceConfig {
     int idleLineCount = 1;        // this many times,
     int idleAfterCommand = 0;     // after the reply to the N-th command (0: never),
     long long idleDelayMs = 500;  // this long after that reply
+    // faults of the answers themselves
+    std::string refusePrefix;   // commands that begin with this are refused: not acted on,
+    std::string refuseLine;     // answered with this line instead ("NACK", "ERR 3")
+    std::string answerPrefix;   // commands that begin with this act as usual but are
+    std::string answerLine;     // answered with this line ("12abc" for RS, "-5" for GB)
+    int rebootAfterCommand = 0; // after the reply to the N-th command the device restarts (0: never):
+    std::string rebootBanner = "QMG2 Quillmere Gen2 boot"; // it loses its selection and readings and
+    long long rebootDelayMs = 300;                         // sends this line, this long after that reply
+    bool unplugOnSave = false; // SV= is saved, then the device is gone before its ACK goes out
 };
 
 // Faults in detail:
@@ -89,6 +98,11 @@ struct DeviceConfig {
 //   so that last output never arrives there.
 // - endlessLineBytes N: every command, known or not, is answered with N
 //   printable bytes and no line end, after the reply delay; no action.
+// - refusePrefix/answerPrefix: a refused command does nothing (an SV= saves
+//   nothing); an answered one acts as usual. A scripted reply still wins.
+// - rebootAfterCommand N: the selection goes back to 2 and both readings to
+//   their start values (the saved state stays), and the banner follows.
+// - unplugOnSave: as unplugAfterCommands at the first SV=, after it saved.
 // - noiseBefore, lateReplyMs and crOnly apply to every reply, scripted ones
 //   included; lowerCaseAck and echoBeforeAck only to the model's own ACK.
 class DeviceModel {

@@ -3,7 +3,7 @@
 // Invariants: both channel readings stay within 0..1023; selected_ is 1 or 2;
 // pending_ holds the bytes of the command being received, never a CR or LF.
 // Once unplugged_ is set nothing is recorded or sent again.
-#include "sim/DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <charconv>
@@ -83,7 +83,10 @@ void DeviceModel::handle(const std::string &command, int hostBaud, std::vector<S
             out.push_back({delay, line});
         }
     } else {
-        Reply reply = execute(command);
+        const bool refused = !config_.refusePrefix.empty() && startsWith(command, config_.refusePrefix);
+        Reply reply = refused ? Reply{true, config_.refuseLine} : execute(command);
+        if (!refused && !config_.answerPrefix.empty() && startsWith(command, config_.answerPrefix))
+            reply = Reply{true, config_.answerLine};
         for (Script &script : scripts_) {
             if (!script.lines.empty() && startsWith(command, script.prefix)) {
                 reply.text = script.lines.front();
@@ -116,9 +119,22 @@ void DeviceModel::handle(const std::string &command, int hostBaud, std::vector<S
             out.push_back({delay + config_.idleDelayMs, std::move(lines)});
     }
 
+    if (config_.rebootAfterCommand > 0 &&
+        commands_.size() == static_cast<std::size_t>(config_.rebootAfterCommand)) {
+        selected_ = 2;
+        blank_ = clampReading(config_.blankReading);
+        solution_ = clampReading(config_.solutionReading);
+        if (!config_.silent)
+            out.push_back({delay + config_.rebootDelayMs, config_.rebootBanner + eol});
+    }
+
     if (config_.unplugAfterCommands > 0 &&
         commands_.size() >= static_cast<std::size_t>(config_.unplugAfterCommands))
         unplugged_ = true;
+    if (config_.unplugOnSave && startsWith(command, "SV=")) {
+        unplugged_ = true;
+        out.clear(); // the line goes before the ACK does
+    }
 }
 
 DeviceModel::Reply DeviceModel::execute(const std::string &command) {
