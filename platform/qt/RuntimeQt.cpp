@@ -208,6 +208,7 @@ void releaseGuard() {
 }
 
 const QByteArray raiseRequest = "raise\n";
+constexpr int connectTimeoutMs = 2000; // a start-up step of a process that exits next
 
 enum class Asked { Sent, NotSent, ServerOfAnotherUser };
 
@@ -215,12 +216,10 @@ enum class Asked { Sent, NotSent, ServerOfAnotherUser };
 int checkOutcome = GUARD_NOT_CHECKED;
 std::string checkOutcomeWhere;
 
-int setOutcome(int outcome, const QString &where) {
+void setOutcome(int outcome, const QString &where) {
     checkOutcome = outcome;
     checkOutcomeWhere = QDir::toNativeSeparators(where).toStdString();
-    return outcome;
 }
-constexpr int connectTimeoutMs = 2000; // a start-up step of a process that exits next
 
 QString raiseChannelName(const QString &canonicalDir) {
     QString key = canonicalDir;
