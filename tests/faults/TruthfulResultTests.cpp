@@ -187,6 +187,20 @@ TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(answerCases), ParamName);
 
+// The connection discards what waits before VER: a handshake answered in two
+// lines gives the true version, and the calibration after it finds nothing unread.
+TEST_F(TruthTest, HandshakeOfTwoLinesLeavesNothingForTheVersionOrTheRun) {
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    qmg2sim::DeviceModel &device =
+        attachDevice(1, Device([](auto &c) { c.handshakeLine = "QMG2 ready\r\nBOOT OK"; }));
+    press(PANEL_CONNECT);
+    ASSERT_EQ(messages(), kConnectedText);
+    EXPECT_EQ(QMGen2_FirmwareVersionStr, std::string("2.07.013"));
+    press(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    EXPECT_EQ(device.savedSV(), 1);
+}
+
 // A line begun on the port tried before is no handshake reply of the next
 // one, even when that port's first byte would end it.
 TEST_F(TruthTest, LineBegunOnAnotherPortDoesNotConnectTheNextOne) {
