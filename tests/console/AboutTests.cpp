@@ -6,6 +6,7 @@
 #include "console/QMGen2Help.h"
 #include "console/QMGen2Main.h"
 #include "console/QMGen2_About.h"
+#include "platform/files.h"
 #include "programstate/QMGen2Texts.h"
 
 #include <cstdio>
@@ -190,7 +191,10 @@ TEST_F(ConsoleTest, WhenNoViewerCanBeStartedAPopupNamesTheManualsFile) {
     std::filesystem::create_directories(programDir);
     dir->write("bin/998-2821.pdf", "%PDF-1.4\n");
     mem::SetProgramDir(programDir);
-    const std::string pdf = programDir + "/998-2821.pdf";
+    std::string pdf = programDir + "/998-2821.pdf";
+    for (char &c : pdf)
+        if (c == '/')
+            c = PathSeparator(); // as the item spells it
     char expected[1024];
     std::snprintf(expected, sizeof expected, QMGEN2_TEXT_HELP_NO_VIEWER, pdf.c_str());
     for (const auto &c : cases) {

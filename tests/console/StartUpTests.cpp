@@ -4,6 +4,7 @@
 #include "MemPlatform.h"
 #include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
+#include "platform/files.h"
 
 #include "programstate/QMGen2Texts.h"
 
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TestWorkDir &d) { std::filesystem::remove(d.file("QuillmereGen2.uir")); }, -1,
                     [](const TestWorkDir &d) {
                         return Formatted(QMGEN2_TEXT_START_NO_PANEL,
-                                         std::filesystem::path(d.file("QuillmereGen2.uir")).string());
+                                         d.path() + PathSeparator() + "QuillmereGen2.uir");
                     }}),
     ParamName);
 
