@@ -183,6 +183,16 @@ TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
             EXPECT_NEAR(device.reading(), 672, 60);
     }
     EXPECT_EQ(RecordedResult(dir->read("records/QMG2_Calibration_Record.csv")), c.recorded);
+    // The certificate agrees: PASS only when done, UNKNOWN when nobody knows, none after a failure.
+    const std::vector<Document> &pages = mem::Documents();
+    ASSERT_EQ(pages.size(), c.result == CAL_OUTCOME_FAILED ? 0u : 1u);
+    if (pages.empty())
+        return;
+    std::string verdict;
+    for (const DocumentLine &line : pages[0].lines)
+        if (line.kind == DOC_VERDICT)
+            verdict = line.text;
+    EXPECT_EQ(verdict.substr(0, verdict.find(' ')), c.result == CAL_OUTCOME_DONE ? "PASS" : "UNKNOWN");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(answerCases), ParamName);
