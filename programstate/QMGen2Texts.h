@@ -124,6 +124,11 @@ inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] =
     "The program already runs in the folder %s, started by another user: its window was not brought to "
     "the front. Use another working folder, or ask that user to end the program.";
 
+// --- The solution calibration's approach (Station Details, record, certificate)
+inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
+inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = "quick";
+inline constexpr char QMGEN2_TEXT_APPROACH_FELL_BACK[] = "quick, then as specified";
+
 // The whole table, for the test of the manuals.
 inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_CONNECTING,
@@ -184,6 +189,9 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_START_LOCK_FAILED,
     QMGEN2_TEXT_START_NO_PANEL,
     QMGEN2_TEXT_START_OTHER_USER,
+    QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
+    QMGEN2_TEXT_APPROACH_QUICK,
+    QMGEN2_TEXT_APPROACH_FELL_BACK,
     // Why a file could not be read or written (platform/files.h), after the texts above.
     FILE_FAILURE_TEXTS[FILE_FAILURE_LINK],
     FILE_FAILURE_TEXTS[FILE_FAILURE_HARD_LINKS],
