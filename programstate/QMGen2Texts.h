@@ -98,6 +98,11 @@ inline constexpr char QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER[] = "part number not se
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS[] = "records: %s";
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS_OFF[] = "records off";
 
+// --- The solution calibration's approach (Station Details, record, certificate)
+inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
+inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = "quick";
+inline constexpr char QMGEN2_TEXT_APPROACH_FELL_BACK[] = "quick, then as specified";
+
 // The whole table, for the test of the manuals.
 inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_CONNECTING,
@@ -149,6 +154,9 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,
     QMGEN2_TEXT_SUMMARY_RECORDS,
     QMGEN2_TEXT_SUMMARY_RECORDS_OFF,
+    QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
+    QMGEN2_TEXT_APPROACH_QUICK,
+    QMGEN2_TEXT_APPROACH_FELL_BACK,
     // Why a file could not be read or written (platform/files.h), after the texts above.
     FILE_FAILURE_TEXTS[FILE_FAILURE_LINK],
     FILE_FAILURE_TEXTS[FILE_FAILURE_HARD_LINKS],

@@ -597,9 +597,13 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
                  << "the Station Details panel does not read as a window";
              ExpectTextsReadable(d, StationPanel(), "Station Details");
              ExpectNothingCutOff(StationPanel(), "Station Details");
-             const int order[] = {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME,
-                                  STATION_PART_NUMBER,   STATION_CERTIFICATE_LOCATION,
-                                  STATION_BROWSE,        STATION_OK,
+             const int order[] = {STATION_OPERATOR_NAME,
+                                  STATION_PRODUCT_NAME,
+                                  STATION_PART_NUMBER,
+                                  STATION_CERTIFICATE_LOCATION,
+                                  STATION_BROWSE,
+                                  STATION_APPROACH_CHANGE,
+                                  STATION_OK,
                                   STATION_CANCEL};
              const std::vector<QWidget *> stationStops = TabStops(StationPanel());
              ASSERT_EQ(stationStops.size(), std::size(order));
