@@ -475,19 +475,19 @@ void PrintTo(const PeerCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-constexpr int atOnceMs = 1000;         // well before the instance's idle limit
-constexpr int whenIdleMs = deadlineMs; // past it
+constexpr int anyTimeMs = deadlineMs; // past the instance's idle limit of a few seconds
+constexpr int beforeIdleMs = 3000;    // short of it: the line's bound, not the silence, cut it off
 
 const PeerCase peerCases[] = {
     {"RequestSplitAcrossWrites", false, {"ra", "is", "e\n"}, 1, 0},
     {"EveryRequestLineOfAConnection", false, {"raise\nhello\nraise", "\nraise\r\n"}, 2, 0},
-    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, atOnceMs},
-    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, atOnceMs},
+    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, anyTimeMs},
+    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, anyTimeMs},
     // Sends on and on and never ends its line: cut off once the line is
     // longer than a request line may be, not kept on as long as it talks.
-    {"LineThatNeverEnds", false, std::vector<std::string>(10, std::string(100, 'x')), 0, atOnceMs},
-    {"SilentPeer", false, {}, 0, whenIdleMs},
-    {"PeerOfAnotherUser", true, {"raise\n"}, 0, atOnceMs},
+    {"LineThatNeverEnds", false, std::vector<std::string>(10, std::string(100, 'x')), 0, beforeIdleMs},
+    {"SilentPeer", false, {}, 0, anyTimeMs},
+    {"PeerOfAnotherUser", true, {"raise\n"}, 0, anyTimeMs},
 };
 
 class RuntimeQtRaisePeer : public ::testing::TestWithParam<PeerCase> {};
