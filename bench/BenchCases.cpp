@@ -322,6 +322,64 @@ std::string PiecesText(const ConnectTimes &t, int baud) {
         t.savesMs, t.syncMs, t.versionMs, WireMs(std::strlen(versionText) + lineEndBytes, baud), t.cpuWaitMs);
 }
 
+// `reps` connects (after one that is not counted) at `baud` on the saved
+// port. Returns "" with `times` filled, or what went wrong.
+std::string MeasureConnects(BenchRig &rig, int baud, int reps, std::vector<ConnectTimes> &times) {
+    std::string failure;
+    InEventLoop([&] {
+        QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 1, nullptr);
+        QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_BAUD_RATE, baud, nullptr);
+        for (int rep = -1; rep < reps && failure.empty(); ++rep) {
+            IdleFor(200);
+            BenchLinkClear();
+            const int64_t waitedBefore = rig.RunQueueWaitNs();
+            const int64_t start = BenchNowNs();
+            Commit(ConnectToDeviceButtonCallback, PANEL_CONNECT);
+            const int64_t end = BenchNowNs();
+            ConnectTimes t{};
+            t.cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
+            if (BenchMessages() != "Device is now connected" || QMGen2_DeviceConnected != 1)
+                failure = "message box: " + BenchMessages();
+            else if (!Pieces(start, end, BenchLinkEvents(), t))
+                failure = "unexpected traffic";
+            else if (rep >= 0)
+                times.push_back(t);
+            Commit(DisconnectDeviceButtonCallback, PANEL_DISCONNECT);
+        }
+        return 0;
+    });
+    return failure;
+}
+
+// Row `id` and its notes from the measured connects.
+void ReportConnects(const char *id, const std::string &whatAt, int baud,
+                    const std::vector<ConnectTimes> &times, size_t replyBytes) {
+    const double wire = WireMs(replyBytes, baud);
+    auto median = [&](double ConnectTimes::*field) {
+        std::vector<double> v;
+        for (const ConnectTimes &t : times)
+            v.push_back(t.*field);
+        return BenchMedian(v);
+    };
+    const ConnectTimes medians = {median(&ConnectTimes::totalMs),  median(&ConnectTimes::openMs),
+                                  median(&ConnectTimes::toOpenMs), median(&ConnectTimes::handshakeMs),
+                                  median(&ConnectTimes::savesMs),  median(&ConnectTimes::versionMs),
+                                  median(&ConnectTimes::syncMs),   median(&ConnectTimes::cpuWaitMs)};
+    const ConnectTimes &slowest =
+        *std::max_element(times.begin(), times.end(),
+                          [](const ConnectTimes &a, const ConnectTimes &b) { return a.totalMs < b.totalMs; });
+    const double worst = slowest.totalMs - wire;
+    BenchEmitRow(
+        {id, whatAt,
+         BenchFormat("median %.1f ms, max %.1f ms: %.1f ms over the wire time at most (%zu connects)",
+                     medians.totalMs, slowest.totalMs, worst, times.size()),
+         BenchFormat("wire time of the handshake and version replies %.1f ms (%zu bytes)", wire, replyBytes),
+         "<= 20 ms over it", Verdict(worst <= 20.0)});
+    BenchEmitNote(id, "Median pieces: " + PiecesText(medians, baud) + ".");
+    if (worst > 20.0)
+        BenchEmitNote(id, "The slowest connect: " + PiecesText(slowest, baud) + ".");
+}
+
 } // namespace
 
 int BenchCaseConnect(int tickMs) {
@@ -340,59 +398,12 @@ int BenchCaseConnect(int tickMs) {
     for (const Line &l : lines) {
         const std::string whatAt = BenchFormat("%s, %d baud", what, l.baud);
         std::vector<ConnectTimes> times;
-        std::string failure;
-        InEventLoop([&] {
-            QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 1, nullptr);
-            QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_BAUD_RATE, l.baud, nullptr);
-            for (int rep = -1; rep < reps && failure.empty(); ++rep) {
-                IdleFor(200);
-                BenchLinkClear();
-                const int64_t waitedBefore = rig.RunQueueWaitNs();
-                const int64_t start = BenchNowNs();
-                Commit(ConnectToDeviceButtonCallback, PANEL_CONNECT);
-                const int64_t end = BenchNowNs();
-                ConnectTimes t{};
-                t.cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
-                if (BenchMessages() != "Device is now connected" || QMGen2_DeviceConnected != 1)
-                    failure = "message box: " + BenchMessages();
-                else if (!Pieces(start, end, BenchLinkEvents(), t))
-                    failure = "unexpected traffic";
-                else if (rep >= 0)
-                    times.push_back(t);
-                Commit(DisconnectDeviceButtonCallback, PANEL_DISCONNECT);
-            }
-            return 0;
-        });
+        const std::string failure = MeasureConnects(rig, l.baud, reps, times);
         if (!failure.empty()) {
             code = Unmeasured(l.id, whatAt, failure);
             continue;
         }
-        const double wire = WireMs(replyBytes, l.baud);
-        auto median = [&](double ConnectTimes::*field) {
-            std::vector<double> v;
-            for (const ConnectTimes &t : times)
-                v.push_back(t.*field);
-            return BenchMedian(v);
-        };
-        const ConnectTimes medians = {median(&ConnectTimes::totalMs),  median(&ConnectTimes::openMs),
-                                      median(&ConnectTimes::toOpenMs), median(&ConnectTimes::handshakeMs),
-                                      median(&ConnectTimes::savesMs),  median(&ConnectTimes::versionMs),
-                                      median(&ConnectTimes::syncMs),   median(&ConnectTimes::cpuWaitMs)};
-        const ConnectTimes &slowest =
-            *std::max_element(times.begin(), times.end(), [](const ConnectTimes &a, const ConnectTimes &b) {
-                return a.totalMs < b.totalMs;
-            });
-        const double worst = slowest.totalMs - wire;
-        BenchEmitRow(
-            {l.id, whatAt,
-             BenchFormat("median %.1f ms, max %.1f ms: %.1f ms over the wire time at most (%zu connects)",
-                         medians.totalMs, slowest.totalMs, worst, times.size()),
-             BenchFormat("wire time of the handshake and version replies %.1f ms (%zu bytes)", wire,
-                         replyBytes),
-             "<= 20 ms over it", Verdict(worst <= 20.0)});
-        BenchEmitNote(l.id, "Median pieces: " + PiecesText(medians, l.baud) + ".");
-        if (worst > 20.0)
-            BenchEmitNote(l.id, "The slowest connect: " + PiecesText(slowest, l.baud) + ".");
+        ReportConnects(l.id, whatAt, l.baud, times, replyBytes);
     }
     BenchEmitNote("3",
                   "The callback is called from the event loop as a click calls it; the end is its return, "
@@ -582,8 +593,96 @@ std::string Joined(const std::vector<Exchange> &exchanges) {
 
 } // namespace
 
+namespace {
+
+constexpr char calibrationWhat[] =
+    "Solution calibration (14.9 mA), measured duration over the least it requires";
+
+// One solution calibration from the reading `startReading`, timed from the
+// button's callback to its return. Returns "" with `r` and `sequence`
+// filled, or what went wrong.
+std::string MeasureCalibrationRun(BenchRig &rig, std::vector<int64_t> &ticks, int tickMs, int baud,
+                                  uint32_t startReading, int countsPerStep, CalibrationRun &r,
+                                  std::string &sequence) {
+    if (!ResetReading(startReading, countsPerStep))
+        return "the reading could not be reset";
+    IdleFor(300);
+    rig.TakeReceived(100);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, "14.9");
+    BenchLinkClear();
+    ticks.clear();
+    const int64_t waitedBefore = rig.RunQueueWaitNs();
+    const int64_t start = BenchNowNs();
+    Commit(DoSolutionCalibrationButtonCallBack, PANEL_SOLUTION_CAL);
+    const int64_t end = BenchNowNs();
+    const double cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
+    const std::vector<Exchange> exchanges = ExchangesOf(BenchLinkEvents());
+    std::vector<std::string> sent;
+    for (const Exchange &e : exchanges)
+        sent.push_back(e.command);
+    if (BenchMessages() != "Solution Calibration was done successfully.")
+        return "message box: " + BenchMessages();
+    if (rig.TakeReceived(200) != sent)
+        return "the device saw other commands than the program sent";
+    if (ticks.size() < 2 || FirstWrite(BenchLinkEvents()) == nullptr)
+        return "the timer did not tick";
+    const TickGrid grid = GridOf(ticks, tickMs);
+    const LinkEvent *first = FirstWrite(BenchLinkEvents());
+    r = CalibrationRun{Ms(end - start),
+                       LeastNs(start, exchanges, grid, baud) / 1e6,
+                       0,
+                       0,
+                       exchanges.size(),
+                       grid.jitterMs,
+                       Ms(first->enterNs - start),
+                       Ms(BenchLinkTimeNs(BenchLinkEvents(), LinkCall::Sync)),
+                       cpuWaitMs};
+    for (const Exchange &e : exchanges) {
+        r.wireMs += WireMs(e.replyBytes, baud);
+        r.pauseTicks += PauseAfter(e.command);
+    }
+    sequence = Joined(exchanges);
+    return "";
+}
+
+// Row 5 and its notes from the measured runs.
+void ReportCalibration(const std::vector<CalibrationRun> &results, const std::string &sequence, int tickMs,
+                       int baud) {
+    std::vector<double> ratios;
+    for (const CalibrationRun &r : results)
+        ratios.push_back(r.measuredMs / r.leastMs);
+    const double worst = BenchMax(ratios);
+    const CalibrationRun &last = results.back();
+    BenchEmitRow({"5", BenchFormat("%s, %d baud, tick %d ms", calibrationWhat, baud, tickMs),
+                  BenchFormat("ratio median %.4f, max %.4f (%zu runs; last %.1f ms)", BenchMedian(ratios),
+                              worst, results.size(), last.measuredMs),
+                  BenchFormat("least %.1f ms: pauses of %d ticks on the tick grid + wire %.1f ms",
+                              last.leastMs, last.pauseTicks, last.wireMs),
+                  "<= 1.01", Verdict(worst <= 1.01)});
+    std::string perRun;
+    for (const CalibrationRun &r : results)
+        perRun += BenchFormat(
+            "%s%.1f / %.1f ms = %.4f (%.2f ms to the first request, %.2f ms of it in fsync; ticks "
+            "up to %.2f ms late; waited %.2f ms for a CPU)",
+            perRun.empty() ? "" : "; ", r.measuredMs, r.leastMs, r.measuredMs / r.leastMs, r.toFirstRequestMs,
+            r.syncMs, r.jitterMs, r.cpuWaitMs);
+    BenchEmitNote("5", "Runs, measured / least: " + perRun);
+    BenchEmitNote("5",
+                  "Sequence the device saw (" + std::to_string(last.exchanges) + " requests): " + sequence);
+    BenchEmitNote("5",
+                  BenchFormat("Least = walk the sequence from the callback's start: each reply adds its "
+                              "wire time (bytes x 10 / %d baud; requests cross at once, no device delay); "
+                              "after SDP= a pause of 5, after IDP=/DDP= a pause of 4 ticks ends at the "
+                              "(N+1)-th tick of the timer's grid after that moment (a pause of N lasts "
+                              "between N and N+1 ticks; the grid says which). Grid: the %d ms ticks "
+                              "recorded in the run, fitted to the earliest.",
+                              baud, tickMs));
+}
+
+} // namespace
+
 int BenchCaseCalibration(int tickMs, int runs) {
-    const char what[] = "Solution calibration (14.9 mA), measured duration over the least it requires";
+    const char *what = calibrationWhat;
     constexpr int baud = 2400;
     constexpr int countsPerStep = 2;
     constexpr uint32_t startReading = 700;
@@ -611,84 +710,17 @@ int BenchCaseCalibration(int tickMs, int runs) {
             return 1;
         }
         for (int run = 0; run < runs && failure.empty(); ++run) {
-            if (!ResetReading(startReading, countsPerStep)) {
-                failure = "the reading could not be reset";
-                break;
-            }
-            IdleFor(300);
-            rig.TakeReceived(100);
-            SetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, "14.9");
-            BenchLinkClear();
-            ticks.clear();
-            const int64_t waitedBefore = rig.RunQueueWaitNs();
-            const int64_t start = BenchNowNs();
-            Commit(DoSolutionCalibrationButtonCallBack, PANEL_SOLUTION_CAL);
-            const int64_t end = BenchNowNs();
-            const double cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
-            const std::vector<Exchange> exchanges = ExchangesOf(BenchLinkEvents());
-            std::vector<std::string> sent;
-            for (const Exchange &e : exchanges)
-                sent.push_back(e.command);
-            if (BenchMessages() != "Solution Calibration was done successfully.") {
-                failure = "message box: " + BenchMessages();
-            } else if (rig.TakeReceived(200) != sent) {
-                failure = "the device saw other commands than the program sent";
-            } else if (ticks.size() < 2 || FirstWrite(BenchLinkEvents()) == nullptr) {
-                failure = "the timer did not tick";
-            } else {
-                const TickGrid grid = GridOf(ticks, tickMs);
-                const LinkEvent *first = FirstWrite(BenchLinkEvents());
-                CalibrationRun r{Ms(end - start),
-                                 LeastNs(start, exchanges, grid, baud) / 1e6,
-                                 0,
-                                 0,
-                                 exchanges.size(),
-                                 grid.jitterMs,
-                                 Ms(first->enterNs - start),
-                                 Ms(BenchLinkTimeNs(BenchLinkEvents(), LinkCall::Sync)),
-                                 cpuWaitMs};
-                for (const Exchange &e : exchanges) {
-                    r.wireMs += WireMs(e.replyBytes, baud);
-                    r.pauseTicks += PauseAfter(e.command);
-                }
+            CalibrationRun r{};
+            failure =
+                MeasureCalibrationRun(rig, ticks, tickMs, baud, startReading, countsPerStep, r, sequence);
+            if (failure.empty())
                 results.push_back(r);
-                sequence = Joined(exchanges);
-            }
         }
         Commit(DisconnectDeviceButtonCallback, PANEL_DISCONNECT);
         return 0;
     });
     if (!failure.empty())
         return Unmeasured("5", what, failure);
-
-    std::vector<double> ratios;
-    for (const CalibrationRun &r : results)
-        ratios.push_back(r.measuredMs / r.leastMs);
-    const double worst = BenchMax(ratios);
-    const CalibrationRun &last = results.back();
-    BenchEmitRow({"5", BenchFormat("%s, %d baud, tick %d ms", what, baud, tickMs),
-                  BenchFormat("ratio median %.4f, max %.4f (%zu runs; last %.1f ms)", BenchMedian(ratios),
-                              worst, results.size(), last.measuredMs),
-                  BenchFormat("least %.1f ms: pauses of %d ticks on the tick grid + wire %.1f ms",
-                              last.leastMs, last.pauseTicks, last.wireMs),
-                  "<= 1.01", Verdict(worst <= 1.01)});
-    std::string perRun;
-    for (const CalibrationRun &r : results)
-        perRun += BenchFormat(
-            "%s%.1f / %.1f ms = %.4f (%.2f ms to the first request, %.2f ms of it in fsync; ticks "
-            "up to %.2f ms late; waited %.2f ms for a CPU)",
-            perRun.empty() ? "" : "; ", r.measuredMs, r.leastMs, r.measuredMs / r.leastMs, r.toFirstRequestMs,
-            r.syncMs, r.jitterMs, r.cpuWaitMs);
-    BenchEmitNote("5", "Runs, measured / least: " + perRun);
-    BenchEmitNote("5",
-                  "Sequence the device saw (" + std::to_string(last.exchanges) + " requests): " + sequence);
-    BenchEmitNote("5",
-                  BenchFormat("Least = walk the sequence from the callback's start: each reply adds its "
-                              "wire time (bytes x 10 / %d baud; requests cross at once, no device delay); "
-                              "after SDP= a pause of 5, after IDP=/DDP= a pause of 4 ticks ends at the "
-                              "(N+1)-th tick of the timer's grid after that moment (a pause of N lasts "
-                              "between N and N+1 ticks; the grid says which). Grid: the %d ms ticks "
-                              "recorded in the run, fitted to the earliest.",
-                              baud, tickMs));
+    ReportCalibration(results, sequence, tickMs, baud);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "calibration/CalibrationRecord.h"
 #include "calibration/QMGen2Calibration.h"
+#include "calibration/SolutionCalibration.h"
 #include "platform/document.h"
 #include "platform/files.h"
 #include "programstate/QMGen2Texts.h"
@@ -165,9 +166,8 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
     } else if (run.band && run.gb && run.current) {
         const CalibrationBand &band = *run.band;
         Add(page, DOC_FIELD, "Acceptance criterion",
-            "Reading within the target \xC2\xB1"
-            "60 counts: " +
-                Number(band.lower) + " to " + Counts(band.upper));
+            "Reading within the target \xC2\xB1" + Number(SOLUTION_BAND_HALF_WIDTH) +
+                " counts: " + Number(band.lower) + " to " + Counts(band.upper));
         Add(page, DOC_FIELD, "Solution current entered", Decimal(*run.current) + " mA");
         Add(page, DOC_FIELD, "GB value", Counts(*run.gb));
         Add(page, DOC_FIELD, "Target", Counts(band.target));
@@ -179,16 +179,17 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
         Add(page, DOC_FIELD, "As found", Counts(*run.asFound) + " (first reading)");
     if (run.asLeft)
         Add(page, DOC_FIELD, "As left", Counts(*run.asLeft) + " (reading the device was saved at)");
-    if (const auto deviation = CalibrationRun_Deviation(run)) {
-        const double d = static_cast<double>(*deviation);
+    if (const auto deviation = CalibrationRun_Deviation(run))
         Add(page, DOC_FIELD, "Deviation from the target",
-            Number(*deviation) + " counts, " + Decimal(d / CALIBRATION_COUNTS_PER_MA) + " mA, " +
-                Decimal(d * 100.0 / CALIBRATION_SPAN_COUNTS) + " % of the 16 mA span");
-    }
+            Number(*deviation) + " counts, " + Decimal(*CalibrationRun_DeviationMilliampere(run)) + " mA, " +
+                Decimal(*CalibrationRun_DeviationPercentOfSpan(run)) + " % of the 16 mA span");
     Add(page, DOC_FIELD, "Steps sent",
         "IDP= " + Number(run.idpSent) + " counts, DDP= " + Number(run.ddpSent) + " counts in all");
+    // After a save that nobody knows was made, nothing can pass.
     Add(page, DOC_VERDICT, "Verdict",
-        Passes(run) ? "PASS" : "FAIL (as left does not meet the acceptance criterion)");
+        run.outcome.result == CAL_OUTCOME_UNKNOWN ? "UNKNOWN (the device may have saved; check it before use)"
+        : Passes(run)                             ? "PASS"
+                                                  : "FAIL (as left does not meet the acceptance criterion)");
 
     Add(page, DOC_SIGNATURE, "Calibrated by (operator's signature)");
     Add(page, DOC_SIGNATURE, "Reviewed by (reviewer's signature)");

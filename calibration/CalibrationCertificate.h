@@ -1,8 +1,9 @@
 // CalibrationCertificate.h - the calibration certificate: for every blank or
-// solution calibration that ends done while the settings file's
-// "Certificate Storage Location" is set, one printable PDF page in that
-// directory, besides the record's row (CalibrationRecord.h). Failed and
-// stopped runs get none.
+// solution calibration that ends done (or unknown: the link was lost after
+// the save went out; its verdict then says UNKNOWN, never PASS) while the
+// settings file's "Certificate Storage Location" is set, one printable PDF
+// page in that directory, besides the record's row (CalibrationRecord.h).
+// Failed and stopped runs get none.
 //
 // Number: "QMG2-" + the local date of the run's end (YYYYMMDD) + "-" + a
 // sequence of that day, four digits or more ("QMG2-20261231-0007"). The

@@ -17,7 +17,7 @@ namespace {
 
 const char *const notWrittenText = QMGEN2_TEXT_RECORD_NOT_WRITTEN;
 
-inline constexpr int rowSize = 8192; // every text field (under 500 or 1000 bytes) doubled, and the numbers
+inline constexpr int rowSize = 8192; // every text field (a settings value or a message at most) doubled, and the numbers
 
 using Run = CalibrationRun;
 using Band = CalibrationBand;
@@ -88,9 +88,6 @@ std::optional<uint32_t> BandValue(const Run &r, uint32_t Band::*member) {
     return r.band ? std::optional<uint32_t>((*r.band).*member) : std::nullopt;
 }
 
-inline constexpr double countsPerMilliampere = CALIBRATION_COUNTS_PER_MA;
-inline constexpr double spanCounts = CALIBRATION_SPAN_COUNTS;
-
 const char *const resultWords[] = {"done", "failed", "stopped", "unknown"}; // by CalibrationResult
 
 struct Column {
@@ -120,11 +117,8 @@ const Column columns[] = {
     {"IDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.idpSent)); }},
     {"DDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.ddpSent)); }},
     {"Deviation (counts)", [](Row &row, const Run &r) { PutNumber(row, Deviation(r)); }},
-    // Both quotients are exact in binary, so the shortest form is the exact value.
-    {"Deviation (mA)", [](Row &row, const Run &r) {
-        if (const auto d = Deviation(r)) PutNumber(row, static_cast<double>(*d) / countsPerMilliampere); }},
-    {"Deviation (% of span)", [](Row &row, const Run &r) {
-        if (const auto d = Deviation(r)) PutNumber(row, static_cast<double>(*d) * 100.0 / spanCounts); }},
+    {"Deviation (mA)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationMilliampere(r)); }},
+    {"Deviation (% of span)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationPercentOfSpan(r)); }},
     {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }},
 };
 // clang-format on

@@ -10,13 +10,8 @@
 // written once when the file is new or empty, then one row per run. A row is
 // appended whole or not at all, and earlier rows are never touched.
 //
-// Header row:
-//   Date and time,Procedure,Result,Outcome,Operator's name,Product's name,
-//   Part number,COM port,Firmware version,Solution current (mA),GB value,
-//   Target,Band lower,Band upper,Centre,As found,As left,IDP counts sent,
-//   DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of span),
-//   Certificate number
-// Columns, in that order: date and time the run ended, ISO 8601 local time with offset
+// The columns, their titles (the header row) and their order are the column
+// table of CalibrationRecord.cpp. In that order: date and time the run ended, ISO 8601 local time with offset
 //   ("2024-05-02T14:03:27+02:00"); procedure "blank" or "solution"; result
 //   "done", "failed" or "stopped"; outcome: the report text (done or stopped),
 //   after a failure the text that told the operator why: the popup's message,

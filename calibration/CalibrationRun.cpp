@@ -107,7 +107,7 @@ void EndRun(const CalibrationEvent &end) {
     ReadSetting(QMGEN2_TEST_INFO_OPERATOR_NAME, run.operatorName, sizeof run.operatorName);
     ReadSetting(QMGEN2_TEST_INFO_PRODUCT_NAME, run.productName, sizeof run.productName);
     ReadSetting(QMGEN2_TEST_INFO_PART_NUMBER, run.partNumber, sizeof run.partNumber);
-    if (run.outcome.result == CAL_OUTCOME_DONE)
+    if (run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN)
         CalibrationCertificate_Issue(run);
     CalibrationRecord_Append(run);
 }
@@ -162,6 +162,17 @@ std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &r) {
     if (!r.asLeft || !r.band)
         return std::nullopt;
     return static_cast<long long>(*r.asLeft) - static_cast<long long>(r.band->target);
+}
+
+std::optional<double> CalibrationRun_DeviationMilliampere(const CalibrationRun &r) {
+    const std::optional<long long> d = CalibrationRun_Deviation(r);
+    return d ? std::optional<double>(static_cast<double>(*d) / CALIBRATION_COUNTS_PER_MA) : std::nullopt;
+}
+
+std::optional<double> CalibrationRun_DeviationPercentOfSpan(const CalibrationRun &r) {
+    const std::optional<long long> d = CalibrationRun_Deviation(r);
+    return d ? std::optional<double>(static_cast<double>(*d) * 100.0 / CALIBRATION_SPAN_COUNTS)
+             : std::nullopt;
 }
 
 std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &r, long long sent) {

@@ -49,8 +49,31 @@ void CopyText(char *to, size_t size, const char *from) {
 }
 
 // A step failed: its text is what tells the operator why.
-void NoteFailure(const char *message) {
+void NoteFailure(const char *message, const char *deviceLine = "") {
     CopyText(outcome.message, sizeof outcome.message, message);
+    CopyText(outcome.deviceLine, sizeof outcome.deviceLine, deviceLine);
+}
+
+// The text of an exchange that a line of the device decided (a refusal, a
+// line that is no reading, a line nobody asked for), into QMGen2_MessageText;
+// nullptr for the other endings, whose texts are the steps' own.
+const char *DeviceLineText(const DeviceExchange &x) {
+    const char *format = x.answer == DEVICE_REFUSED         ? QMGEN2_TEXT_DEVICE_REFUSED
+                         : x.answer == DEVICE_NOT_A_READING ? QMGEN2_TEXT_NOT_A_READING
+                         : x.answer == DEVICE_UNASKED       ? QMGEN2_TEXT_UNASKED_LINE
+                                                            : nullptr;
+    if (format == nullptr)
+        return nullptr;
+    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, format, x.command, x.line);
+    return QMGen2_MessageText;
+}
+
+// A failed exchange: its text into the message box and the outcome; -1.
+int FailExchange(const DeviceExchange &x, const char *ownText) {
+    const char *text = DeviceLineText(x);
+    NoteFailure(text != nullptr ? text : ownText, text != nullptr ? x.line : "");
+    DisplayStatusMessage(outcome.message);
+    return -1;
 }
 
 // The end of the run: the result and the message it gives, and the panel's
@@ -74,8 +97,8 @@ const InputModeStep calibrationControls[] = {
     {PANEL_QUIT, INPUT_DIMMED},      {PANEL_DISCONNECT, INPUT_DIMMED},
 };
 
-int AcknowledgedStep(uint8_t code, int n) {
-    const int result = DEVICE_AcknowledgedExchange(code, n);
+int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
+    const int result = DEVICE_AcknowledgedExchange(code, n, x);
     CalibrationEvent step{};
     step.kind = CAL_EVENT_STEP;
     step.command = code;
@@ -84,9 +107,9 @@ int AcknowledgedStep(uint8_t code, int n) {
     CalibrationEvents_Emit(step);
     if (result == 1)
         return 1;
-    NoteFailure(commFailureText);
-    DisplayStatusMessage(commFailureText);
-    return -1;
+    if (x->answer == DEVICE_LINK_LOST)
+        return -1; // the caller reports: nobody knows whether the device saved
+    return FailExchange(*x, commFailureText);
 }
 
 // A value read from the device, unless the read ended on a stop request
@@ -127,15 +150,18 @@ void BeginCalibration(int procedure, const char *waitingText) {
 
 int SendSDPCommand(int n) {
     QMGen2_SelectedSDP = n;
-    return AcknowledgedStep(HOST_DEV_CMD_SDP, n);
+    DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_SDP, n, &x);
 }
 
 int SendIDPCommand(int n) {
-    return AcknowledgedStep(HOST_DEV_CMD_IDP, n);
+    DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_IDP, n, &x);
 }
 
 int SendDDPCommand(int n) {
-    return AcknowledgedStep(HOST_DEV_CMD_DDP, n);
+    DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_DDP, n, &x);
 }
 
 int SendSVCommand(int procedure) {
@@ -144,8 +170,14 @@ int SendSVCommand(int procedure) {
         return 1;
     }
     // Once sent, the device has saved or not, whatever Stop did meanwhile.
-    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure) != 1)
+    DeviceExchange x;
+    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure, &x) != 1) {
+        if (x.answer == DEVICE_LINK_LOST) {
+            DisplayStatusMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
+            Conclude(procedure, CAL_OUTCOME_UNKNOWN, QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        }
         return -1;
+    }
     const char *done = ReportOf(procedure).doneText;
     Conclude(procedure, CAL_OUTCOME_DONE, done);
     DisplayStatusMessage(done);
@@ -153,10 +185,13 @@ int SendSVCommand(int procedure) {
 }
 
 int ReadRSValue(uint32_t *reading) {
-    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading) == 1) {
+    DeviceExchange x;
+    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading, &x) == 1) {
         EmitValue(CAL_EVENT_READING, *reading);
         return 1;
     }
+    if (DeviceLineText(x) != nullptr)
+        return FailExchange(x, nullptr);
     NoteFailure(rsFailureText);
     DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
@@ -165,13 +200,17 @@ int ReadRSValue(uint32_t *reading) {
 }
 
 int ReadGBValue(uint32_t *gb) {
-    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb) == 1) {
+    DeviceExchange x;
+    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb, &x) == 1) {
         EmitValue(CAL_EVENT_GB, *gb);
         return 1;
     }
-    NoteFailure(commFailureText);
-    DisplayStatusMessage(commFailureText);
-    return -1;
+    return FailExchange(x, commFailureText);
+}
+
+void FailCalibrationStep(const char *text) {
+    NoteFailure(text);
+    DisplayStatusMessage(text);
 }
 
 int CalibrationPause(int seconds) {
@@ -222,7 +261,7 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
     switch (ending) {
     case CalibrationSave:
         result = SendSVCommand(procedure);
-        if (result != 1)
+        if (result != 1 && outcome.result != CAL_OUTCOME_UNKNOWN)
             ReportCalibrationFailure(procedure);
         break;
     case CalibrationFailed:

@@ -36,16 +36,26 @@ int SendDDPCommand(int n);
 // SV=procedure: the device saves its setting. Gives the stopped report when
 // the stop request is 1 on entry (then nothing is sent). Once SV= is sent a
 // stop no longer interrupts it: the done report when the device acknowledged
-// it. Returns 1 in both cases; -1 when SV= was never acknowledged (no report
-// then: the caller gives the failed report).
+// it. Returns 1 in both cases; -1 when SV= was not acknowledged: no report
+// then (the caller gives the failed report), except when the link was lost
+// after SV= went out, which gives the unknown report.
 int SendSVCommand(int procedure);
 
-// RS into *reading. 1 with the reading (0 for a reply that does not begin
-// with a number); 1 with *reading unchanged when the stop request is 1;
-// -1 with *reading = 0 when the device never answered.
+// A failed request step names what failed: the communication text after
+// its attempts ran out, or, when a line of the device decided it (a
+// refusal, a line that is no reading, a line that answers no request), a
+// text that quotes that line.
+//
+// RS into *reading. 1 with the reading; 1 with *reading unchanged when the
+// stop request is 1; -1 with *reading = 0 when the device never answered
+// with a reading.
 int ReadRSValue(uint32_t *reading);
 // GB (the device's blank value) into *gb; results as ReadRSValue.
 int ReadGBValue(uint32_t *gb);
+
+// A step of the procedure itself failed: `text` into the message box, and
+// it is the run's message.
+void FailCalibrationStep(const char *text);
 
 // Keeps the panel alive for `seconds` ticks plus the part of a tick already
 // begun, or until a quit or stop request. Received bytes stay in the receive

@@ -1,12 +1,15 @@
-// DeviceCommands.cpp - the acknowledged exchange and the numeric read.
+// DeviceCommands.cpp - the acknowledged exchange, the numeric read, and the
+// rules by which a device's line is read.
 #include "comm/DeviceCommands.h"
 
 #include "comm/HostDevComm.h"
+#include "comm/SerialCom.h"
 #include "programstate/QMGen2State.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -14,114 +17,251 @@ constexpr int kAttempts = 5;
 constexpr uint32_t kFirstLineSeconds = 10;
 constexpr int kFurtherWaits = 10;
 constexpr uint32_t kFurtherLineSeconds = 5;
-constexpr char kAck[] = "ACK";
+constexpr int kQuotedChars = 60; // of the device's line, before "..."
 
-// Reads a decimal number from the start of a line the way "%d" does:
-// white space (CR and LF included) skipped, an optional sign, digits. A line
-// without a number gives 0; a number beyond int saturates instead of
-// overflowing.
-int readLeadingNumber(const char *line) {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(line);
-    while (std::isspace(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    long long value = 0;
-    for (; std::isdigit(*p); ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return static_cast<int>(value);
+// The device names itself in this mark (the handshake's answer, its boot
+// banner); no calibration command is ever answered with it.
+constexpr std::string_view kDeviceMark = "QMG2";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Whether "%d" finds a number at the start of the line: white space, an
-// optional sign, then a digit.
-bool beginsWithNumber(const char *line) {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(line);
-    while (std::isspace(*p))
-        ++p;
-    if (*p == '+' || *p == '-')
-        ++p;
-    return std::isdigit(*p) != 0;
+// The line's text without its line end and the spaces around it.
+std::string_view Trimmed(const char *line) {
+    std::string_view t(line);
+    while (!t.empty() && IsBlank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && IsBlank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+bool StartsWith(std::string_view t, std::string_view prefix) {
+    return t.substr(0, prefix.size()) == prefix;
+}
+
+enum class LineKind { Ack, Refusal, Unasked, Echo, Other };
+
+// What a line says in answer to `command` (its text without CR).
+LineKind KindOf(const char *line, std::string_view command) {
+    const std::string_view t = Trimmed(line);
+    if (t == "ACK")
+        return LineKind::Ack;
+    if (t == command)
+        return LineKind::Echo;
+    if (t.find(kDeviceMark) != std::string_view::npos)
+        return LineKind::Unasked;
+    static const std::string_view refusals[] = {"NAK", "NACK", "ERR", "FAIL"};
+    for (std::string_view word : refusals)
+        if (StartsWith(t, word))
+            return LineKind::Refusal;
+    // ACK beside or inside other text ("ACKERR", "ERR ACK", "xACKx").
+    if (t.find("ACK") != std::string_view::npos)
+        return LineKind::Refusal;
+    return LineKind::Other;
+}
+
+// A whole decimal integer that fits an int: an optional minus, digits only.
+bool ReadInteger(std::string_view t, long long *value) {
+    bool negative = false;
+    if (!t.empty() && t.front() == '-') {
+        negative = true;
+        t.remove_prefix(1);
+    }
+    if (t.empty() || t.size() > 10)
+        return false;
+    long long v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    v = negative ? -v : v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    *value = v;
+    return true;
+}
+
+struct Exchange {
+    DeviceExchange *out;
+    std::string_view command;
+    void end(DeviceAnswer answer, const char *line = nullptr) {
+        if (out == nullptr)
+            return;
+        out->answer = answer;
+        if (line != nullptr)
+            DEVICE_QuoteLine(line, out->line, sizeof out->line);
+    }
+};
+
+// Before a command goes out: anything still unread answers no request.
+bool UnreadInputBefore(Exchange &x) {
+    const char *unread = nullptr;
+    if (HOST_DEV_COMM_TakeUnreadInput(&unread) != 1)
+        return false;
+    x.end(DEVICE_UNASKED, unread);
+    return true;
+}
+
+// After an answer that followed a re-send, the device may still answer the
+// send it was thought to have missed: listen for it as long as the sends lay
+// apart (a first-line wait), and a tick more.
+bool SecondAnswerAfterReSend(Exchange &x) {
+    const char *late = nullptr;
+    if (WaitForReply(&late, kFirstLineSeconds + 1) != 1 || late == nullptr)
+        return false;
+    x.end(DEVICE_UNASKED, late);
+    return true;
 }
 
 } // namespace
 
-int DEVICE_AcknowledgedExchange(uint8_t code, int n) {
+void DEVICE_QuoteLine(const char *line, char *out, int size) {
+    if (size <= 0)
+        return;
+    std::string_view t(line != nullptr ? line : "");
+    while (!t.empty() && (t.back() == '\r' || t.back() == '\n'))
+        t.remove_suffix(1);
+    int length = 0;
+    int shown = 0;
+    for (char ch : t) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        char piece[8];
+        if (c == '"' || c == '\\')
+            std::snprintf(piece, sizeof piece, "\\%c", c);
+        else if (c >= 0x20 && c < 0x7F)
+            std::snprintf(piece, sizeof piece, "%c", c);
+        else
+            std::snprintf(piece, sizeof piece, "\\x%02X", c);
+        const int n = static_cast<int>(std::strlen(piece));
+        if (shown == kQuotedChars || length + n + 4 > size) {
+            std::snprintf(out + length, static_cast<size_t>(size - length), "...");
+            return;
+        }
+        std::memcpy(out + length, piece, static_cast<size_t>(n));
+        length += n;
+        ++shown;
+    }
+    out[length] = '\0';
+}
+
+int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
     const bool isSave = code == HOST_DEV_CMD_SV;
-    if (isSave && QMGen2_StopRequest == 1)
-        return 1;
     char payload[16];
-    int length = std::snprintf(payload, sizeof payload, "%d", n);
-    HOST_DEV_COMM_DiscardStaleInput();
+    const int length = std::snprintf(payload, sizeof payload, "%d", n);
+    char command[24];
+    std::snprintf(command, sizeof command, "%s%s", HOST_DEV_COMM_CommandPrefix(code), payload);
+    if (out != nullptr) {
+        *out = DeviceExchange{};
+        std::snprintf(out->command, sizeof out->command, "%s", command);
+    }
+    Exchange x{out, command};
+    if (isSave && QMGen2_StopRequest == 1) {
+        x.end(DEVICE_STOPPED);
+        return 1;
+    }
+    if (UnreadInputBefore(x))
+        return -1;
 
     // Once SV= has gone out the device saves whatever the operator does
     // next, so a stop no longer cuts its exchange short: its answer decides.
     const auto send = isSave ? SendCommandAndWaitReplyThroughStop : SendCommandAndWaitReply;
     const auto waitFurther = isSave ? WaitForReplyThroughStop : WaitForReply;
+    const bool linkBefore = SerialCom_LinkUp() == 1;
     bool acknowledged = false;
+    int sends = 0;
     for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
         const char *reply = nullptr;
-        int result = send(code, payload, length, &reply, kFirstLineSeconds);
-        if (result == -1)
-            continue; // silence: send again
+        ++sends;
+        if (send(code, payload, length, &reply, kFirstLineSeconds) == -1) {
+            if (isSave && SerialCom_LinkUp() != 1)
+                break; // the link is gone: sending again reaches nobody
+            continue;  // silence: send again
+        }
         if (reply == nullptr)
             break; // stopped or quit
-        if (CheckReplyPattern(reply, kAck, 3) == 1) {
-            acknowledged = true;
-            break;
-        }
-        // Something else came first (an echo, a late line): listen on.
-        for (int wait = 0; wait < kFurtherWaits; ++wait) {
-            if (!isSave && QMGen2_StopRequest == 1)
-                break;
-            if (waitFurther(&reply, kFurtherLineSeconds) == -1)
-                break;
-            if (reply != nullptr && CheckReplyPattern(reply, kAck, 3) == 1) {
+        // Something other than the answer may come first (an echo): listen on.
+        for (int wait = 0;; ++wait) {
+            const LineKind kind = reply != nullptr ? KindOf(reply, command) : LineKind::Other;
+            if (kind == LineKind::Ack) {
                 acknowledged = true;
                 break;
             }
+            if (kind == LineKind::Refusal || kind == LineKind::Unasked) {
+                x.end(kind == LineKind::Refusal ? DEVICE_REFUSED : DEVICE_UNASKED, reply);
+                return -1;
+            }
+            // A wait ended without a line (a stop, a quit) counts as one of them.
+            if (wait == kFurtherWaits || (!isSave && QMGen2_StopRequest == 1) ||
+                waitFurther(&reply, kFurtherLineSeconds) == -1)
+                break; // the next attempt sends again
         }
     }
-    if (!isSave && QMGen2_StopRequest == 1)
+    if (acknowledged && sends > 1 && !isSave && QMGen2_StopRequest != 1 && SecondAnswerAfterReSend(x))
+        return -1;
+    if (!isSave && QMGen2_StopRequest == 1) {
+        x.end(DEVICE_STOPPED);
         return 1;
-    return acknowledged ? 1 : -1;
+    }
+    if (acknowledged) {
+        x.end(DEVICE_ANSWERED);
+        return 1;
+    }
+    // Nobody can know whether a save that went out over a link that is now
+    // gone was made.
+    if (isSave && linkBefore && (SerialCom_LinkUp() != 1 || QMGen2_QuitRequest == 1))
+        x.end(DEVICE_LINK_LOST);
+    else
+        x.end(DEVICE_NOT_ANSWERED);
+    return -1;
 }
 
-int DEVICE_NumericRead(uint8_t code, uint32_t *value) {
-    uint32_t reading = 0;
-    bool taken = false;
-    HOST_DEV_COMM_DiscardStaleInput();
-    for (int attempt = 0; attempt < kAttempts && !taken; ++attempt) {
-        const char *reply = nullptr;
-        if (SendCommandAndWaitReply(code, nullptr, 0, &reply, kFirstLineSeconds) != 1 || reply == nullptr)
-            continue; // silence, or stopped or quit: send again
-        // A line without a number is no reading: an ACK that came late for the
-        // command before, or noise. Taken as 0 it would pass a blank
-        // calibration that never ran. Listen on as the acknowledged exchange does.
-        for (int wait = 0; reply != nullptr && !beginsWithNumber(reply); ++wait) {
-            if (wait == kFurtherWaits || WaitForReply(&reply, kFurtherLineSeconds) != 1)
-                reply = nullptr;
-        }
-        if (reply != nullptr) {
-            reading = static_cast<uint32_t>(readLeadingNumber(reply));
-            taken = true;
-        }
+int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out) {
+    const std::string_view command = HOST_DEV_COMM_CommandPrefix(code);
+    if (out != nullptr) {
+        *out = DeviceExchange{};
+        std::snprintf(out->command, sizeof out->command, "%.*s", static_cast<int>(command.size()),
+                      command.data());
     }
-    if (QMGen2_StopRequest == 1)
-        return 1;
-    if (!taken) {
+    Exchange x{out, command};
+    const auto fail = [value] {
         *value = 0;
         return -1;
+    };
+    if (UnreadInputBefore(x))
+        return fail();
+    long long reading = 0;
+    bool taken = false;
+    int sends = 0;
+    for (int attempt = 0; attempt < kAttempts && !taken; ++attempt) {
+        const char *reply = nullptr;
+        ++sends;
+        if (SendCommandAndWaitReply(code, nullptr, 0, &reply, kFirstLineSeconds) != 1 || reply == nullptr)
+            continue; // silence, or stopped or quit: send again
+        for (int wait = 0; reply != nullptr && KindOf(reply, command) == LineKind::Echo; ++wait)
+            if (wait == kFurtherWaits || WaitForReply(&reply, kFurtherLineSeconds) != 1)
+                reply = nullptr;
+        if (reply == nullptr)
+            continue;
+        if (!ReadInteger(Trimmed(reply), &reading)) {
+            x.end(KindOf(reply, command) == LineKind::Unasked ? DEVICE_UNASKED : DEVICE_NOT_A_READING, reply);
+            return fail();
+        }
+        taken = true;
     }
-    *value = reading;
+    if (taken && sends > 1 && QMGen2_StopRequest != 1 && SecondAnswerAfterReSend(x))
+        return fail();
+    if (QMGen2_StopRequest == 1) {
+        x.end(DEVICE_STOPPED);
+        return 1;
+    }
+    if (!taken) {
+        x.end(DEVICE_NOT_ANSWERED);
+        return fail();
+    }
+    x.end(DEVICE_ANSWERED);
+    *value = static_cast<uint32_t>(static_cast<int32_t>(reading));
     return 1;
 }

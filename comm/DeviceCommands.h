@@ -1,27 +1,59 @@
-// DeviceCommands.h - the device's command exchanges, on which the
-// connection and the calibration steps are built.
+// DeviceCommands.h - the device's command exchanges of a calibration run,
+// and how its answers are read.
 //
-// Neither exchange shows a message: the caller tells the operator when one
-// returns -1 (each caller has its own text). Each begins by discarding what
-// was received before it (HOST_DEV_COMM_DiscardStaleInput); its re-sends
-// do not, so a late answer to an earlier send still counts.
+// One request, one answer: an exchange takes as its answer only a line that
+// came after its own command, and fails when the device sent something that
+// no request asked for (a line waiting when the command is about to go out,
+// a boot banner, a second answer to a command that was sent again). Neither
+// exchange shows a message: the caller tells the operator, from the
+// DeviceAnswer, what happened, quoting the device's line where one decided it.
 #pragma once
 
 #include <cstdint>
 
+enum DeviceAnswer {
+    DEVICE_ANSWERED,      // acknowledged, or a reading taken
+    DEVICE_STOPPED,       // the stop request was 1 at the end (no failure: the caller decides)
+    DEVICE_NOT_ANSWERED,  // the attempts ran out without an acknowledgement or any line
+    DEVICE_REFUSED,       // the device refused the command (line)
+    DEVICE_NOT_A_READING, // the answer to RS or GB is no whole decimal number (line)
+    DEVICE_UNASKED,       // a line that answers no outstanding request (line)
+    DEVICE_LINK_LOST,     // SV= went out and the link was lost (port closed, quit) before its answer
+};
+
+inline constexpr int DEVICE_LINE_QUOTE_SIZE = 100;
+
+struct DeviceExchange {
+    DeviceAnswer answer = DEVICE_NOT_ANSWERED;
+    char command[24] = "";                  // what was sent, without its CR ("SDP=2")
+    char line[DEVICE_LINE_QUOTE_SIZE] = ""; // the deciding line as DEVICE_QuoteLine gives it; "" when none
+};
+
 // Acknowledged exchange for SDP=, IDP=, DDP= and SV= (codes 2, 3, 4, 6) with
 // payload n: up to 5 sends, each waited for 10 s, then up to 10 further
-// waits of 5 s for a line that contains "ACK".
-// Returns 1 when the stop request is 1 at the end or when "ACK" came; -1
-// otherwise. SV= sends nothing and returns 1 when the stop request is 1 on
-// entry; once sent, its waits run through a stop request and its result is
-// the device's answer alone (1 acknowledged, -1 not).
-int DEVICE_AcknowledgedExchange(uint8_t code, int n);
+// waits of 5 s for the acknowledgement. Only a line that is exactly "ACK"
+// (without its line end and surrounding spaces) acknowledges. A refusal
+// ("NACK", "NAK...", "ERR...", "FAIL...", or ACK inside other text) ends the
+// exchange at once; any other line (an echo) is listened past. After an
+// acknowledgement that followed a re-send, the exchange listens one more
+// first-line wait: a second answer means the device acted on both sends.
+// SV= sends nothing when the stop request is 1 on entry (DEVICE_STOPPED);
+// once sent, its waits run through a stop request and its answer alone
+// decides. Returns 1 (DEVICE_ANSWERED or DEVICE_STOPPED) or -1; `x` may be
+// nullptr.
+int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *x = nullptr);
 
 // Numeric read for RS and GB (codes 5, 7): up to 5 sends, each waited for
-// 10 s; the first line that begins with a number (as "%d" reads one: white
-// space, a sign, digits) is the value. After a line without a number (a
-// late ACK, noise) up to 10 further waits of 5 s for one, then the next send.
-// Returns 1 with *value set when a number came; 1 with *value untouched when
-// the stop request is 1 at the end; -1 with *value = 0 when none came.
-int DEVICE_NumericRead(uint8_t code, uint32_t *value);
+// 10 s. An echo of the command is listened past; the first other line must
+// be a whole decimal integer that fits an int (a minus sign allowed, digits
+// only, spaces around it): RS gives it as the unsigned reading (-5 gives
+// 4294967291); GB too, so that a caller can tell a negative value. Any other
+// line ends the read as DEVICE_NOT_A_READING. Returns 1 with *value set when
+// a number came; 1 with *value untouched when the stop request is 1 at the
+// end; -1 with *value = 0 otherwise.
+int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *x = nullptr);
+
+// The line as the operator may read it: without its line end, printable
+// ASCII kept, a quote or backslash escaped, any other byte as \xHH; longer
+// than about 60 characters it is cut and ends in "...". Always NUL-terminated.
+void DEVICE_QuoteLine(const char *line, char *out, int size);

@@ -194,6 +194,23 @@ void HOST_DEV_COMM_DiscardStaleInput(void) {
     assemblerState = kAssemblerIdle;
 }
 
+int HOST_DEV_COMM_TakeUnreadInput(const char **text) {
+    *text = nullptr;
+    SerialCom_ReceivePending();
+    if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY && HOST_DEV_COMM_BuildRXPacket() != 1 &&
+        assemblerState == kAssemblerIdle)
+        return 0;
+    // A complete line ends in its NUL already; a begun one gets it here.
+    if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY)
+        hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
+    SerialCom_DiscardReceived();
+    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
+    hostDeviceRxInfo.length = 0;
+    assemblerState = kAssemblerIdle;
+    *text = hostDeviceRxInfo.text;
+    return 1;
+}
+
 uint8_t HOST_DEV_COMM_PacketState(void) {
     return hostDeviceRxInfo.packetState;
 }

@@ -76,6 +76,14 @@ void HOST_DEV_COMM_EmptyRXBuffer(void);
 // HOST_DEV_PACKET_NONE and the assembler waits for a line's first byte.
 void HOST_DEV_COMM_DiscardStaleInput(void);
 
+// Whether the device sent anything that no request has read: a line not
+// taken, a line begun, bytes in the receive ring or still held by the
+// platform for the port. 1 with *text set to the first such line (or the
+// bytes begun, without a line end), all of it then discarded as by
+// HOST_DEV_COMM_DiscardStaleInput; 0 when there is nothing. *text stays
+// valid until the next line is assembled.
+int HOST_DEV_COMM_TakeUnreadInput(const char **text);
+
 uint8_t HOST_DEV_COMM_PacketState(void);
 
 // Seconds counter stamp, and whether more than `timeout` ticks have passed

@@ -109,6 +109,15 @@ void SerialCom_DiscardReceived(void) {
     rxRing.readIndex = rxRing.writeIndex;
 }
 
+void SerialCom_ReceivePending(void) {
+    if (portOpen == 1)
+        SerialCom_Callback(portNumber, LWRS_RECEIVE, nullptr);
+}
+
+int SerialCom_LinkUp(void) {
+    return portOpen == 1 && GetInQLen(portNumber) >= 0 ? 1 : 0;
+}
+
 void SerialCom_RestoreGetChar(void) {
     if (rxRing.readIndex == 0)
         rxRing.readIndex = SERIAL_COM_RING_SIZE;

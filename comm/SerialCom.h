@@ -34,6 +34,10 @@ int SerialCom_GetChar(uint8_t *c);
 // that the platform still holds for the open port.
 void SerialCom_DiscardReceived(void);
 
+// Moves what the platform holds for the open port into the receive ring,
+// as the callback does; nothing while closed.
+void SerialCom_ReceivePending(void);
+
 // Steps the receive read index back one byte (0 steps back to 1999).
 void SerialCom_RestoreGetChar(void);
 
@@ -50,6 +54,10 @@ void SerialCom_TransmitBuffer(void);
 void SerialCom_SaveBeginCommandIndex(void);
 // Sends everything from the remembered start up to the write index again.
 void SerialCom_ReSendLastCommand(void);
+
+// 1 while the open port still reaches a line: 0 once the platform lost it
+// (a USB adapter pulled, a port error) or after a close.
+int SerialCom_LinkUp(void);
 
 // 1 while a port is open. Number of the open port (0 after a close).
 int SerialCom_IsOpen(void);

@@ -8,6 +8,7 @@
 #include "console/QMGen2Station.h"
 
 #include "console/QMGen2_Station.h"
+#include "genutil/GenUtil.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
@@ -39,13 +40,16 @@ const StationField fields[] = {
 };
 constexpr int fieldCount = static_cast<int>(sizeof fields / sizeof fields[0]);
 
-// A settings text value is shorter than its 500-byte line; an entry read
-// into more room than that shows a value that is too long as too long.
-constexpr int valueSize = 500;
+// A settings text value is shorter than its line; an entry read into more
+// room than that shows a value that is too long as too long.
+constexpr int valueSize = QMGEN2_TEST_INFO_LINE_SIZE;
 constexpr int entrySize = 2 * valueSize;
 
 char shown[fieldCount][entrySize];
 bool calibrating = false;
+// The approach: as the file held it when the panel opened, and as chosen now.
+bool approachQuickShown = false;
+bool approachQuick = false;
 
 void TrimSpacesAndTabs(char *text) {
     const size_t lead = std::strspn(text, " \t");
@@ -73,15 +77,25 @@ const char *KeyInValue(const char *value) {
         if (std::strstr(value, key) != nullptr)
             return key;
     }
-    return nullptr;
+    return std::strstr(value, QMGEN2_TEST_INFO_APPROACH_KEY) != nullptr ? QMGEN2_TEST_INFO_APPROACH_KEY
+                                                                        : nullptr;
 }
 
 // Writes the reason into `message` and returns false when `value` may not
 // be saved as `field`.
 bool ValueAcceptable(const StationField &field, const char *value, char (&message)[entrySize]) {
     const int longest = QMGEN2_Test_Info_TextValueMax(field.item);
-    if (std::strpbrk(value, "\r\n") != nullptr) {
+    switch (GEN_UTIL_CheckFileText(value)) {
+    case GEN_UTIL_TEXT_OK:
+        break;
+    case GEN_UTIL_TEXT_LINE_BREAK:
         std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_LINE_BREAK, field.name);
+        return false;
+    case GEN_UTIL_TEXT_NOT_UTF8:
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_NOT_UTF8, field.name);
+        return false;
+    default:
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_CONTROL, field.name);
         return false;
     }
     if (std::strlen(value) > static_cast<size_t>(longest)) {
@@ -109,13 +123,28 @@ bool ValueAcceptable(const StationField &field, const char *value, char (&messag
     }
 }
 
-// The save reports success even when the file could not be replaced, so
-// the value is read back: only what the file holds counts as saved.
-bool SaveValue(const StationField &field, const char *value) {
-    QMGEN2_Test_Info_SaveItemValue(field.item, 0, value);
-    const char *stored = nullptr;
-    return QMGEN2_Test_Info_GetItemValue(field.item, nullptr, &stored) == 1 && stored != nullptr &&
-           std::strcmp(stored, value) == 0;
+// Why the last save failed, into `message`.
+void TellSaveFailure(char (&message)[entrySize]) {
+    const QMGen2TestInfoSaveResult result = QMGEN2_Test_Info_LastSave();
+    if (result.reason == QMGEN2_TEST_INFO_SAVE_TOO_LARGE)
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_FILE_FULL,
+                      static_cast<int>(result.bytesLeft), static_cast<int>(result.bytesNeeded));
+    else
+        std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_SAVE_FAILED, FileFailureText().c_str());
+}
+
+// Saves the changed values together, all or none; false with the reason in
+// `message` when the file did not take them.
+bool SaveValues(const QMGen2TestInfoChange *changes, int count, char (&message)[entrySize]) {
+    if (count == 0 || QMGEN2_Test_Info_SaveItemValues(changes, count) == 1)
+        return true;
+    TellSaveFailure(message);
+    return false;
+}
+
+void ShowApproach(void) {
+    SetCtrlVal(QMGen2_StationPanelHandle, STATION_APPROACH,
+               approachQuick ? QMGEN2_TEXT_APPROACH_QUICK : QMGEN2_TEXT_APPROACH_AS_SPECIFIED);
 }
 
 void SetCalibrating(bool running) {
@@ -140,14 +169,20 @@ int QMGen2StationMain(void) {
         return -1;
     QMGen2_StationPanelHandle = handle;
     SetPanelAttribute(handle, ATTR_CLOSE_CTRL, STATION_CANCEL);
+    char notice[entrySize] = "";
     for (int i = 0; i < fieldCount; i++) {
         char value[valueSize];
         QMGEN2_Test_Info_GetTrimmedText(fields[i].item, value, sizeof value);
         SetCtrlVal(handle, fields[i].control, value);
         ReadEntry(fields[i], shown[i]);
         TrimSpacesAndTabs(shown[i]);
+        // Such a value is not saved again unless the operator changes it.
+        if (notice[0] == '\0' && GEN_UTIL_CheckFileText(value) == GEN_UTIL_TEXT_NOT_UTF8)
+            std::snprintf(notice, sizeof notice, QMGEN2_TEXT_STATION_FILE_NOT_UTF8, fields[i].name);
     }
-    ShowPanelMessage("");
+    approachQuickShown = approachQuick = QMGEN2_Test_Info_GetApproachQuick() == 1;
+    ShowApproach();
+    ShowPanelMessage(notice);
     if (calibrating)
         SetCalibrating(true);
     DisplayPanel(handle);
@@ -210,21 +245,33 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
             return 0;
         }
     }
-    for (int i = 0; i < fieldCount; i++) {
-        if (!changed[i])
-            continue;
-        if (!SaveValue(fields[i], values[i])) {
-            std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_SAVE_FAILED, fields[i].name);
+    QMGen2TestInfoChange changes[fieldCount];
+    int count = 0;
+    for (int i = 0; i < fieldCount; i++)
+        if (changed[i])
+            changes[count++] = {fields[i].item, 0, values[i]};
+    if (!SaveValues(changes, count, message)) {
+        ShowPanelMessage(message);
+        return 0;
+    }
+    if (approachQuick != approachQuickShown) {
+        if (QMGEN2_Test_Info_SaveApproachQuick(approachQuick ? 1 : 0) != 1) {
+            TellSaveFailure(message);
             ShowPanelMessage(message);
-            QMGen2_ShowStationSummary(); // the values saved before it
             return 0;
         }
-        // Saved: a second OK after a later failure does not save it again.
-        std::memcpy(shown[i], values[i], sizeof shown[i]);
-        SetCtrlVal(QMGen2_StationPanelHandle, fields[i].control, values[i]);
+        approachQuickShown = approachQuick;
     }
     QMGen2_CloseStationPanel();
     QMGen2_ShowStationSummary();
+    return 0;
+}
+
+int Station_ApproachCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT || QMGen2_StationPanelHandle <= 0)
+        return 0;
+    approachQuick = !approachQuick;
+    ShowApproach();
     return 0;
 }
 

@@ -1,17 +1,22 @@
 // QMGen2Station.h - the Station Details panel (QMGen2_Station.uir) and the
 // station summary on the main panel: the operator's name, the product's
 // name, the part number and the certificate storage location, set in the
-// tool instead of in the settings file by hand.
+// tool instead of in the settings file by hand, and the approach of the
+// solution calibration (as specified or quick).
 //
 // The panel opens with the values that the settings file holds (without
-// their surrounding spaces and tabs). OK checks every value that the
-// operator changed and, only when all of them pass, saves each changed one
-// through the settings module, one item at a time; the other items and every
-// other byte of the file stay as they are. A value must be one line, short
-// enough to be read back whole, and hold no key of the settings file; a
+// their surrounding spaces and tabs); one that is not valid UTF-8 is said so
+// and kept as it is unless the operator changes it. OK checks every value
+// that the operator changed and, only when all of them pass, saves the
+// changed ones through the settings module in one replacement of the file,
+// all or none; the other items and every other byte of the file stay as they
+// are. A value must keep the file-text rule (GEN_UTIL_CheckFileText: UTF-8,
+// one line, no control character or separator), be short enough to be read
+// back whole (counted in bytes), and hold no key of the settings file; a
 // location must be empty (no records) or an existing directory in which a
-// file can be created. What fails is said in the panel, which stays open.
-// Cancel and the close box change nothing.
+// file can be created; and the file must stay within the 5010 bytes that it
+// may hold (the message says how many are left). What fails is said in the
+// panel, which stays open. Cancel and the close box change nothing.
 //
 // The panel does not run an event loop of its own: a connection search or
 // calibration that was waiting goes on while it is shown. While a
@@ -52,6 +57,11 @@ void MenuStationDetailsCallBack(int menuBar, int menuItem, void *callbackData, i
 int Station_OkCallBack(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Station_CancelCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                            int eventData2);
+// The approach's Change button: the approach shown switches between "as
+// specified" and "quick"; OK saves the choice (the settings file holds a
+// line only for quick).
+int Station_ApproachCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                             int eventData2);
 // Opens the folder chooser in the location entered (or the working
 // directory); a chosen folder replaces the entry's text.
 int Station_BrowseCallBack(int panel, int control, int event, void *callbackData, int eventData1,

@@ -132,10 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(result == -1 && after == before, "out-of-range item or larger file leaves the file");
         return 0;
     }
-    require(result == 1, "save result");
     std::string tail;
     const std::string expected =
         ModelSave(before, saveKeys[item], NewLine(item, intValue, text.c_str()), tail);
+    if (expected.size() > kMaxFileSize) {
+        require(result == -1 && after == before, "a save past the bound is refused and leaves the file");
+        return 0;
+    }
+    require(result == 1, "save result");
     require(after.size() >= tail.size() && after.compare(after.size() - tail.size(), tail.size(), tail) == 0,
             "bytes after the item's line kept");
     require(after == expected, "saved file as modelled");

@@ -413,6 +413,69 @@ int GEN_UTIL_Utf8CharLength(const char *text) {
     return 0;
 }
 
+namespace {
+
+// The code point of the well-formed character of `bytes` bytes at `p`.
+unsigned long CodePoint(const unsigned char *p, int bytes) {
+    if (bytes == 1)
+        return p[0];
+    unsigned long c = p[0] & (0x7F >> bytes);
+    for (int i = 1; i < bytes; ++i)
+        c = (c << 6) | (p[i] & 0x3F);
+    return c;
+}
+
+int CharacterFault(const char *text, int &bytes) {
+    bytes = GEN_UTIL_Utf8CharLength(text);
+    if (bytes <= 0)
+        return GEN_UTIL_TEXT_NOT_UTF8;
+    const unsigned long c = CodePoint(reinterpret_cast<const unsigned char *>(text), bytes);
+    if (c == '\r' || c == '\n')
+        return GEN_UTIL_TEXT_LINE_BREAK;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        return GEN_UTIL_TEXT_CONTROL;
+    if (c == 0x2028 || c == 0x2029)
+        return GEN_UTIL_TEXT_SEPARATOR;
+    return GEN_UTIL_TEXT_OK;
+}
+
+} // namespace
+
+int GEN_UTIL_CheckFileText(const char *text) {
+    if (text == nullptr)
+        return GEN_UTIL_TEXT_OK;
+    for (const char *p = text; *p != '\0';) {
+        int bytes = 0;
+        const int fault = CharacterFault(p, bytes);
+        if (fault != GEN_UTIL_TEXT_OK)
+            return fault;
+        p += bytes;
+    }
+    return GEN_UTIL_TEXT_OK;
+}
+
+int GEN_UTIL_CopyAsFileText(char *to, int size, const char *from, int keepLineBreaks) {
+    if (to == nullptr || size <= 0)
+        return 0;
+    static const char replacement[] = "\xEF\xBF\xBD";
+    int length = 0;
+    for (const char *p = from != nullptr ? from : ""; *p != '\0';) {
+        int bytes = 0;
+        const int fault = CharacterFault(p, bytes);
+        const bool keep =
+            fault == GEN_UTIL_TEXT_OK || (fault == GEN_UTIL_TEXT_LINE_BREAK && keepLineBreaks == 1);
+        const char *put = keep ? p : replacement;
+        const int count = keep ? bytes : static_cast<int>(sizeof replacement - 1);
+        if (count >= size - length)
+            break;
+        std::memcpy(to + length, put, static_cast<size_t>(count));
+        length += count;
+        p += bytes > 0 ? bytes : 1;
+    }
+    to[length] = '\0';
+    return length;
+}
+
 // ---------------------------------------------------------------------------
 // Decimal text and ADC conversions
 // ---------------------------------------------------------------------------

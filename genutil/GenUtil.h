@@ -205,6 +205,26 @@ int GEN_UTIL_IsStrNumericalAndTheseChars(const char *text, char c1, char c2, cha
 // begins with its NUL. The bytes are read only up to the first that fails.
 int GEN_UTIL_Utf8CharLength(const char *text);
 
+// The one rule for a text that the program puts into a file (the settings
+// file, the calibration record, the certificate): valid UTF-8 only, no
+// control character (U+0000 to U+001F, U+007F to U+009F: tab, line breaks,
+// vertical tab and form feed among them) and no line or paragraph separator
+// (U+2028, U+2029). Limits on such a text are counted in bytes.
+inline constexpr int GEN_UTIL_TEXT_OK = 0;
+inline constexpr int GEN_UTIL_TEXT_NOT_UTF8 = 1;   // a byte that begins no well-formed character
+inline constexpr int GEN_UTIL_TEXT_LINE_BREAK = 2; // CR or LF
+inline constexpr int GEN_UTIL_TEXT_CONTROL = 3;    // any other control character
+inline constexpr int GEN_UTIL_TEXT_SEPARATOR = 4;  // U+2028 or U+2029
+// The first fault of `text` by the rule, in the order found; GEN_UTIL_TEXT_OK when none.
+int GEN_UTIL_CheckFileText(const char *text);
+
+// Copies `from` into `to` (at most size - 1 bytes and a NUL; nothing when
+// size is 0) so that it keeps the rule: each byte that begins no UTF-8
+// character becomes U+FFFD, and so does each control character and
+// separator, except CR and LF when `keepLineBreaks` is 1. A character that
+// does not fit is left out whole. Returns the length written.
+int GEN_UTIL_CopyAsFileText(char *to, int size, const char *from, int keepLineBreaks);
+
 // ---------------------------------------------------------------------------
 // Decimal text and ADC conversions
 //

@@ -9,6 +9,8 @@
 // are what the operator reads word for word.
 #pragma once
 
+#include "platform/files.h"
+
 // --- Connection (message box) ---------------------------------------------
 inline constexpr char QMGEN2_TEXT_CONNECTING[] = "Connecting to device...Please wait...";
 inline constexpr char QMGEN2_TEXT_CONNECTED[] = "Device is now connected";
@@ -25,6 +27,20 @@ inline constexpr char QMGEN2_TEXT_SOLUTION_STOPPED[] = "Solution Calibration was
 inline constexpr char QMGEN2_TEXT_COMM_FAILURE[] = "Unable to communicate with QMG2 device.";
 // RS has always reported with its own wording; kept as it is.
 inline constexpr char QMGEN2_TEXT_RS_FAILURE[] = "Unable to communicate with QM2 device.";
+// The device's own line, quoted (%s), when it decided how a step ended.
+inline constexpr char QMGEN2_TEXT_DEVICE_REFUSED[] = "The device refused %s: \"%s\"";
+inline constexpr char QMGEN2_TEXT_NOT_A_READING[] = "The device's answer to %s is not a reading: \"%s\"";
+inline constexpr char QMGEN2_TEXT_UNASKED_LINE[] =
+    "The device sent a line that answers no request (before or during %s): \"%s\"";
+// The blank value read with GB leaves no target for the solution calibration.
+inline constexpr char QMGEN2_TEXT_GB_NOT_POSITIVE[] =
+    "The device's blank value (GB) is %d: run the blank calibration again before the solution calibration.";
+inline constexpr char QMGEN2_TEXT_GB_NOT_BELOW[] =
+    "The device's blank value (GB) is %u, not below the %u counts of the solution current: check the "
+    "current entered and run the blank calibration again.";
+// The link was lost after SV= went out and before its answer.
+inline constexpr char QMGEN2_TEXT_OUTCOME_UNKNOWN[] =
+    "unknown: the device may have saved; check it before use";
 // Added on a line after the outcome's text, followed by the location, when
 // the record's row or the certificate cannot be written.
 inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] = "Calibration record not written: ";
@@ -48,7 +64,16 @@ inline constexpr char QMGEN2_TEXT_ABOUT_FIRMWARE[] = "QM2 Firmware Version: %s";
 
 // --- Station Details (its message line; %s the value's name) -----------------
 inline constexpr char QMGEN2_TEXT_STATION_LINE_BREAK[] = "%s must be a single line: remove the line break.";
-inline constexpr char QMGEN2_TEXT_STATION_TOO_LONG[] = "%s is too long: at most %d characters.";
+inline constexpr char QMGEN2_TEXT_STATION_CONTROL[] =
+    "%s cannot contain a tab, a form feed or another control character, nor a line or paragraph separator.";
+inline constexpr char QMGEN2_TEXT_STATION_NOT_UTF8[] = "%s is not valid UTF-8 text: type it again.";
+inline constexpr char QMGEN2_TEXT_STATION_FILE_NOT_UTF8[] =
+    "%s in the settings file is not valid UTF-8 text; it is kept as it is until you change it.";
+// Limits are counted in bytes, as the settings file's bound is.
+inline constexpr char QMGEN2_TEXT_STATION_TOO_LONG[] =
+    "%s is too long: at most %d bytes (a letter outside A to Z takes 2 to 4 bytes).";
+inline constexpr char QMGEN2_TEXT_STATION_FILE_FULL[] =
+    "The settings file can grow by %d more bytes only, and these values need %d: shorten them.";
 inline constexpr char QMGEN2_TEXT_STATION_KEY[] =
     "%s cannot contain \"%s\", which the settings file uses as a key.";
 inline constexpr char QMGEN2_TEXT_STATION_NO_FOLDER[] =
@@ -57,8 +82,9 @@ inline constexpr char QMGEN2_TEXT_STATION_NOT_FOLDER[] =
     "Certificate Storage Location: this is not a folder.";
 inline constexpr char QMGEN2_TEXT_STATION_READ_ONLY[] =
     "Certificate Storage Location: no file can be created in this folder.";
+// %s: which file, and why (the file layer's text).
 inline constexpr char QMGEN2_TEXT_STATION_SAVE_FAILED[] =
-    "The settings file could not be saved: %s and the values after it keep their old content.";
+    "The settings file could not be saved, and no value was changed: %s";
 inline constexpr char QMGEN2_TEXT_STATION_CALIBRATING[] =
     "A calibration is running: the details can be saved when it has ended.";
 inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_FAILED[] =
@@ -71,6 +97,41 @@ inline constexpr char QMGEN2_TEXT_SUMMARY_NOT_SET[] = "not set";
 inline constexpr char QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER[] = "part number not set";
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS[] = "records: %s";
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS_OFF[] = "records off";
+
+// --- Help (popup; %s the manual's PDF file with its full path) --------------
+inline constexpr char QMGEN2_TEXT_HELP_TITLE[] = "Help";
+inline constexpr char QMGEN2_TEXT_HELP_NO_VIEWER[] =
+    "No PDF viewer could be started for the manual %s. Open this file with a PDF viewer of your choice.";
+
+// --- A start that ends at once (popup, only where a display shows it) ---------
+inline constexpr char QMGEN2_TEXT_START_TITLE[] = "Quillmere Gen2 Calibration";
+inline constexpr char QMGEN2_TEXT_START_NO_DIRECTORY[] =
+    "The program cannot start: its working folder cannot be found.";
+// %s the instance lock's full path (QuillmereGen2.lock in the working folder).
+inline constexpr char QMGEN2_TEXT_START_LOCK_IN_THE_WAY[] =
+    "The program cannot start: %s is in the way of the instance lock (it is not a plain file of its own). "
+    "Remove it and start again.";
+inline constexpr char QMGEN2_TEXT_START_LOCK_NO_PERMISSION[] =
+    "The program cannot start: no permission to create the instance lock %s. The working folder and its "
+    "files must be writable for you.";
+inline constexpr char QMGEN2_TEXT_START_LOCK_FAILED[] =
+    "The program cannot start: the instance lock %s cannot be created.";
+// %s the main panel's resource file with its full path.
+inline constexpr char QMGEN2_TEXT_START_NO_PANEL[] =
+    "The program cannot start: the main panel cannot be loaded from %s. The file is missing or damaged.";
+// %s which file and why (platform/files.h). The program goes on.
+inline constexpr char QMGEN2_TEXT_START_SETTINGS_UNREADABLE[] =
+    "The settings file cannot be read: %s The program runs without its stored values (COM port, names, "
+    "currents) until the file is mended.";
+// %s the working folder. Another user's instance: the program ends with 0.
+inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] =
+    "The program already runs in the folder %s, started by another user: its window was not brought to "
+    "the front. Use another working folder, or ask that user to end the program.";
+
+// --- The solution calibration's approach (Station Details, record, certificate)
+inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
+inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = "quick";
+inline constexpr char QMGEN2_TEXT_APPROACH_FELL_BACK[] = "quick, then as specified";
 
 // The whole table, for the test of the manuals.
 inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
@@ -86,6 +147,12 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_SOLUTION_STOPPED,
     QMGEN2_TEXT_COMM_FAILURE,
     QMGEN2_TEXT_RS_FAILURE,
+    QMGEN2_TEXT_DEVICE_REFUSED,
+    QMGEN2_TEXT_NOT_A_READING,
+    QMGEN2_TEXT_UNASKED_LINE,
+    QMGEN2_TEXT_GB_NOT_POSITIVE,
+    QMGEN2_TEXT_GB_NOT_BELOW,
+    QMGEN2_TEXT_OUTCOME_UNKNOWN,
     QMGEN2_TEXT_RECORD_NOT_WRITTEN,
     QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN,
     QMGEN2_TEXT_LIMIT_TITLE,
@@ -99,7 +166,11 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_ABOUT_SOFTWARE,
     QMGEN2_TEXT_ABOUT_FIRMWARE,
     QMGEN2_TEXT_STATION_LINE_BREAK,
+    QMGEN2_TEXT_STATION_CONTROL,
+    QMGEN2_TEXT_STATION_NOT_UTF8,
+    QMGEN2_TEXT_STATION_FILE_NOT_UTF8,
     QMGEN2_TEXT_STATION_TOO_LONG,
+    QMGEN2_TEXT_STATION_FILE_FULL,
     QMGEN2_TEXT_STATION_KEY,
     QMGEN2_TEXT_STATION_NO_FOLDER,
     QMGEN2_TEXT_STATION_NOT_FOLDER,
@@ -113,4 +184,27 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,
     QMGEN2_TEXT_SUMMARY_RECORDS,
     QMGEN2_TEXT_SUMMARY_RECORDS_OFF,
+    QMGEN2_TEXT_HELP_TITLE,
+    QMGEN2_TEXT_HELP_NO_VIEWER,
+    QMGEN2_TEXT_START_TITLE,
+    QMGEN2_TEXT_START_NO_DIRECTORY,
+    QMGEN2_TEXT_START_LOCK_IN_THE_WAY,
+    QMGEN2_TEXT_START_LOCK_NO_PERMISSION,
+    QMGEN2_TEXT_START_LOCK_FAILED,
+    QMGEN2_TEXT_START_NO_PANEL,
+    QMGEN2_TEXT_START_OTHER_USER,
+    QMGEN2_TEXT_START_SETTINGS_UNREADABLE,
+    QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
+    QMGEN2_TEXT_APPROACH_QUICK,
+    QMGEN2_TEXT_APPROACH_FELL_BACK,
+    // Why a file could not be read or written (platform/files.h), after the texts above.
+    FILE_FAILURE_TEXTS[FILE_FAILURE_LINK],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_HARD_LINKS],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_NOT_A_FILE],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_NO_PERMISSION],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_NO_FOLDER],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_SHORT_WRITE],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_LOCKED],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_MISSING],
+    FILE_FAILURE_TEXTS[FILE_FAILURE_OTHER],
 };

@@ -2,9 +2,11 @@
 # Installs the Debian packages that building, testing and running need.
 # Idempotent: asks apt only for packages that are missing. With --package
 # only those that building the Debian package needs (scripts/package.sh);
-# with --windows only those that the Windows build needs. Runs as root or
-# through sudo; never prompts.
+# with --windows only those that the Windows build needs; --sources switches
+# on the Debian source packages (apt-get source). Runs as root or through
+# sudo; never prompts.
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -28,10 +30,11 @@ test_packages=(
 )
 # The Windows build and its tests under Wine (scripts/windows.sh); Qt for
 # Windows is built from qtbase's Debian source with the host's Qt tools
-# (scripts/windows-qt.sh), the installer with NSIS.
+# (scripts/windows-qt.sh), the installer with NSIS, and the manuals with a
+# tool built for this machine (scripts/windows-installer.sh).
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64
-  build-essential qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev fonts-dejavu-core dpkg-dev nsis)
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
+  build-essential qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev fonts-dejavu-core
+  dpkg-dev nsis)
 case ${1:-} in
   --package) ;;
   --windows) packages=("${windows_packages[@]}") ;;
@@ -39,6 +42,7 @@ case ${1:-} in
     # apt-get source: the source entries of the machine's own Debian
     # sources switched on (deb822 files: "Types: deb" gains deb-src; a
     # one-line file gains a deb-src twin of each deb line), once.
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
     changed=0
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] && grep -q '^URIs:.*debian' "$f" && grep -qx 'Types: deb' "$f" || continue
@@ -51,20 +55,10 @@ case ${1:-} in
       changed=1
     fi
     if [ $changed = 1 ] || ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:'; then
-      "${sudo[@]}" apt-get update -qq </dev/null
+      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
     fi
     exit 0 ;;
   *) packages+=("${test_packages[@]}" "${windows_packages[@]}") ;;
 esac
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq </dev/null
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-fi
+qmg2_apt_install "${packages[@]}"

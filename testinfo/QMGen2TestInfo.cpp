@@ -19,15 +19,16 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
-constexpr std::size_t kLineSize = 500; // 499 characters and the NUL
+constexpr std::size_t kLineSize = QMGEN2_TEST_INFO_LINE_SIZE;
 // The most the format holds: a title line, an empty line and the eight item
 // lines, each at most 499 characters and a line end of two. Past that no key
 // can stand where the file's layout puts it, so a larger file is refused like
 // an unreadable one (and left as it is) rather than read into memory whole.
-constexpr long long kMaxFileSize = 10 * (static_cast<long long>(kLineSize) - 1 + 2);
+constexpr long long kMaxFileSize = QMGEN2_TEST_INFO_MAX_FILE_SIZE;
 constexpr const char *kFileName = "QMGEN2_Test_Info.txt";
 
 enum class Kind { Int, Text, Current };
@@ -44,6 +45,7 @@ char operatorName[kLineSize];
 char certificateLocation[kLineSize];
 char productName[kLineSize];
 char partNumber[kLineSize];
+char approach[kLineSize];
 
 // Indexed by item number.
 const Item items[] = {
@@ -57,9 +59,14 @@ const Item items[] = {
     {"Blank Current (mA): ", "Blank Current (mA):", "Blank Current (mA): %s\r\n", Kind::Current, nullptr},
     {"Solution Current (mA): ", "Solution Current (mA):", "Solution Current (mA): %s\r\n", Kind::Current,
      nullptr},
+    // Not a numbered item: its line is there only while the quick approach is chosen.
+    {"Approach: ", QMGEN2_TEST_INFO_APPROACH_KEY, "Approach: %s\r\n", Kind::Text, approach},
 };
-constexpr int kItemCount = static_cast<int>(sizeof items / sizeof items[0]);
-static_assert(kItemCount == QMGEN2_TEST_INFO_ITEM_COUNT);
+constexpr int kItemCount = QMGEN2_TEST_INFO_ITEM_COUNT; // the numbered items
+constexpr int kApproachItem = kItemCount;
+constexpr int kTableSize = static_cast<int>(sizeof items / sizeof items[0]);
+static_assert(kTableSize == kItemCount + 1);
+constexpr char kApproachQuick[] = "quick";
 
 // Written one by one, in this order, when the file is missing or empty.
 const char *const defaultTexts[] = {
@@ -107,6 +114,14 @@ struct Output {
     char *data = nullptr;
     std::size_t length = 0;
     std::size_t capacity = 0;
+    Output() = default;
+    Output(const Output &) = delete;
+    Output &operator=(Output &&other) noexcept {
+        std::swap(data, other.data);
+        std::swap(length, other.length);
+        std::swap(capacity, other.capacity);
+        return *this;
+    }
     ~Output() { std::free(data); }
 
     bool Reserve(std::size_t bytes) {
@@ -333,6 +348,45 @@ int ReadContent(long long size, CallBuffer &content, bool &openFailed) {
     return 1;
 }
 
+// The content with `entry`'s line saved (as QMGEN2_Test_Info_SaveItemValue
+// describes) into `output`; false when memory is short.
+bool BuildSave(const char *content, const Item &entry, int intValue, const char *textValue, Output &output) {
+    char newLine[kLineSize];
+    FormatLine(entry, intValue, textValue, newLine);
+    const char *cursor = content;
+    if (std::strstr(content, entry.saveKey) == nullptr) {
+        // Appended on a line of its own: joined to a last line without a
+        // line end, a later save of that line's item would replace both.
+        const std::size_t length = std::strlen(content);
+        const bool unended = length > 0 && !IsLineEnd(content[length - 1]);
+        return output.Append(content) && (!unended || output.Append("\r\n")) && output.Append(newLine);
+    }
+    // Lines before the item's are written again from their copies; the
+    // first line holding the key is replaced; the rest stays as it is.
+    bool built = true;
+    bool replaced = false;
+    for (const char *line = QMGEN2_Test_Info_CopyLine(cursor); built && !replaced && line != nullptr;
+         line = QMGEN2_Test_Info_CopyLine(cursor)) {
+        replaced = std::strstr(line, entry.saveKey) != nullptr;
+        built = replaced ? output.Append(newLine) : output.Append(line) && output.Append("\r\n");
+        cursor = QMGEN2_Test_Info_NextLine(cursor);
+    }
+    built = built && (cursor == nullptr || output.Append(cursor));
+    // The key stood only beyond the 499 characters that a line's copy
+    // holds: the copies have cut it off, so the item goes at the end
+    // rather than being lost.
+    if (!replaced)
+        built = built && output.Append(newLine);
+    return built;
+}
+
+QMGen2TestInfoSaveResult lastSave;
+
+int FailSave(int reason) {
+    lastSave.reason = reason;
+    return -1;
+}
+
 } // namespace
 
 void QMGEN2_Test_Info_SetupFileName(void) {
@@ -350,7 +404,9 @@ int QMGEN2_Test_Info_FileExists(void) {
     return !testInfoFileName.empty() && FileExists(testInfoFileName.c_str(), &size) == 1 && size > 0 ? 1 : 0;
 }
 
-int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
+// The two operations on any item of the table; `itemLimit` bounds the
+// numbers accepted.
+static int GetItem(int item, int itemLimit, int *intValue, const char **textValue) {
     QMGEN2_Test_Info_SetupFileName();
     long long size = 0;
     if (EnsureFile(size) != 1)
@@ -359,7 +415,7 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
     bool openFailed = false;
     if (ReadContent(size, content, openFailed) != 1)
         return openFailed ? FailRead(intValue, textValue) : -1;
-    if (item < 0 || item >= kItemCount)
+    if (item < 0 || item >= itemLimit)
         return FailRead(intValue, textValue);
 
     const Item &entry = items[item];
@@ -384,63 +440,121 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
 }
 
 int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue) {
-    QMGEN2_Test_Info_SetupFileName();
-    long long size = 0;
-    if (EnsureFile(size) != 1)
-        return -1;
-    CallBuffer content;
-    Output output;
-    bool openFailed = false;
-    if (ReadContent(size, content, openFailed) != 1)
-        return -1;
-    if (!output.Reserve(static_cast<std::size_t>(size) * 2 + 1))
-        return -1;
-    if (item < 0 || item >= kItemCount)
-        return -1;
+    const QMGen2TestInfoChange change = {item, intValue, textValue};
+    return QMGEN2_Test_Info_SaveItemValues(&change, 1);
+}
 
-    const Item &entry = items[item];
-    char newLine[kLineSize];
-    FormatLine(entry, intValue, textValue, newLine);
-
-    bool built = true;
-    const char *cursor = content.data;
-    if (std::strstr(content.data, entry.saveKey) == nullptr) {
-        // Appended on a line of its own: joined to a last line without a
-        // line end, a later save of that line's item would replace both.
-        const std::size_t length = std::strlen(content.data);
-        const bool unended = length > 0 && !IsLineEnd(content.data[length - 1]);
-        built = output.Append(content.data) && (!unended || output.Append("\r\n")) && output.Append(newLine);
-    } else {
-        // Lines before the item's are written again from their copies; the
-        // first line holding the key is replaced; the rest stays as it is.
-        bool replaced = false;
-        for (const char *line = QMGEN2_Test_Info_CopyLine(cursor); built && !replaced && line != nullptr;
-             line = QMGEN2_Test_Info_CopyLine(cursor)) {
-            replaced = std::strstr(line, entry.saveKey) != nullptr;
-            built = replaced ? output.Append(newLine) : output.Append(line) && output.Append("\r\n");
-            cursor = QMGEN2_Test_Info_NextLine(cursor);
-        }
-        built = built && (cursor == nullptr || output.Append(cursor));
-        // The key stood only beyond the 499 characters that a line's copy
-        // holds: the copies have cut it off, so the item goes at the end
-        // rather than being lost.
-        if (!replaced)
-            built = built && output.Append(newLine);
+// Replaces the file with `output` (built from `content`, `size` bytes),
+// unless it holds those bytes already.
+static int ReplaceContent(const Output &output, const CallBuffer &content, long long size) {
+    // A file past the format's bound could never be read again: every
+    // setting would be lost at the next start.
+    if (static_cast<long long>(output.length) > kMaxFileSize) {
+        lastSave.bytesLeft = kMaxFileSize - size > 0 ? kMaxFileSize - size : 0;
+        lastSave.bytesNeeded = static_cast<long long>(output.length) - size;
+        return FailSave(QMGEN2_TEST_INFO_SAVE_TOO_LARGE);
     }
-    if (!built)
-        return -1; // out of memory: the file stays as it is
-
     // The same bytes again (a Connect on the saved port, the same current):
     // the file already holds them, and rewriting it costs two disk syncs.
     if (output.length == static_cast<std::size_t>(size) &&
         std::memcmp(output.data, content.data, output.length) == 0)
         return 1;
     int handle = CVI_OpenFile(testInfoFileName.c_str(), VAL_WRITE_TRUNCATE);
-    if (handle >= 0) {
-        CVI_WriteFile(handle, output.data, static_cast<long long>(output.length));
-        CVI_CloseFile(handle);
-    }
+    if (handle < 0)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
+    CVI_WriteFile(handle, output.data, static_cast<long long>(output.length));
+    if (CVI_CloseFile(handle) != 0)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
     return 1;
+}
+
+// The changes of items below `itemLimit` of the table, together.
+static int SaveChanges(const QMGen2TestInfoChange *changes, int count, int itemLimit) {
+    lastSave = QMGen2TestInfoSaveResult{};
+    QMGEN2_Test_Info_SetupFileName();
+    long long size = 0;
+    if (EnsureFile(size) != 1)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
+    CallBuffer content;
+    bool openFailed = false;
+    if (ReadContent(size, content, openFailed) != 1)
+        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
+                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    if (changes == nullptr || count < 1)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    for (int i = 0; i < count; i++)
+        if (changes[i].item < 0 || changes[i].item >= itemLimit)
+            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+
+    // Each change applies to the content that the one before it built.
+    Output output;
+    const char *current = content.data;
+    for (int i = 0; i < count; i++) {
+        Output next;
+        if (!next.Reserve(std::strlen(current) * 2 + 1) ||
+            !BuildSave(current, items[changes[i].item], changes[i].intValue, changes[i].textValue, next))
+            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED); // out of memory: the file stays as it is
+        output = std::move(next);
+        current = output.data;
+    }
+    return ReplaceContent(output, content, size);
+}
+
+QMGen2TestInfoSaveResult QMGEN2_Test_Info_LastSave(void) {
+    return lastSave;
+}
+
+int QMGEN2_Test_Info_SaveItemValues(const QMGen2TestInfoChange *changes, int count) {
+    return SaveChanges(changes, count, kItemCount);
+}
+
+int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
+    return GetItem(item, kItemCount, intValue, textValue);
+}
+
+int QMGEN2_Test_Info_GetApproachQuick(void) {
+    if (QMGEN2_Test_Info_FileExists() != 1)
+        return 0;
+    const char *value = nullptr;
+    if (GetItem(kApproachItem, kTableSize, nullptr, &value) != 1 || value == nullptr)
+        return 0;
+    const char *begin = value + std::strspn(value, " \t");
+    const size_t length = std::strlen(kApproachQuick);
+    return std::strncmp(begin, kApproachQuick, length) == 0 &&
+                   begin[length + std::strspn(begin + length, " \t")] == '\0'
+               ? 1
+               : 0;
+}
+
+int QMGEN2_Test_Info_SaveApproachQuick(int quick) {
+    if (quick == 1) {
+        const QMGen2TestInfoChange change = {kApproachItem, 0, kApproachQuick};
+        return SaveChanges(&change, 1, kTableSize);
+    }
+    // As specified: the file goes back to holding no approach at all. The
+    // line of the first key is taken out whole; every other byte stays.
+    lastSave = QMGen2TestInfoSaveResult{};
+    if (QMGEN2_Test_Info_FileExists() != 1)
+        return 1; // a missing file stays missing
+    long long size = 0;
+    if (FileExists(testInfoFileName.c_str(), &size) != 1)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
+    CallBuffer content;
+    bool openFailed = false;
+    if (ReadContent(size, content, openFailed) != 1)
+        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
+                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    const char *found = std::strstr(content.data, QMGEN2_TEST_INFO_APPROACH_KEY);
+    if (found == nullptr)
+        return 1;
+    const char *begin = found;
+    while (begin > content.data && !IsLineEnd(begin[-1]))
+        --begin;
+    const std::string before(content.data, static_cast<size_t>(begin - content.data));
+    Output output;
+    if (!output.Append(before.c_str()) || !output.Append(QMGEN2_Test_Info_NextLine(found)))
+        return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    return ReplaceContent(output, content, size);
 }
 
 const char *QMGEN2_Test_Info_SaveKey(int item) {

@@ -36,6 +36,10 @@ inline constexpr int QMGEN2_TEST_INFO_BLANK_CURRENT = 6;
 inline constexpr int QMGEN2_TEST_INFO_SOLUTION_CURRENT = 7;
 inline constexpr int QMGEN2_TEST_INFO_ITEM_COUNT = 8;
 
+// A line of the file as the module copies it: 499 characters and the NUL.
+// No text value is longer; every user of one sizes its buffers by this.
+inline constexpr int QMGEN2_TEST_INFO_LINE_SIZE = 500;
+
 // Reads one item: the first occurrence of its key ("Com Port: ", ...,
 // "Solution Current (mA): ") anywhere in the file, up to the end of that
 // line; a NUL byte in the file ends what is searched.
@@ -80,12 +84,45 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
 // When the key stands only past the first 499 characters of its line, every
 // line is written again (cut) and the new line goes at the end.
 //
-// Returns 1 when the file was read and the new content built, also when the
-// file then cannot be written (it then keeps its old content). Returns -1
-// when the file cannot be ensured or read (or is larger than 5010 bytes),
-// memory is short, or the item is
-// not 0 to 7 (the file is then unchanged).
+// Every save keeps one convention: it returns 1 when the file holds the
+// saved value afterwards (written, or held already), and -1 when it does not;
+// the file is then exactly as it was. The module itself shows nothing;
+// QMGEN2_Test_Info_LastSave tells a caller that has a place to say it why
+// the last save failed. A save that would take the file past the 5010 bytes
+// that the format holds is refused (the file could not be read again, and
+// every setting would be lost at the next start). Returns -1 as well when
+// the file cannot be ensured or read (or is larger than 5010 bytes), cannot
+// be written, memory is short, or the item is not 0 to 7.
 int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue);
+
+// One item's new value, for a save of several at once.
+struct QMGen2TestInfoChange {
+    int item;
+    int intValue;
+    const char *textValue;
+};
+
+// Saves `count` items in one replacement of the file: each change as
+// QMGEN2_Test_Info_SaveItemValue makes it, applied in order, and then all of
+// them or none. Results as above.
+int QMGEN2_Test_Info_SaveItemValues(const QMGen2TestInfoChange *changes, int count);
+
+// Why the last save returned -1 (QMGEN2_TEST_INFO_SAVE_OK after a success).
+inline constexpr int QMGEN2_TEST_INFO_SAVE_OK = 0;
+inline constexpr int QMGEN2_TEST_INFO_SAVE_FILE = 1;      // the file could not be had, read or written:
+                                                          // FileFailureText() says which file and why
+inline constexpr int QMGEN2_TEST_INFO_SAVE_TOO_LARGE = 2; // it would pass the 5010 bytes: see below
+inline constexpr int QMGEN2_TEST_INFO_SAVE_NOT_SAVED = 3; // no such item, memory short, or the file is
+                                                          // already larger than the format holds
+// Ten lines of 499 characters and CR LF: the most the format holds.
+inline constexpr long long QMGEN2_TEST_INFO_MAX_FILE_SIZE = 10 * (QMGEN2_TEST_INFO_LINE_SIZE - 1 + 2);
+static_assert(QMGEN2_TEST_INFO_MAX_FILE_SIZE == 5010);
+struct QMGen2TestInfoSaveResult {
+    int reason = QMGEN2_TEST_INFO_SAVE_OK;
+    long long bytesLeft = 0;   // TOO_LARGE: what the file could still grow by
+    long long bytesNeeded = 0; // TOO_LARGE: what the save would have made it grow by
+};
+QMGen2TestInfoSaveResult QMGEN2_Test_Info_LastSave(void);
 
 // Text item 2 to 5 without its surrounding spaces and tabs, as every user
 // of these items takes it, copied into `to` (at most size - 1 bytes, always
@@ -103,6 +140,25 @@ const char *QMGEN2_Test_Info_SaveKey(int item);
 // read gives back whole: its line of at most 499 characters less the key
 // and CR LF (480, 467, 481, 484). 0 for other items.
 int QMGEN2_Test_Info_TextValueMax(int item);
+
+// The station's approach to the solution calibration. The file holds the
+// line "Approach: quick" only while the quick approach is chosen; a file
+// without it (the default) means the approach as specified. The line is not
+// a numbered item: the two operations above do not reach it.
+inline constexpr char QMGEN2_TEST_INFO_APPROACH_KEY[] = "Approach:"; // no text value may hold it
+
+// 1 when the file holds the line "Approach: quick" (the first line with the
+// key; spaces and tabs around the value ignored), else 0: no such line,
+// another value, no file (never created here) or one that cannot be read.
+int QMGEN2_Test_Info_GetApproachQuick(void);
+
+// quick 1: writes "Approach: quick", replacing the first line with the key or
+// appended as items are, by the rules of a save (refused when it would take
+// the file past its 5010 bytes). quick 0: takes the first line with the key
+// out of the file, every other byte kept; nothing is written when there is
+// none (a missing file stays missing). Returns 1, or -1 with the file as it
+// was and the reason in QMGEN2_Test_Info_LastSave.
+int QMGEN2_Test_Info_SaveApproachQuick(int quick);
 
 // Rebuilds the file's path from the current working directory; called
 // first by both operations above. When the working directory cannot be

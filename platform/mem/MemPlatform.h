@@ -108,7 +108,6 @@ bool PanelDisplayed(int panel);
 int PanelCount(); // panels loaded and not discarded
 // The newest live panel loaded from `fileName` with `resourceId`; 0 when none.
 int FindPanel(const std::string &fileName, int resourceId);
-int FrontPanel();           // the panel displayed last and still alive; 0 when none
 int CloseCtrlOf(int panel); // ATTR_CLOSE_CTRL, 0 when not set
 bool MenuBarShown(int panel);
 int MenuBarOf(int panel);                        // handle of the panel's menu bar, 0 when none
@@ -155,6 +154,9 @@ void SetDirSelectHandler(std::function<std::optional<std::string>(const DirSelec
 const std::vector<std::string> &LaunchedUrls();
 int BrowserRequests();            // every InetLaunchDefaultWebBrowser and InetOpenLocalDocument call
 void SetBrowserFails(bool fails); // both fail
+// InetOpenLocalDocument succeeds, and its opener reports a failure at the
+// next event processing (its callback runs then).
+void SetViewerFailsLater(bool fails);
 // Local files that InetOpenLocalDocument opened, in order (failed ones not listed).
 const std::vector<std::string> &OpenedDocuments();
 // What GetProgramDir answers; "" (the default): not known, it fails.
@@ -178,7 +180,9 @@ void SetDocumentHook(std::function<void(const Document &)> hook);
 void SetOtherInstanceRuns(bool runs);
 int ActivationRequests(); // times a start asked the running instance to come to the front
 void SetInitFails(bool fails);
-void SetDuplicateCheckFails(bool fails); // CheckForDuplicateAppInstance returns -1
+void SetDuplicateCheckFails(bool fails); // CheckForDuplicateAppInstance returns -1 (GUARD_LOCK_FAILED)
+// What DisplayIsVisible answers; false (no display a person sees) by default.
+void SetDisplayVisible(bool visible);
 
 // ---- COM ports ----
 //
@@ -236,14 +240,5 @@ struct PortSettings {
     int outputQueueSize = 0;
 };
 PortSettings LastOpenSettings(int portNumber);
-
-// The receive callback installed on an open port (installed false when none).
-struct ComCallbackSettings {
-    bool installed = false;
-    int eventMask = 0;
-    int notifyCount = 1;
-    int eventCharacter = -1;
-};
-ComCallbackSettings ComCallbackOf(int portNumber);
 
 } // namespace mem

@@ -13,6 +13,7 @@
 #include "MemEventLoop.h"
 #include "MemPlatform.h"
 #include "MemUiFile.h"
+#include "platform/panel/PanelVocabulary.h"
 #include "platform/ui.h"
 
 #include <cmath>
@@ -25,22 +26,7 @@
 
 namespace {
 
-enum class Kind { CommandButton, Led, TextBox, StringEntry, Text, Timer, Chart, Other };
-
-struct ClassKind {
-    const char *className;
-    Kind kind;
-};
-constexpr ClassKind kClassKinds[] = {
-    {"QPushButton", Kind::CommandButton},
-    {"QmLed", Kind::Led},
-    {"QPlainTextEdit", Kind::TextBox},
-    {"QTextEdit", Kind::TextBox},
-    {"QLineEdit", Kind::StringEntry},
-    {"QLabel", Kind::Text},
-    {"QmTimer", Kind::Timer},
-    {"QmChart", Kind::Chart},
-};
+using Kind = panelvocab::ControlKind;
 
 // Results of LoadPanel / LoadMenuBar, all negative.
 constexpr int kErrFile = -1;      // missing, unreadable or not a .ui file
@@ -50,13 +36,12 @@ constexpr int kErrDuplicate = -4; // two controls or items with one ID
 constexpr int kErrArgument = -5;  // bad parent or panel handle, no file name
 constexpr int kFail = -1;         // other operations
 
-// Defaults where the resource says nothing (those of the Qt LED and timer).
-constexpr int kDefaultOnColor = 0x00FF00;
-constexpr int kDefaultOffColor = 0x606060;
-constexpr int kDefaultIntervalMs = 1000;
+using panelvocab::kDefaultIntervalMs;
+using panelvocab::kDefaultOffColor;
+using panelvocab::kDefaultOnColor;
 
 struct Control {
-    Kind kind = Kind::Other;
+    Kind kind = Kind::None;
     CtrlCallbackPtr callback = nullptr;
     std::string text;
     bool enabled = true;
@@ -74,7 +59,6 @@ struct Panel {
     int resourceId = 0;
     std::map<int, Control> controls;
     bool displayed = false;
-    long long displayOrder = 0;
     int closeCtrl = 0;
     int menuBar = 0;
 };
@@ -95,7 +79,6 @@ int callbackCount = 0;
 std::map<int, Panel> panels;
 std::map<int, MenuBar> menuBars;
 int nextHandle = 1;
-long long displayCounter = 0;
 
 std::vector<mem::PopupRecord> popups;
 std::function<void(const mem::PopupRecord &)> popupHandler;
@@ -107,13 +90,6 @@ const UiCallbackEntry *FindCallback(const std::string &name) {
         if (callbackTable[i].name != nullptr && name == callbackTable[i].name)
             return &callbackTable[i];
     return nullptr;
-}
-
-Kind KindOf(const std::string &className) {
-    for (const ClassKind &ck : kClassKinds)
-        if (className == ck.className)
-            return ck.kind;
-    return Kind::Other;
 }
 
 Panel *LookUpPanel(int panel) {
@@ -159,7 +135,7 @@ void Tick(int panel, int control) {
 
 // Builds a control from its description; false when its callback is unknown.
 bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control &c) {
-    c.kind = KindOf(d.className);
+    c.kind = panelvocab::KindOfClass(d.className);
     if (!d.callback.empty()) {
         const UiCallbackEntry *entry = FindCallback(d.callback);
         if (entry == nullptr || entry->control == nullptr) {
@@ -206,7 +182,6 @@ void Reset() {
     panels.clear();
     menuBars.clear();
     nextHandle = 1;
-    displayCounter = 0;
     popups.clear();
     popupHandler = nullptr;
     dirSelects.clear();
@@ -299,7 +274,6 @@ int DisplayPanel(int panel) {
     if (p == nullptr)
         return kFail;
     p->displayed = true;
-    p->displayOrder = ++displayCounter;
     return 0;
 }
 
@@ -539,17 +513,6 @@ int FindPanel(const std::string &fileName, int resourceId) {
         if (p.fileName == fileName && p.resourceId == resourceId)
             found = handle; // map order: the newest is last
     return found;
-}
-
-int FrontPanel() {
-    int front = 0;
-    long long order = 0;
-    for (const auto &[handle, p] : panels)
-        if (p.displayed && p.displayOrder > order) {
-            order = p.displayOrder;
-            front = handle;
-        }
-    return front;
 }
 
 int CloseCtrlOf(int panel) {

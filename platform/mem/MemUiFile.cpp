@@ -7,6 +7,8 @@
 // makes the whole file unreadable rather than half-loaded.
 #include "MemUiFile.h"
 
+#include "platform/panel/PanelVocabulary.h"
+
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -314,11 +316,11 @@ std::optional<int> ColorValue(const Node *value) {
 }
 
 std::optional<int> CtrlId(const Node &owner) {
-    return IntValue(Property(owner, "ctrlId"));
+    return IntValue(Property(owner, panelvocab::kControlId));
 }
 
 std::string Callback(const Node &owner) {
-    return StringValue(Property(owner, "callback")).value_or("");
+    return StringValue(Property(owner, panelvocab::kCallback)).value_or("");
 }
 
 // ---- the walk ----
@@ -329,15 +331,15 @@ ControlDesc Describe(const Node &widget, int id) {
     d.name = widget.attribute("name");
     d.id = id;
     d.callback = Callback(widget);
-    d.text = StringValue(Property(widget, "text"));
+    d.text = StringValue(Property(widget, panelvocab::kText));
     if (!d.text)
-        d.text = StringValue(Property(widget, "plainText"));
-    if (auto enabled = IntValue(Property(widget, "enabled")))
+        d.text = StringValue(Property(widget, panelvocab::kPlainText));
+    if (auto enabled = IntValue(Property(widget, panelvocab::kEnabled)))
         d.enabled = *enabled != 0;
-    d.value = IntValue(Property(widget, "value"));
-    d.onColor = ColorValue(Property(widget, "onColor"));
-    d.offColor = ColorValue(Property(widget, "offColor"));
-    d.intervalMs = IntValue(Property(widget, "interval"));
+    d.value = IntValue(Property(widget, panelvocab::kLedValue));
+    d.onColor = ColorValue(Property(widget, panelvocab::kOnColor));
+    d.offColor = ColorValue(Property(widget, panelvocab::kOffColor));
+    d.intervalMs = IntValue(Property(widget, panelvocab::kInterval));
     return d;
 }
 

@@ -19,6 +19,7 @@
 #include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
+#include "platform/panel/PanelVocabulary.h"
 
 #include <QAction>
 #include <QFile>
@@ -39,8 +40,10 @@
 #include <QXmlStreamReader>
 
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -67,7 +70,8 @@ struct WidgetClass {
     QWidget *(*make)(QWidget *parent);
 };
 
-const WidgetClass widgetClasses[] = {
+// One maker for each class of the panel vocabulary, in its order.
+constexpr WidgetClass widgetClasses[] = {
     {"QMainWindow", makeWidget<QMainWindow>},
     {"QWidget", makeWidget<QWidget>},
     {"QMenuBar", makeWidget<QMenuBar>},
@@ -82,6 +86,16 @@ const WidgetClass widgetClasses[] = {
     {"QmChart", makeWidget<QmChart>},
     {"QmTimer", makeWidget<QmTimer>},
 };
+
+constexpr bool makesTheVocabulary() {
+    if (std::size(widgetClasses) != std::size(panelvocab::kWidgetClasses))
+        return false;
+    for (size_t i = 0; i < std::size(widgetClasses); ++i)
+        if (std::string_view(widgetClasses[i].name) != panelvocab::kWidgetClasses[i].name)
+            return false;
+    return true;
+}
+static_assert(makesTheVocabulary(), "the reader builds exactly the classes of PanelVocabulary.h");
 
 // A widget's own layout is made on it, a nested one without a parent.
 template <typename T> QLayout *makeLayout(QWidget *owner) {

@@ -3,9 +3,9 @@
 //
 // It knows the part of the format that our panels use, and builds what Qt
 // Designer's own loader builds from it: the same widgets, object names,
-// properties, layouts, menus and tab order. Widget classes: QMainWindow
-// (central widget, QMenuBar, QMenu, actions), QWidget, QGroupBox, QLabel,
-// QLineEdit, QPushButton, QPlainTextEdit, Line, QmLed, QmChart, QmTimer.
+// properties, layouts, menus and tab order. Widget classes: those of the
+// panel vocabulary (platform/panel/PanelVocabulary.h); a QMainWindow with
+// its central widget, QMenuBar, QMenu and actions.
 // Layouts: QVBoxLayout, QHBoxLayout, QGridLayout, QFormLayout, spacers.
 // Property values: number, double, string, bool, cstring, rect, size,
 // enum, set, color, font, sizepolicy. A property with stdset="0" becomes a

@@ -16,6 +16,8 @@
 // passed without changing it: the colour that starts a blink is no result.
 #pragma once
 
+#include "platform/panel/PanelVocabulary.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -70,8 +72,8 @@ class QmLed : public QWidget {
     int lampDiameter() const;
 
     int value_ = 0;
-    QColor onColor_{0x00, 0xFF, 0x00};
-    QColor offColor_{0x60, 0x60, 0x60};
+    QColor onColor_ = QColor::fromRgb(QRgb(panelvocab::kDefaultOnColor));
+    QColor offColor_ = QColor::fromRgb(QRgb(panelvocab::kDefaultOffColor));
     QString label_;
     QString meanings_;
     Phase phase_ = Phase::Unsettled;

@@ -1,12 +1,14 @@
 // QmTimer.cpp - the timer control.
 #include "QmTimer.h"
 
+#include "platform/panel/PanelVocabulary.h"
+
 #include <QEvent>
 
 QmTimer::QmTimer(QWidget *parent) : QWidget(parent) {
     // Explicitly hidden, so showing the panel never shows it.
     setVisible(false);
-    timer_.setInterval(1000);
+    timer_.setInterval(panelvocab::kDefaultIntervalMs);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &QmTimer::ticked);
     updateRunning();

@@ -31,6 +31,7 @@
 #include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
+#include "platform/panel/PanelVocabulary.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -63,11 +64,11 @@
 
 namespace {
 
-enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Chart, Other };
+using Kind = panelvocab::ControlKind;
 
 struct Control {
     QPointer<QWidget> widget;
-    Kind kind = Kind::Other;
+    Kind kind = Kind::None;
     CtrlCallbackPtr callback = nullptr;
 };
 
@@ -128,12 +129,12 @@ void keepRunningWithoutWindows() {
 // 0 when the object carries no (valid) control ID.
 int ctrlIdOf(const QObject *object) {
     bool ok = false;
-    const int id = object->property("ctrlId").toInt(&ok);
+    const int id = object->property(panelvocab::kControlId).toInt(&ok);
     return ok && id > 0 ? id : 0;
 }
 
 QString callbackNameOf(const QObject *object) {
-    return object->property("callback").toString().trimmed();
+    return object->property(panelvocab::kCallback).toString().trimmed();
 }
 
 const UiCallbackEntry *findCallback(const QString &name) {
@@ -168,31 +169,10 @@ MenuBar *findMenuBar(int handle) {
     return &it->second;
 }
 
-struct KindRule {
-    Kind kind;
-    bool (*matches)(QWidget *);
-};
-
-template <typename T> bool isA(QWidget *w) {
-    return qobject_cast<T *>(w) != nullptr;
-}
-
-// First match wins.
-const KindRule kindRules[] = {
-    {Kind::Led, isA<QmLed>},
-    {Kind::Timer, isA<QmTimer>},
-    {Kind::Chart, isA<QmChart>},
-    {Kind::Button, isA<QAbstractButton>},
-    {Kind::TextBox, isA<QPlainTextEdit>},
-    {Kind::Entry, isA<QLineEdit>},
-    {Kind::Text, isA<QLabel>},
-};
-
-Kind kindOf(QWidget *widget) {
-    for (const KindRule &rule : kindRules)
-        if (rule.matches(widget))
-            return rule.kind;
-    return Kind::Other;
+// The panel reader builds each control as the class its resource names, so
+// the class's name is the one the panel vocabulary gives its kind.
+Kind kindOf(const QWidget *widget) {
+    return panelvocab::KindOfClass(widget->metaObject()->className());
 }
 
 bool insideMenu(const QWidget *widget, const QWidget *top) {
@@ -379,7 +359,7 @@ void connectControls(int handle, Panel &panel) {
         if (c.callback == nullptr)
             continue;
         const int control = id;
-        if (c.kind == Kind::Button)
+        if (c.kind == Kind::CommandButton)
             QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
         else if (c.kind == Kind::Timer)
@@ -573,7 +553,7 @@ int SetCtrlVal(int panel, int control, const char *text) {
         box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
         return 0;
     }
-    case Kind::Entry:
+    case Kind::StringEntry:
         qobject_cast<QLineEdit *>(c->widget)->setText(s);
         return 0;
     case Kind::Text:
@@ -589,7 +569,7 @@ int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
     if (c == nullptr || buffer == nullptr || bufferSize < 1)
         return failed;
     switch (c->kind) {
-    case Kind::Entry:
+    case Kind::StringEntry:
         copyOut(qobject_cast<QLineEdit *>(c->widget)->text(), buffer, bufferSize);
         return 0;
     case Kind::TextBox:

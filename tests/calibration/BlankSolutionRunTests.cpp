@@ -18,17 +18,6 @@ const char entryTitle[] = "Solution Calibration";
 const Commands blankSetup = {"SDP=2", "IDP=64", "SDP=1", "RS"};
 const Commands solutionSetup = {"GB", "SDP=2", "RS"};
 
-Commands operator+(Commands a, const Commands &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Commands times(int n, const Commands &c) {
-    Commands out;
-    for (int i = 0; i < n; ++i)
-        out = out + c;
-    return out;
-}
-
 struct RunCase {
     const char *name;
     int button;             // PANEL_BLANK_CAL or PANEL_SOLUTION_CAL
@@ -56,11 +45,9 @@ const RunCase runCases[] = {
      blankSetup + Commands{"IDP=20", "RS", "SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankFourStepsThenLimit", PANEL_BLANK_CAL, "", 25, 120, 2, {"100", "90", "80", "70", "60"}, "",
      blankSetup + times(4, {"IDP=20", "RS"}), kBlankWaitingText, VAL_RED, limitTitle, kLimitText, std::nullopt},
-    // An RS line without a number is no reading: RS goes out again and the
-    // device's own reading 120 takes three steps.
+    // An RS line without a number is no reading: the run ends there and says why.
     {"BlankReadingWithoutNumberIsNoReading", PANEL_BLANK_CAL, "", 25, 120, 2, {"OK"}, "",
-     blankSetup + Commands{"RS"} + times(3, {"IDP=20", "RS"}) + Commands{"SV=1"}, kBlankDoneText, VAL_GREEN, "", "",
-     std::nullopt},
+     blankSetup, "The device's answer to RS is not a reading: \"OK\"", VAL_RED, "", "", std::nullopt},
     {"BlankNegativeReadingIsLargeUnsigned", PANEL_BLANK_CAL, "", 25, 120, 2, {"-5", "12"}, "",
      blankSetup + Commands{"IDP=20", "RS", "SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankSdpNeverAcknowledged", PANEL_BLANK_CAL, "", 25, 120, 2, {}, "SDP=",
@@ -99,10 +86,12 @@ const RunCase runCases[] = {
      solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"CentreAtRangeBottom", PANEL_SOLUTION_CAL, "6", 25, 700, 2, {"103"}, "",
      solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
-    {"CentreAtRangeTopCappedBand", PANEL_SOLUTION_CAL, "19.5", 0, 700, 2, {"977"}, "",
+    {"CentreAtRangeTopCappedBand", PANEL_SOLUTION_CAL, "19.5", 1, 700, 2, {"977"}, "",
      solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
-    {"CentreOfTargetZero", PANEL_SOLUTION_CAL, "6", 200, 700, 2, {"30"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
+    // A blank value at or above the counts leaves no target: nothing is stepped.
+    {"GbNotBelowTheCountsLeavesNoTarget", PANEL_SOLUTION_CAL, "6", 200, 700, 2, {"30"}, "",
+     Commands{"GB"}, "The device's blank value (GB) is 200, not below the 128 counts of the solution current: "
+     "check the current entered and run the blank calibration again.", VAL_RED, "", "", "6.000000"},
     {"CentreWithSpacedEntry", PANEL_SOLUTION_CAL, "1 2 . 5", 25, 700, 2, {"519"}, "",
      solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "12.500000"},
     {"CentreWithTextAfterTheNumber", PANEL_SOLUTION_CAL, "12.5.3", 25, 700, 2, {"519"}, "",

@@ -32,10 +32,10 @@ std::string CalibrationTest::storedSolutionCurrentText() const {
 }
 
 void CalibrationTest::pressStopAfter(const std::string &command, long long delayMs,
-                                     std::function<void()> observe) {
-    stopPoll = [this, command, delayMs, observe] {
+                                     std::function<void()> observe, int occurrence) {
+    stopPoll = [this, command, delayMs, observe, occurrence] {
         const Commands &seen = device->commands();
-        if (std::find(seen.begin() + static_cast<long>(connectCommands), seen.end(), command) == seen.end()) {
+        if (std::count(seen.begin() + static_cast<long>(connectCommands), seen.end(), command) < occurrence) {
             mem::At(mem::NowMs() + 100, [this] { stopPoll(); });
             return;
         }

@@ -50,6 +50,73 @@ TEST_F(CalibrationTest, SolutionStoppedDuringTheFineApproach) {
     EXPECT_TRUE(mem::Popups().empty());
 }
 
+// Stop pressed in the last pause before the save: SV= never goes out, the
+// device keeps the setting it had, and the run ends stopped. In the fine
+// approach that pause is followed by the save whatever the reading (the
+// sixth step, an undone step), so only the stop keeps it from going out.
+namespace {
+
+struct StopBeforeSaveCase {
+    const char *name;
+    int button;
+    int countsPerStep;   // how far one IDP/DDP step moves the device's own reading (700)
+    Commands rs;         // scripted RS replies
+    std::string stopAt;  // Stop is pressed 2 s after the device received this command ...
+    int occurrence;      // ... for this time
+    Commands sent;       // what the device receives after the connection
+    const char *stopped; // the stopped text
+    int led;
+};
+
+const char kSolutionStopped[] = "Solution Calibration was stopped by the user.";
+const Commands fiveRs = times(5, {"RS"}); // RS under the stop request: not waited for
+
+// clang-format off
+const StopBeforeSaveCase stopBeforeSaveCases[] = {
+    // The step that would bring the reading to 12 has gone out; its pause is the last.
+    {"BlankAfterTheLastStep", PANEL_BLANK_CAL, 2, {"31", "12"}, "IDP=20", 1,
+     Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "IDP=20"} + fiveRs, kBlankStoppedText, PANEL_BLANK_CAL_LED},
+    // The sixth single step ends the approach: its pause is the last before SV=2.
+    {"SolutionSixthFineStep", PANEL_SOLUTION_CAL, 0, {}, "IDP=1", 6,
+     Commands{"GB", "SDP=2", "RS"} + times(5, {"IDP=1", "RS"}) + Commands{"IDP=1"} + fiveRs, kSolutionStopped,
+     PANEL_SOLUTION_CAL_LED},
+    // 669 to 676 crossed the centre 672 for the worse: the step is undone, and
+    // the pause after the undoing step is the last before SV=2.
+    {"SolutionUndoneFineStep", PANEL_SOLUTION_CAL, 2, {"660", "669", "676"}, "IDP=1", 1,
+     Commands{"GB", "SDP=2", "RS", "DDP=1", "RS", "DDP=1", "RS", "IDP=1"}, kSolutionStopped,
+     PANEL_SOLUTION_CAL_LED},
+};
+// clang-format on
+
+class StopBeforeSaveTest : public CalibrationTest,
+                           public ::testing::WithParamInterface<StopBeforeSaveCase> {};
+
+} // namespace
+
+TEST_P(StopBeforeSaveTest, SaveNeverGoesOutAndTheRunEndsStopped) {
+    const StopBeforeSaveCase &c = GetParam();
+    qmg2sim::DeviceConfig config;
+    config.countsPerStep = c.countsPerStep;
+    ASSERT_NO_FATAL_FAILURE(connect(config));
+    if (!c.rs.empty())
+        device->scriptRS(c.rs);
+    if (c.button == PANEL_SOLUTION_CAL)
+        typeSolutionCurrent("14.9");
+    pressStopAfter(c.stopAt, 2000, {}, c.occurrence);
+
+    press(c.button);
+
+    EXPECT_EQ(sentSinceConnect(), c.sent);
+    EXPECT_EQ(device->saveCount(), 0);
+    EXPECT_EQ(device->savedSV(), -1);
+    EXPECT_EQ(messages(), c.stopped);
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, c.led), VAL_WHITE);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+    EXPECT_TRUE(mem::Popups().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopBeforeSaveTest, ::testing::ValuesIn(stopBeforeSaveCases), ParamName);
+
 // Once SV= has gone out, the device saves whatever Stop does: the outcome is
 // the device's answer, never "stopped". The first SV=1 goes unanswered and
 // its 10 s wait runs out despite the stop.

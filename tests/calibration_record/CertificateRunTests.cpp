@@ -7,6 +7,7 @@
 #include "MemPlatform.h"
 #include "Unprivileged.h"
 #include "calibration/CalibrationCertificate.h"
+#include "calibration/QMGen2Calibration.h"
 #include "platform/document.h"
 #include "platform/ui.h"
 
@@ -179,6 +180,56 @@ TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
     EXPECT_EQ(Field(mem::Documents()[0], "As left"), "700 counts (reading the device was saved at)");
     EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "PASS");
 }
+
+// The verdict at the bounds of the acceptance criterion: as left on a bound
+// passes, one count beyond fails. A run is saved only inside its band, so
+// the page is asked for directly, for a run with that as left.
+struct VerdictCase {
+    const char *name;
+    int procedure;
+    uint32_t asLeft;
+    const char *verdict;
+};
+
+const char kFailVerdict[] = "FAIL (as left does not meet the acceptance criterion)";
+
+// Solution: 14.9 mA, GB 25, band 612..732; blank: 0 to 30.
+const VerdictCase verdictCases[] = {
+    {"BlankAtItsLimit", QMGEN2_PROC_BLANK, 30, "PASS"},
+    {"BlankOneAboveItsLimit", QMGEN2_PROC_BLANK, 31, kFailVerdict},
+    {"SolutionAtTheUpperBound", QMGEN2_PROC_SOLUTION, 732, "PASS"},
+    {"SolutionOneAboveTheUpperBound", QMGEN2_PROC_SOLUTION, 733, kFailVerdict},
+    {"SolutionAtTheLowerBound", QMGEN2_PROC_SOLUTION, 612, "PASS"},
+    {"SolutionOneBelowTheLowerBound", QMGEN2_PROC_SOLUTION, 611, kFailVerdict},
+};
+
+class CertificateVerdictTest : public CertificateTest, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(CertificateVerdictTest, AsLeftOnABoundPassesAndOneCountBeyondFails) {
+    const VerdictCase &c = GetParam();
+    CalibrationRun run;
+    run.procedure = c.procedure;
+    run.comPort = 1;
+    std::snprintf(run.firmware, sizeof run.firmware, "2.07.013");
+    if (c.procedure == QMGEN2_PROC_SOLUTION) {
+        run.current = 14.9f;
+        run.gb = 25;
+        run.band = CalibrationBand{672, 612, 732, 672};
+    }
+    run.asFound = c.asLeft;
+    run.asLeft = c.asLeft;
+    run.stepped = true;
+    run.outcome.result = CAL_OUTCOME_DONE;
+    std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
+    std::snprintf(run.endDate, sizeof run.endDate, "20261231");
+    std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
+
+    ASSERT_EQ(CalibrationCertificate_Issue(run), 1);
+    ASSERT_EQ(mem::Documents().size(), 1u);
+    EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CertificateVerdictTest, ::testing::ValuesIn(verdictCases), ParamName);
 
 TEST_F(CertificateTest, NamesOutsideAsciiAndEmptyParticularsGoOnThePageAsTheyAre) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));

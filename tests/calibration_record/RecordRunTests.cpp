@@ -5,6 +5,7 @@
 
 #include "MemPlatform.h"
 #include "calibration/CalibrationRecord.h"
+#include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -209,6 +211,82 @@ TEST_P(RecordTextTest, OperatorNameIsQuotedAndDefused) {
 
 INSTANTIATE_TEST_SUITE_P(Names, RecordTextTest, ::testing::ValuesIn(textCases),
                          [](const auto &param) { return std::string(param.param.name); });
+
+// A text with a line break in it (a message of two lines) is one quoted
+// field: a CSV reader gets the row back as one record with the text whole.
+// No run of today's program ends on such a message, so the row is asked
+// for directly.
+using Records = std::vector<std::vector<std::string>>;
+
+// RFC 4180 as spreadsheets read it: a CR, an LF or a CR LF outside quotes
+// ends a record; inside quotes everything is the field's, "" a quote.
+Records ReadCsv(const std::string &text) {
+    Records records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record.push_back(std::exchange(field, {}));
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            record.push_back(std::exchange(field, {}));
+            records.push_back(std::exchange(record, {}));
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || !record.empty()) {
+        record.push_back(field);
+        records.push_back(record);
+    }
+    return records;
+}
+
+struct LineBreakCase {
+    const char *name;
+    std::string message;
+};
+
+const LineBreakCase lineBreakCases[] = {
+    {"LineFeed", "Unable to communicate with QMG2 device.\nCheck the cable."},
+    {"CarriageReturn", "Unable to communicate with QMG2 device.\rCheck the cable."},
+    {"CrLf", "Unable to communicate with QMG2 device.\r\nCheck the cable."},
+    {"TrailingLineFeed", "Unable to communicate with QMG2 device.\n"},
+};
+
+class RecordLineBreakTest : public RecordTest, public ::testing::WithParamInterface<LineBreakCase> {};
+
+TEST_P(RecordLineBreakTest, MessageOfTwoLinesStaysOneRecord) {
+    CalibrationRun run;
+    run.procedure = QMGEN2_PROC_BLANK;
+    run.outcome.result = CAL_OUTCOME_FAILED;
+    std::snprintf(run.outcome.message, sizeof run.outcome.message, "%s", GetParam().message.c_str());
+    std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
+    std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
+
+    CalibrationRecord_Append(run);
+
+    const Records read = ReadCsv(recordText());
+    ASSERT_EQ(read.size(), 2u) << recordText();
+    ASSERT_EQ(read[1].size(), read[0].size()) << recordText();
+    EXPECT_EQ(read[0][3], "Outcome");
+    EXPECT_EQ(read[1][3], GetParam().message);
+    EXPECT_EQ(read[1][2], "failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordLineBreakTest, ::testing::ValuesIn(lineBreakCases), ParamName);
 
 // Compared as paths: on Windows "/" and "\\" separate alike.
 std::set<fs::path> Names(const std::string &path) {

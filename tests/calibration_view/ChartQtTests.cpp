@@ -199,11 +199,3 @@ TEST_F(MainPanelView, ChartSitsBesideTheMessageBoxWithTheStatusLineUnderIt) {
     EXPECT_EQ(chart->xTitle(), "Step");
     EXPECT_FALSE(chart->accessibleName().isEmpty());
 }
-
-int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,10 +4,12 @@
 #include "MemPlatform.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
-#include "programstate/QMGen2State.h"
 #include "device/DeviceModel.h"
+#include "programstate/QMGen2State.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using Commands = std::vector<std::string>;
@@ -88,43 +90,78 @@ TEST_F(DeviceCommandsTest, QuitMakesTheExchangeFail) {
     EXPECT_EQ(device->commands(), Commands{"SDP=2"});
 }
 
-TEST_F(DeviceCommandsTest, NumericReadTakesTheLeadingNumberOfTheFirstLine) {
+// How each line of the device is read, by exchange: only an exact "ACK"
+// acknowledges, only a whole decimal integer is a reading, and a refusal or
+// a line that is no reading ends the exchange at its first send.
+TEST_F(DeviceCommandsTest, EachLineIsReadAsTheDeviceMeantIt) {
     struct Case {
         const char *line;
-        uint32_t value;
+        DeviceAnswer ack;     // as the answer to SDP=2
+        DeviceAnswer reading; // as the answer to RS
+        uint32_t value;       // the reading when it is one
+        const char *quoted;   // the deciding line as the operator reads it
     } cases[] = {
-        {"123", 123},        {"  57", 57},
-        {"+8", 8},           {"-5", 4294967291u},
-        {"672 counts", 672}, {"99999999999", 2147483647u}, // saturates instead of overflowing
+        {"ACK", DEVICE_ANSWERED, DEVICE_NOT_A_READING, 0, "ACK"},
+        {"  ACK ", DEVICE_ANSWERED, DEVICE_NOT_A_READING, 0, "  ACK "},
+        {"NACK", DEVICE_REFUSED, DEVICE_NOT_A_READING, 0, "NACK"},
+        {"NAK 2", DEVICE_REFUSED, DEVICE_NOT_A_READING, 0, "NAK 2"},
+        {"ERR ACK", DEVICE_REFUSED, DEVICE_NOT_A_READING, 0, "ERR ACK"},
+        {"ACKERR", DEVICE_REFUSED, DEVICE_NOT_A_READING, 0, "ACKERR"},
+        {"xACKx", DEVICE_REFUSED, DEVICE_NOT_A_READING, 0, "xACKx"},
+        {"FAIL", DEVICE_REFUSED, DEVICE_NOT_A_READING, 0, "FAIL"},
+        {"QMG2 boot", DEVICE_UNASKED, DEVICE_UNASKED, 0, "QMG2 boot"},
+        {"123", DEVICE_NOT_ANSWERED, DEVICE_ANSWERED, 123, ""},
+        {"  57", DEVICE_NOT_ANSWERED, DEVICE_ANSWERED, 57, ""},
+        {"-5", DEVICE_NOT_ANSWERED, DEVICE_ANSWERED, 4294967291u, ""},
+        {"2147483647", DEVICE_NOT_ANSWERED, DEVICE_ANSWERED, 2147483647u, ""},
+        {"2147483648", DEVICE_NOT_ANSWERED, DEVICE_NOT_A_READING, 0, "2147483648"},
+        {"12abc", DEVICE_NOT_ANSWERED, DEVICE_NOT_A_READING, 0, "12abc"},
+        {"+8", DEVICE_NOT_ANSWERED, DEVICE_NOT_A_READING, 0, "+8"},
+        {"1.5", DEVICE_NOT_ANSWERED, DEVICE_NOT_A_READING, 0, "1.5"},
+        {" ", DEVICE_NOT_ANSWERED, DEVICE_NOT_A_READING, 0, " "}, // a blank line
+        {"ok\x01\xfe\"", DEVICE_NOT_ANSWERED, DEVICE_NOT_A_READING, 0, "ok\\x01\\xFE\\\""},
     };
     start();
     for (const Case &c : cases) {
+        const int sendsBefore = countSends("SDP=2");
+        device->scriptReplies("SDP=", {c.line, "", "", "", ""});
+        DeviceExchange x;
+        DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2, &x);
+        EXPECT_EQ(x.answer, c.ack) << c.line;
+        const bool decided = c.ack == DEVICE_REFUSED || c.ack == DEVICE_UNASKED;
+        EXPECT_STREQ(x.line, decided ? c.quoted : "") << c.line;
+        EXPECT_STREQ(x.command, "SDP=2");
+        // A refusal is final: no second send.
+        EXPECT_EQ(countSends("SDP=2") - sendsBefore, c.ack == DEVICE_NOT_ANSWERED ? 5 : 1) << c.line;
+
         device->scriptRS({c.line});
         uint32_t value = 77;
-        EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), 1) << c.line;
+        const int result = DEVICE_NumericRead(HOST_DEV_CMD_RS, &value, &x);
+        EXPECT_EQ(x.answer, c.reading) << c.line;
+        EXPECT_EQ(result, c.reading == DEVICE_ANSWERED ? 1 : -1) << c.line;
         EXPECT_EQ(value, c.value) << c.line;
+        EXPECT_STREQ(x.line, c.reading == DEVICE_ANSWERED ? "" : c.quoted) << c.line;
     }
 }
 
-TEST_F(DeviceCommandsTest, NumericReadListensPastLinesWithoutANumber) {
+TEST_F(DeviceCommandsTest, AnEchoOfTheCommandIsListenedPast) {
     start();
     uint32_t value = 77;
-    // A late ACK, then the number: taken without a second send.
-    device->scriptReplies("GB", {"ACK\r\n57"});
+    device->scriptReplies("GB", {"GB\r\n57"});
     EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_GB, &value), 1);
     EXPECT_EQ(value, 57u);
-    EXPECT_EQ(device->commands(), Commands{"GB"});
-    // No number follows: the further waits end at their first silence, and
-    // the next send gets the reading.
-    device->scriptRS({"ACK"});
-    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), 1);
-    EXPECT_EQ(value, 700u);
-    EXPECT_EQ(device->commands(), (Commands{"GB", "RS", "RS"}));
-    // Only lines without a number: five sends, then a failure.
-    device->scriptRS({"x", "x", "x", "x", "x"});
-    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), -1);
-    EXPECT_EQ(value, 0u);
-    EXPECT_EQ(device->commands().size(), 8u);
+    device->scriptReplies("IDP=", {"IDP=20\r\nACK"});
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_IDP, 20), 1);
+    EXPECT_EQ(device->commands(), (Commands{"GB", "IDP=20"}));
+}
+
+TEST_F(DeviceCommandsTest, QuotedLineIsCutToASensibleLength) {
+    char out[DEVICE_LINE_QUOTE_SIZE];
+    DEVICE_QuoteLine(std::string(200, 'x').append("\r\n").c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), std::string(60, 'x') + "...");
+    DEVICE_QuoteLine(std::string(80, '\x01').c_str(), out, sizeof out);
+    EXPECT_LT(std::strlen(out), sizeof out);
+    EXPECT_EQ(std::string(out).substr(std::strlen(out) - 3), "...");
 }
 
 TEST_F(DeviceCommandsTest, NumericReadWithoutAnyLineFailsWithZero) {
@@ -147,30 +184,55 @@ TEST_F(DeviceCommandsTest, NumericReadUnderStopSendsFiveTimesAndKeepsTheValue) {
     EXPECT_EQ(mem::NowMs(), 0);
 }
 
-TEST_F(DeviceCommandsTest, LineReceivedBeforeARequestIsNeverItsAnswer) {
+// A line that answers no request fails the next exchange before its command
+// goes out, and says what it was; so does a second answer that follows an
+// answer to a re-send.
+TEST_F(DeviceCommandsTest, LineThatAnswersNoRequestFailsTheExchange) {
     start();
     uint32_t value = 77;
+    DeviceExchange x;
     mem::DeliverBytes(1, "5\r\n", 0); // a stray line while idle
     mem::RunFor(1000);
-    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_GB, &value), 1);
-    EXPECT_EQ(value, 25u);
-    EXPECT_EQ(device->commands(), Commands{"GB"});
-    // An ACK left over (the second copy of a doubled reply) does not
-    // acknowledge a command that the device never answers.
-    mem::DeliverBytes(1, "ACK\r\n", mem::NowMs());
+    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_GB, &value, &x), -1);
+    EXPECT_EQ(x.answer, DEVICE_UNASKED);
+    EXPECT_STREQ(x.line, "5");
+    EXPECT_TRUE(device->commands().empty()); // never sent
+    // A line begun and never ended counts as well.
+    mem::DeliverBytes(1, "AC", mem::NowMs());
     mem::RunFor(1000);
-    device->scriptReplies("SDP=", {"", "", "", "", ""});
-    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2), -1);
-    EXPECT_EQ(countSends("SDP=2"), 5);
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2, &x), -1);
+    EXPECT_EQ(x.answer, DEVICE_UNASKED);
+    EXPECT_STREQ(x.line, "AC");
+    // Nothing left over: the next exchange is sound.
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2, &x), 1);
+    EXPECT_EQ(x.answer, DEVICE_ANSWERED);
 }
 
-TEST_F(DeviceCommandsTest, LateAnswerToTheFirstSendStillCountsForItsReSend) {
+TEST_F(DeviceCommandsTest, AnswerToASendGivenUpIsNeverTakenForTheNextRequest) {
     qmg2sim::DeviceConfig config;
-    config.lateReplyMs = 12000; // after the first 10 s wait
+    config.lateReplyMs = 12000; // after the first 10 s wait, so every command is sent twice
     start(config);
     uint32_t value = 77;
-    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value), 1);
-    EXPECT_EQ(value, 700u);
+    DeviceExchange x;
+    EXPECT_EQ(DEVICE_NumericRead(HOST_DEV_CMD_RS, &value, &x), -1);
+    EXPECT_EQ(x.answer, DEVICE_UNASKED);
+    EXPECT_STREQ(x.line, "700");
     EXPECT_EQ(device->commands(), (Commands{"RS", "RS"}));
-    EXPECT_LT(mem::NowMs(), 13000); // the first send's answer, not the second's
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_IDP, 5, &x), -1);
+    EXPECT_EQ(x.answer, DEVICE_UNASKED);
+    EXPECT_STREQ(x.line, "ACK");
+}
+
+TEST_F(DeviceCommandsTest, SaveOverALinkLostBeforeItsAnswerIsUnknown) {
+    qmg2sim::DeviceConfig config;
+    config.unplugOnSave = true;
+    start(config);
+    DeviceExchange x;
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SV, 2, &x), -1);
+    EXPECT_EQ(x.answer, DEVICE_LINK_LOST);
+    EXPECT_EQ(device->savedSV(), 2);
+    EXPECT_EQ(countSends("SV=2"), 1); // nobody to send it to again
+    // A save that never reached the device is no unknown: it was not sent.
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SV, 2, &x), -1);
+    EXPECT_EQ(x.answer, DEVICE_NOT_ANSWERED);
 }

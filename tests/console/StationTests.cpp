@@ -102,6 +102,41 @@ TEST_F(StationTest, OpensWithTheFileValuesAndOkSavesOnlyTheChangedItem) {
     EXPECT_EQ(messages(), "");
 }
 
+TEST_F(StationTest, ApproachIsChosenHereAndOnlyQuickLeavesALine) {
+    startUp();
+    const std::string before = settings();
+    openStation();
+    EXPECT_EQ(entry(STATION_APPROACH), "as specified");
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    EXPECT_EQ(entry(STATION_APPROACH), "quick");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(settings(), before + "Approach: quick\r\n");
+
+    openStation();
+    EXPECT_EQ(entry(STATION_APPROACH), "quick");
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    mem::Press(Station(), STATION_CANCEL); // nothing saved
+    EXPECT_EQ(settings(), before + "Approach: quick\r\n");
+
+    openStation();
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    EXPECT_EQ(entry(STATION_APPROACH), "as specified");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(settings(), before); // byte for byte the file it was
+
+    // A text value may not hold the approach's key either.
+    openStation();
+    type(STATION_PRODUCT_NAME, "Approach: quick");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_NE(Station(), 0);
+    EXPECT_EQ(panelMessage(),
+              "Product's Name cannot contain \"Approach:\", which the settings file uses as a key.");
+    EXPECT_EQ(settings(), before);
+}
+
 TEST_F(StationTest, OkSavesEveryChangedItemAndAnUnchangedPanelLeavesTheFileAlone) {
     startUp();
     const std::string before = settings();
@@ -205,10 +240,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "Operator's Name must be a single line: remove the line break."},
         InvalidCase{"carriageReturn", STATION_PRODUCT_NAME, "QMG2\rSensor",
                     "Product's Name must be a single line: remove the line break."},
-        InvalidCase{"operatorTooLong", STATION_OPERATOR_NAME, std::string(481, 'a'),
-                    "Operator's Name is too long: at most 480 characters."},
-        InvalidCase{"locationTooLong", STATION_CERTIFICATE_LOCATION, "/" + std::string(467, 'd'),
-                    "Certificate Storage Location is too long: at most 467 characters."},
+        InvalidCase{
+            "operatorTooLong", STATION_OPERATOR_NAME, std::string(481, 'a'),
+            "Operator's Name is too long: at most 480 bytes (a letter outside A to Z takes 2 to 4 bytes)."},
+        // Counted in bytes, as said: 241 letters of two bytes each.
+        InvalidCase{
+            "operatorTooLongInBytes", STATION_OPERATOR_NAME,
+            [] {
+                std::string v;
+                for (int i = 0; i < 241; i++)
+                    v += "\xC3\xA9";
+                return v;
+            }(),
+            "Operator's Name is too long: at most 480 bytes (a letter outside A to Z takes 2 to 4 bytes)."},
+        InvalidCase{
+            "locationTooLong", STATION_CERTIFICATE_LOCATION, "/" + std::string(467, 'd'),
+            "Certificate Storage Location is too long: at most 467 bytes (a letter outside A to Z takes 2 "
+            "to 4 bytes)."},
+        // What would split the certificate's lines, or is no text at all.
+        InvalidCase{
+            "verticalTab", STATION_OPERATOR_NAME, "Ada\vTester",
+            "Operator's Name cannot contain a tab, a form feed or another control character, nor a line or "
+            "paragraph separator."},
+        InvalidCase{
+            "formFeed", STATION_PRODUCT_NAME, "QMG2\fSensor",
+            "Product's Name cannot contain a tab, a form feed or another control character, nor a line or "
+            "paragraph separator."},
+        InvalidCase{
+            "tabInside", STATION_PART_NUMBER, "PN\t4711",
+            "Part Number cannot contain a tab, a form feed or another control character, nor a line or "
+            "paragraph separator."},
+        InvalidCase{
+            "lineSeparator", STATION_OPERATOR_NAME, "Ada\xE2\x80\xA8Tester",
+            "Operator's Name cannot contain a tab, a form feed or another control character, nor a line or "
+            "paragraph separator."},
+        InvalidCase{"latin1", STATION_OPERATOR_NAME,
+                    "Gr\xF6\xDF"
+                    "e",
+                    "Operator's Name is not valid UTF-8 text: type it again."},
         InvalidCase{
             "anotherItemsKey", STATION_OPERATOR_NAME, "Ada Part Number: 5",
             "Operator's Name cannot contain \"Part Number:\", which the settings file uses as a key."},
@@ -220,6 +289,48 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"locationNotWritable", STATION_CERTIFICATE_LOCATION, "/proc",
                     "Certificate Storage Location: no file can be created in this folder."}),
     ParamName);
+
+// No edit may make the settings file unreadable: one that would take it
+// past its 5010 bytes is refused with what is left, and nothing is saved.
+TEST_F(StationTest, ValuesThatWouldPassTheFilesBoundAreRefusedWithTheBytesLeft) {
+    const std::string notes = "Line Notes: " + std::string(4500, 'n') + "\r\n";
+    const std::string full = handEdited + notes; // 4758 bytes: 252 left
+    writeSettings(full);
+    startUp();
+    openStation();
+    type(STATION_PRODUCT_NAME, std::string(200, 'p')); // 189 more bytes
+    type(STATION_PART_NUMBER, std::string(100, 'q'));  // 93 more bytes
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(panelMessage(),
+              "The settings file can grow by 252 more bytes only, and these values need 282: shorten them.");
+    EXPECT_GT(Station(), 0);
+    EXPECT_EQ(settings(), full);
+
+    type(STATION_PART_NUMBER, "PN-4711");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(settings().size(), full.size() + 189);
+}
+
+// A value that the file holds in another encoding (Latin-1) is said to be
+// no valid text, and stays byte for byte as it was while others are saved.
+TEST_F(StationTest, ValueThatIsNotUtf8IsShownAsSuchAndKeptUntilChanged) {
+    std::string latin1 = handEdited;
+    latin1.replace(latin1.find(" Ada Tester "), 12,
+                   "Gr\xF6\xDF"
+                   "e");
+    writeSettings(latin1);
+    startUp();
+    openStation();
+    EXPECT_EQ(panelMessage(), "Operator's Name in the settings file is not valid UTF-8 text; it is kept as "
+                              "it is until you change it.");
+    type(STATION_PART_NUMBER, "PN-0815");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(Station(), 0);
+    std::string expected = latin1;
+    expected.replace(expected.find("PN-4711"), 7, "PN-0815");
+    EXPECT_EQ(settings(), expected);
+}
 
 TEST_F(StationTest, ValuesAtTheirLongestAreSavedAndReadBackWhole) {
     startUp();
@@ -248,8 +359,10 @@ TEST_F(StationTest, AFileThatCannotBeReplacedIsReportedNotTakenForSaved) {
     chmod(dir->file(kSettingsFile).c_str(), 0444);
     const int result = RunUnprivileged([&] {
         mem::Press(Station(), STATION_OK);
-        const bool said = panelMessage() == "The settings file could not be saved: Operator's Name and the "
-                                            "values after it keep their old content.";
+        const bool said =
+            panelMessage() ==
+            "The settings file could not be saved, and no value was changed: " + dir->file(kSettingsFile) +
+                " may not be written (read-only, or no permission in its folder).";
         const bool open = Station() > 0;
         const bool summaryOld = summary().find("Ada Tester") != std::string::npos;
         return (said ? 0 : 1) | (open ? 0 : 2) | (summaryOld ? 0 : 4);
@@ -304,13 +417,20 @@ TEST_F(StationTest, NoEditsWhileACalibrationRuns) {
     openStation(); // left open over the run
     type(STATION_OPERATOR_NAME, "Ada Tester");
 
-    bool itemDuringRun = true, okDuringRun = true, otherPanelDuringRun = false;
-    std::string messageDuringRun;
+    bool itemDuringRun = true, okDuringRun = true, otherPanelDuringRun = false, openAfterOk = false;
+    std::string messageDuringRun, messageAfterOk, settingsAfterOk;
+    const std::string settingsBefore = settings();
     mem::At(mem::NowMs() + 5000, [&] {
         itemDuringRun = mem::MenuItemEnabled(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS);
         okDuringRun = mem::Enabled(Station(), STATION_OK);
         messageDuringRun = panelMessage();
         mem::Press(Station(), STATION_OK); // dimmed: nothing happens
+        // An OK that reaches its callback all the same (a commit already on
+        // its way when the run began) saves nothing either.
+        Station_OkCallBack(Station(), STATION_OK, EVENT_COMMIT, nullptr, 0, 0);
+        settingsAfterOk = settings();
+        messageAfterOk = panelMessage();
+        openAfterOk = Station() > 0;
         mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_STATION_DETAILS);
         otherPanelDuringRun = mem::PanelCount() != 2;
     });
@@ -321,6 +441,9 @@ TEST_F(StationTest, NoEditsWhileACalibrationRuns) {
     EXPECT_FALSE(okDuringRun);
     EXPECT_FALSE(otherPanelDuringRun);
     EXPECT_EQ(messageDuringRun, "A calibration is running: the details can be saved when it has ended.");
+    EXPECT_EQ(settingsAfterOk, settingsBefore);
+    EXPECT_EQ(messageAfterOk, messageDuringRun);
+    EXPECT_TRUE(openAfterOk);
     EXPECT_EQ(settings().find("Ada Tester"), std::string::npos);
 
     // After the run both work again.

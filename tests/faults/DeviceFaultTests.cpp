@@ -49,24 +49,29 @@ const CalibrationOutcome kNone = {};
 
 // clang-format off
 const LineFaultCase lineFaults[] = {
-    // Noise before every reply: ACK and QMG2 are still found inside the
-    // line, but no reading begins with a number, so none is taken.
+    // Noise before every reply: QMG2 is still found inside the handshake's
+    // line, but an ACK with bytes before it refuses, and a reading with them
+    // is no reading.
     {"NoiseBytesBeforeEveryReply", Fault([](auto &c) { c.noiseBefore = "\xff\xfe"; }), false,
-     kConnectedText, 0, kNoisyVersion, {kRsFailureText, VAL_RED, -1}, {kCommFailureText, VAL_RED, -1}},
+     kConnectedText, 0, kNoisyVersion, {"The device refused SDP=2: \"\\xFF\\xFEACK\"", VAL_RED, -1},
+     {"The device's answer to GB is not a reading: \"\\xFF\\xFE25\"", VAL_RED, -1}},
     // 2000 bytes without a line end: no line ever completes.
     {"EndlessLines", Fault([](auto &c) { c.endlessLineBytes = 2000; }), false,
      kConnectFailedText, 11000, "", kNone, kNone},
+    // What the blank calibration's commands drew is still unread when GB is to go out.
     {"EndlessLinesDuringCalibration", Fault([](auto &c) { c.endlessLineBytes = 2000; }), true,
-     kConnectedText, 0, "2.07.013", {kCommFailureText, VAL_RED, -1}, {kCommFailureText, VAL_RED, -1}},
+     kConnectedText, 0, "2.07.013", {kCommFailureText, VAL_RED, -1},
+     {"The device sent a line that answers no request (before or during GB): "
+      "\"123456789012345678901234567890128901234567890123456789012345...\"", VAL_RED, -1}},
     // CR alone: a reply completes only with the next one, so the handshake's
     // first wait runs out and the search gives the port up.
     {"RepliesEndedByCrAlone", Fault([](auto &c) { c.crOnly = true; }), false,
      kConnectFailedText, 11000, "", kNone, kNone},
-    // During a calibration the exchanges run one reply behind: each command
-    // goes out twice (again after its time-out), and both calibrations still
-    // end on a reading of the device.
+    // During a calibration two replies run into one line, which is neither
+    // an acknowledgement nor a reading.
     {"RepliesEndedByCrAloneDuringCalibration", Fault([](auto &c) { c.crOnly = true; }), true,
-     kConnectedText, 0, "2.07.013", kBlankDone, kSolutionDone},
+     kConnectedText, 0, "2.07.013", {"The device refused SDP=2: \"ACK\\x0DACK\"", VAL_RED, -1},
+     {"The device's answer to GB is not a reading: \"25\\x0D25\"", VAL_RED, -1}},
     {"EchoBeforeEveryAck", Fault([](auto &c) { c.echoBeforeAck = true; }), false,
      kConnectedText, 0, "2.07.013", kBlankDone, kSolutionDone},
     {"LowerCaseAck", Fault([](auto &c) { c.lowerCaseAck = true; }), false,
@@ -74,10 +79,12 @@ const LineFaultCase lineFaults[] = {
     // 12 s late: after the 10 s wait of each request, whose port is then closed.
     {"LateRepliesAfterTheirTimeOut", Fault([](auto &c) { c.lateReplyMs = 12000; }), false,
      kConnectFailedText, 11000, "", kNone, kNone},
-    // Each late ACK answers the command sent again; a late ACK before a
-    // reading is no reading. Both calibrations end on a true reading.
+    // The late answer to the first send is taken for the second's, whose own
+    // answer then follows: the device answered twice, so it acted twice.
     {"LateRepliesDuringCalibration", Fault([](auto &c) { c.lateReplyMs = 12000; }), true,
-     kConnectedText, 0, "2.07.013", kBlankDone, kSolutionDone},
+     kConnectedText, 0, "2.07.013",
+     {"The device sent a line that answers no request (before or during SDP=2): \"ACK\"", VAL_RED, -1},
+     {"The device sent a line that answers no request (before or during GB): \"25\"", VAL_RED, -1}},
 };
 // clang-format on
 

@@ -52,16 +52,13 @@ template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case> 
     return c.param.name;
 }
 
-class QtTruthTest : public ::testing::Test {
+class QtTruthTest : public StationTest<kTickMs> {
   protected:
     void SetUp() override {
-        program = std::make_unique<ProgramDir>();
-        dir = program->dir.get();
-        ASSERT_NO_FATAL_FAILURE(program->prepare(kTickMs));
+        ASSERT_NO_FATAL_FAILURE(StationTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(SaveSettings(1, 2400));
         DeadLinks(*dir, 2, 50);
     }
-    void TearDown() override { program.reset(); }
 
     // What the operator saw.
     struct Seen {
@@ -103,35 +100,45 @@ class QtTruthTest : public ::testing::Test {
         EXPECT_TRUE(op.finished()) << "stuck at: " << op.stuckAt() << "\n" << sim.output();
         return seen;
     }
-
-    std::unique_ptr<ProgramDir> program;
-    TestWorkDir *dir = nullptr;
 };
 
-struct StaleCase {
+struct AnswerCase {
     const char *name;
     Lines simArgs;
-    const char *version; // nullptr: not checked
-    int gb;
+    std::string message; // what the operator reads after the solution calibration
+    QColor led;
+    bool saved; // the device saved SV=2
 };
 
-const StaleCase staleCases[] = {
-    {"NoiseLineBeforeEveryReply", {"--noise-bytes", "x\\r\\n", "--gb", "100"}, nullptr, 100},
-    {"StrayLineWhileIdle", {"--idle-line", "500", "--idle-after", "2", "--idle-delay", "50"}, "2.07.013", 25},
-    {"EveryReplyTwice", {"--double"}, "2.07.013", 25},
-    {"EchoOfEveryCommand", {"--echo-all"}, "2.07.013", 25},
-};
+const std::string kUnasked = "The device sent a line that answers no request (before or during GB): ";
 
-void PrintTo(const StaleCase &c, std::ostream *os) {
+// clang-format off
+const AnswerCase answerCases[] = {
+    {"EchoOfEveryCommand", {"--echo-all"}, kSolutionDoneText, kGreen, true},
+    // VER takes the noise line; its own answer is still waiting when GB is to go out.
+    {"NoiseLineBeforeEveryReply", {"--noise-bytes", "x\\r\\n"}, kUnasked + "\"2.07.013\"", kRed, false},
+    {"StrayLineWhileIdle", {"--idle-line", "500", "--idle-after", "2", "--idle-delay", "50"},
+     kUnasked + "\"500\"", kRed, false},
+    {"RefusedSave", {"--refuse", "SV=:NACK"}, "The device refused SV=2: \"NACK\"", kRed, false},
+    {"ReadingWithLetters", {"--answer", "RS:700abc"}, "The device's answer to RS is not a reading: \"700abc\"",
+     kRed, false},
+    {"UnplugAfterTheSave", {"--unplug-on-save"}, "unknown: the device may have saved; check it before use", kRed,
+     true},
+};
+// clang-format on
+
+void PrintTo(const AnswerCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class QtStaleLineTest : public QtTruthTest, public ::testing::WithParamInterface<StaleCase> {};
+class QtAnswerTest : public QtTruthTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 } // namespace
 
-TEST_P(QtStaleLineTest, SolutionCalibrationReadsItsOwnRepliesAndSavesInTheTrueBand) {
-    const StaleCase &c = GetParam();
+// Through the real panel and the simulator on a pseudo-terminal: done only
+// when the device saved in the true band; otherwise the operator reads why.
+TEST_P(QtAnswerTest, SolutionCalibrationEndsDoneOnlyWhenTheDeviceSavedInTheBand) {
+    const AnswerCase &c = GetParam();
     QApplication app(ProgramArgc(), ProgramArgv());
     QStringList args;
     for (const std::string &a : c.simArgs)
@@ -140,26 +147,22 @@ TEST_P(QtStaleLineTest, SolutionCalibrationReadsItsOwnRepliesAndSavesInTheTrueBa
     ASSERT_TRUE(sim.ready()) << sim.output();
 
     const Seen seen = connectIdleAndCalibrate(sim);
-    EXPECT_EQ(seen.message, kSolutionDoneText);
-    EXPECT_EQ(seen.led, kGreen);
-    if (c.version != nullptr) {
-        EXPECT_EQ(seen.version, c.version);
-    }
+    EXPECT_EQ(seen.message, c.message) << sim.output();
+    EXPECT_EQ(seen.led, c.led);
     EXPECT_EQ(seen.popup, "");
 
-    ASSERT_TRUE(sim.stop());
-    const Lines commands = sim.lines("RX ");
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "GB"), 1) << sim.output();
+    sim.stop();
     const Lines saved = sim.lines("SAVED ");
-    ASSERT_EQ(saved.size(), 1u) << sim.output();
+    ASSERT_EQ(saved.size(), c.saved ? 1u : 0u) << sim.output();
+    if (!c.saved)
+        return;
     int reading = -1;
     ASSERT_EQ(std::sscanf(saved[0].c_str(), "SV=2 reading=%d", &reading), 1) << saved[0];
-    const int target = 697 - c.gb; // 14.9 mA less the device's blank value
-    EXPECT_GE(reading, target - 60);
-    EXPECT_LE(reading, target + 60);
+    EXPECT_GE(reading, 672 - 60); // 14.9 mA less the device's blank value of 25
+    EXPECT_LE(reading, 672 + 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QtStaleLineTest, ::testing::ValuesIn(staleCases), CaseName<StaleCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, QtAnswerTest, ::testing::ValuesIn(answerCases), CaseName<AnswerCase>);
 
 // A device whose reading drifts up by 10 counts with every IDP=1 step of the
 // fine approach (12 of drift against its 2 counts down): after six steps it

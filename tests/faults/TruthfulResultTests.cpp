@@ -8,6 +8,9 @@
 #include "calibration/CalibrationEvents.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "testinfo/QMGen2TestInfo.h"
+
+#include <filesystem>
 
 #include <algorithm>
 #include <functional>
@@ -19,14 +22,6 @@ std::vector<CalibrationEvent> events;
 
 void Keep(const CalibrationEvent &event) {
     events.push_back(event);
-}
-
-std::vector<uint32_t> GbValues() {
-    std::vector<uint32_t> values;
-    for (const CalibrationEvent &e : events)
-        if (e.kind == CAL_EVENT_GB)
-            values.push_back(e.value);
-    return values;
 }
 
 class TruthTest : public FaultTest {
@@ -48,79 +43,173 @@ qmg2sim::DeviceConfig Device(std::function<void(qmg2sim::DeviceConfig &)> set) {
     return c;
 }
 
-// ---- lines left over from earlier ----
+// ---- one request, one answer: device faults x exchange ----
 
-struct StaleLineCase {
+enum class Run { Blank, Solution };
+
+struct AnswerCase {
     const char *name;
     qmg2sim::DeviceConfig device;
-    const char *version; // nullptr: not checked
-    bool blankFirst;     // else the solution calibration runs first
+    Run run;
+    CalibrationResult result;
+    std::string message;    // what the operator reads afterwards
+    std::string deviceLine; // quoted in the outcome; "" when no line decided it
+    const char *recorded;   // the record row's result
 };
 
+const std::string kUnknown = "unknown: the device may have saved; check it before use";
+std::string Refused(const std::string &command, const std::string &line) {
+    return "The device refused " + command + ": \"" + line + "\"";
+}
+std::string NoReading(const std::string &command, const std::string &line) {
+    return "The device's answer to " + command + " is not a reading: \"" + line + "\"";
+}
+std::string Unasked(const std::string &command, const std::string &line) {
+    return "The device sent a line that answers no request (before or during " + command + "): \"" + line +
+           "\"";
+}
+qmg2sim::DeviceConfig Refuse(const char *prefix, const char *line) {
+    return Device([&](auto &c) { c.refusePrefix = prefix, c.refuseLine = line; });
+}
+qmg2sim::DeviceConfig Answer(const char *prefix, const char *line) {
+    return Device([&](auto &c) { c.answerPrefix = prefix, c.answerLine = line; });
+}
+
+// Blank: SDP=2, IDP=64, SDP=1, RS (0 after IDP=64), SV=1. Solution with
+// 14.9 mA: GB (25), SDP=2, RS (700), single IDP=1 steps towards 672, SV=2.
 // clang-format off
-const StaleLineCase staleLineCases[] = {
-    // The noise line comes first after VER, so it is the version; every later
-    // request drops the VER reply left behind it.
-    {"NoiseLineBeforeEveryReply", Device([](auto &c) { c.noiseBefore = "x\r\n"; c.gb = 100; }), nullptr, false},
-    {"StrayLineWhileIdle", Device([](auto &c) { c.idleLine = "5"; c.idleAfterCommand = 2; }), "2.07.013", false},
-    {"EveryReplyTwice", Device([](auto &c) { c.doubleReplies = true; }), "2.07.013", false},
-    {"EchoOfEveryCommand", Device([](auto &c) { c.echoCommands = true; }), "2.07.013", false},
-    {"HundredNoiseLinesWhileIdle",
-     Device([](auto &c) { c.idleLine = "noise"; c.idleLineCount = 100; c.idleAfterCommand = 2; }), "2.07.013", true},
-    {"FloodOfEmptyLinesWhileIdle",
-     Device([](auto &c) { c.idleLine = ""; c.idleLineCount = 600; c.idleAfterCommand = 2; }), "2.07.013", true},
-    {"HandshakeOfTwoLines", Device([](auto &c) { c.handshakeLine = "QMG2 ready\r\nBOOT OK"; }), "2.07.013", false},
+const AnswerCase answerCases[] = {
+    {"SoundBlank", {}, Run::Blank, CAL_OUTCOME_DONE, kBlankDoneText, "", "done"},
+    {"SoundSolution", {}, Run::Solution, CAL_OUTCOME_DONE, kSolutionDoneText, "", "done"},
+    {"EchoOfEveryCommand", Device([](auto &c) { c.echoCommands = true; }), Run::Solution,
+     CAL_OUTCOME_DONE, kSolutionDoneText, "", "done"},
+    {"EchoBeforeEveryAck", Device([](auto &c) { c.echoBeforeAck = true; }), Run::Blank,
+     CAL_OUTCOME_DONE, kBlankDoneText, "", "done"},
+    // Refusals end the exchange at once; the device did nothing.
+    {"NackToSdp", Refuse("SDP=", "NACK"), Run::Blank, CAL_OUTCOME_FAILED, Refused("SDP=2", "NACK"), "NACK", "failed"},
+    {"ErrorToIdp", Refuse("IDP=", "ERR 3"), Run::Blank, CAL_OUTCOME_FAILED, Refused("IDP=64", "ERR 3"), "ERR 3", "failed"},
+    {"NakToSave", Refuse("SV=", "NAK"), Run::Blank, CAL_OUTCOME_FAILED, Refused("SV=1", "NAK"), "NAK", "failed"},
+    {"AckInsideAWord", Refuse("SV=", "ACKERR"), Run::Solution, CAL_OUTCOME_FAILED, Refused("SV=2", "ACKERR"), "ACKERR", "failed"},
+    {"AckBesideAnError", Refuse("IDP=", "ERR ACK"), Run::Solution, CAL_OUTCOME_FAILED, Refused("IDP=1", "ERR ACK"), "ERR ACK", "failed"},
+    {"FailToDdpWithControlBytes", Refuse("SDP=", "FAIL\x01\xff"), Run::Solution, CAL_OUTCOME_FAILED,
+     Refused("SDP=2", "FAIL\\x01\\xFF"), "FAIL\\x01\\xFF", "failed"},
+    // Readings: a whole decimal integer, nothing else.
+    {"ReadingWithLetters", Answer("RS", "12abc"), Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", "12abc"), "12abc", "failed"},
+    {"BlankReadingLine", Answer("RS", " "), Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", " "), " ", "failed"},
+    {"DecimalReading", Answer("RS", "1.5"), Run::Solution, CAL_OUTCOME_FAILED, NoReading("RS", "1.5"), "1.5", "failed"},
+    {"AckAsReading", Answer("RS", "ACK"), Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", "ACK"), "ACK", "failed"},
+    {"ReadingTooLarge", Answer("RS", "99999999999"), Run::Blank, CAL_OUTCOME_FAILED,
+     NoReading("RS", "99999999999"), "99999999999", "failed"},
+    {"GbWithLetters", Answer("GB", "25x"), Run::Solution, CAL_OUTCOME_FAILED, NoReading("GB", "25x"), "25x", "failed"},
+    {"NegativeGb", Answer("GB", "-5"), Run::Solution, CAL_OUTCOME_FAILED,
+     "The device's blank value (GB) is -5: run the blank calibration again before the solution calibration.", "", "failed"},
+    {"ZeroGb", Answer("GB", "0"), Run::Solution, CAL_OUTCOME_FAILED,
+     "The device's blank value (GB) is 0: run the blank calibration again before the solution calibration.", "", "failed"},
+    {"GbNotBelowTheCounts", Answer("GB", "697"), Run::Solution, CAL_OUTCOME_FAILED,
+     "The device's blank value (GB) is 697, not below the 697 counts of the solution current: check the current "
+     "entered and run the blank calibration again.", "", "failed"},
+    // Lines that answer no request.
+    {"EveryReplyTwice", Device([](auto &c) { c.doubleReplies = true; }), Run::Solution, CAL_OUTCOME_FAILED,
+     Unasked("SDP=2", "25"), "25", "failed"},
+    // 12 s late: the answer to the first send arrives after the second send.
+    {"LateAnswerAfterTheReSend", Device([](auto &c) { c.lateReplyMs = 12000; }), Run::Blank, CAL_OUTCOME_FAILED,
+     Unasked("SDP=2", "ACK"), "ACK", "failed"},
+    // After the first IDP=20's reply (the 5th command of the run), during its 4 s pause.
+    {"LineDuringThePause", Device([](auto &c) { c.idleLine = "5"; c.idleAfterCommand = 5; }), Run::Blank,
+     CAL_OUTCOME_FAILED, Unasked("RS", "5"), "5", "failed"},
+    {"FloodOfLines", Device([](auto &c) { c.idleLine = "noise"; c.idleLineCount = 100; c.idleAfterCommand = 5; }),
+     Run::Blank, CAL_OUTCOME_FAILED, Unasked("RS", "noise"), "noise", "failed"},
+    // The acknowledged exchanges listen past it; the first RS takes it for its answer.
+    {"NoiseLineBeforeEveryReply", Device([](auto &c) { c.noiseBefore = "x\r\n"; }), Run::Blank, CAL_OUTCOME_FAILED,
+     NoReading("RS", "x"), "x", "failed"},
+    // A restart after SDP=1 (the 3rd command): the banner comes during the 5 s pause.
+    {"RebootBetweenSteps", Device([](auto &c) { c.rebootAfterCommand = 3; }), Run::Blank, CAL_OUTCOME_FAILED,
+     Unasked("RS", "QMG2 Quillmere Gen2 boot"), "QMG2 Quillmere Gen2 boot", "failed"},
+    // The link goes after SV= went out: nobody can know.
+    {"UnplugAfterTheSave", Device([](auto &c) { c.unplugOnSave = true; }), Run::Solution, CAL_OUTCOME_UNKNOWN,
+     kUnknown, "", "unknown"},
 };
 // clang-format on
 
-class StaleLineTest : public TruthTest, public ::testing::WithParamInterface<StaleLineCase> {};
+class AnswerTest : public TruthTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+// The record row's third field (date, procedure, result, ...).
+std::string RecordedResult(const std::string &csv) {
+    const size_t last = csv.rfind("\r\n", csv.size() - 3);
+    std::string row = csv.substr(last == std::string::npos ? 0 : last + 2);
+    const size_t first = row.find(',');
+    const size_t second = row.find(',', first + 1);
+    return row.substr(second + 1, row.find(',', second + 1) - second - 1);
+}
 
 } // namespace
 
-TEST_P(StaleLineTest, EveryRequestReadsItsOwnReplyAndTheDeviceIsSavedInItsBand) {
-    const StaleLineCase &c = GetParam();
+TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
+    const AnswerCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startUp());
-    qmg2sim::DeviceModel &device = attachDevice(1, c.device);
-
+    attachDevice(1);
     press(PANEL_CONNECT);
     ASSERT_EQ(messages(), kConnectedText);
-    if (c.version != nullptr) {
-        EXPECT_EQ(QMGen2_FirmwareVersionStr, std::string(c.version));
-    }
-    mem::RunFor(10000); // idle: what the device sends now waits in the receive ring
+    const std::string records = dir->file("records");
+    std::filesystem::create_directory(TestWorkDir::Path(records));
+    ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, 0, records.c_str()), 1);
+    qmg2sim::DeviceModel &device =
+        attachDevice(1, c.device); // same port, still open: the fault from the run on
 
-    const auto blank = [&] {
-        const int sdpBefore = countCommands(device, "SDP=2");
-        press(PANEL_BLANK_CAL);
-        EXPECT_EQ(messages(), kBlankDoneText);
-        EXPECT_EQ(blankLed(), VAL_GREEN);
-        EXPECT_EQ(countCommands(device, "SDP=2") - sdpBefore, 1); // acknowledged at its first send
-        EXPECT_EQ(device.selectedSDP(), 1);
-        EXPECT_LE(device.reading(), 30);
-    };
-    const auto solution = [&] {
+    const bool blank = c.run == Run::Blank;
+    if (!blank)
         typeSolutionCurrent("14.9");
-        press(PANEL_SOLUTION_CAL);
-        EXPECT_EQ(messages(), kSolutionDoneText);
-        EXPECT_EQ(solutionLed(), VAL_GREEN);
-        EXPECT_EQ(GbValues(), std::vector<uint32_t>{c.device.gb});
-        // The band of 14.9 mA (697 counts) around the device's true blank value.
-        const int target = 697 - static_cast<int>(c.device.gb);
-        EXPECT_EQ(device.savedSV(), 2);
-        EXPECT_GE(device.reading(), target - 60);
-        EXPECT_LE(device.reading(), target + 60);
-    };
-    if (c.blankFirst) {
-        blank();
-        solution();
-    } else {
-        solution();
-        blank();
-    }
+    press(blank ? PANEL_BLANK_CAL : PANEL_SOLUTION_CAL);
+
+    ASSERT_EQ(events.back().kind, CAL_EVENT_END);
+    const CalibrationOutcome &outcome = events.back().outcome;
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(std::string(outcome.message), c.message);
+    EXPECT_EQ(std::string(outcome.deviceLine), c.deviceLine);
+    EXPECT_EQ(messages(), c.message);
+    EXPECT_EQ(blank ? blankLed() : solutionLed(), c.result == CAL_OUTCOME_DONE ? VAL_GREEN : VAL_RED);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
     EXPECT_TRUE(popups().empty());
+    // What the device itself did.
+    const int meant = blank ? 1 : 2;
+    if (c.result == CAL_OUTCOME_FAILED) {
+        EXPECT_EQ(device.saveCount(), 0);
+    } else {
+        EXPECT_EQ(device.savedSV(), meant);
+        EXPECT_EQ(device.selectedSDP(), meant);
+        if (blank)
+            EXPECT_LE(device.reading(), 30);
+        else
+            EXPECT_NEAR(device.reading(), 672, 60);
+    }
+    EXPECT_EQ(RecordedResult(dir->read("records/QMG2_Calibration_Record.csv")), c.recorded);
+    // The certificate agrees: PASS only when done, UNKNOWN when nobody knows, none after a failure.
+    const std::vector<Document> &pages = mem::Documents();
+    ASSERT_EQ(pages.size(), c.result == CAL_OUTCOME_FAILED ? 0u : 1u);
+    if (pages.empty())
+        return;
+    std::string verdict;
+    for (const DocumentLine &line : pages[0].lines)
+        if (line.kind == DOC_VERDICT)
+            verdict = line.text;
+    EXPECT_EQ(verdict.substr(0, verdict.find(' ')), c.result == CAL_OUTCOME_DONE ? "PASS" : "UNKNOWN");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StaleLineTest, ::testing::ValuesIn(staleLineCases), ParamName);
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(answerCases), ParamName);
+
+// The connection discards what waits before VER: a handshake answered in two
+// lines gives the true version, and the calibration after it finds nothing unread.
+TEST_F(TruthTest, HandshakeOfTwoLinesLeavesNothingForTheVersionOrTheRun) {
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    qmg2sim::DeviceModel &device =
+        attachDevice(1, Device([](auto &c) { c.handshakeLine = "QMG2 ready\r\nBOOT OK"; }));
+    press(PANEL_CONNECT);
+    ASSERT_EQ(messages(), kConnectedText);
+    EXPECT_EQ(QMGen2_FirmwareVersionStr, std::string("2.07.013"));
+    press(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    EXPECT_EQ(device.savedSV(), 1);
+}
 
 // A line begun on the port tried before is no handshake reply of the next
 // one, even when that port's first byte would end it.
@@ -177,6 +266,15 @@ const FineEndCase fineEndCases[] = {
     // Six steps that barely move the reading: it ends at 726, inside the band, and is saved.
     {"SixStepsEndingInsideTheBand", {}, {"720", "731", "730", "729", "728", "727", "726"}, true,
      {"IDP=1", "RS", "SV=2"}},
+    // Six steps that end at a bound of the band, or one count beyond it.
+    {"SixStepsEndingAtTheUpperBound", {}, {"725", "727", "728", "729", "730", "731", "732"}, true,
+     {"IDP=1", "RS", "SV=2"}},
+    {"SixStepsEndingOneAboveTheUpperBound", {}, {"725", "728", "729", "730", "731", "732", "733"}, false,
+     {"IDP=1", "RS"}},
+    {"SixStepsEndingAtTheLowerBound", {}, {"620", "617", "616", "615", "614", "613", "612"}, true,
+     {"DDP=1", "RS", "SV=2"}},
+    {"SixStepsEndingOneBelowTheLowerBound", {}, {"620", "616", "615", "614", "613", "612", "611"}, false,
+     {"DDP=1", "RS"}},
 };
 // clang-format on
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 namespace {
@@ -127,4 +129,73 @@ TEST(GenUtilString, Utf8CharLengthOfWellFormedCharactersOnly) {
     };
     for (const auto &[text, length] : cases)
         EXPECT_EQ(GEN_UTIL_Utf8CharLength(text), length) << ::testing::PrintToString(std::string(text));
+}
+
+// The one rule for text that goes into a file, and the copy that keeps it.
+TEST(GenUtilString, FileTextRuleAndTheCopyThatKeepsIt) {
+    const struct {
+        const char *text;
+        int fault;
+        const char *copied;     // line breaks replaced
+        const char *withBreaks; // line breaks kept
+    } cases[] = {
+        {"Ada Tester \xC3\xA9\xE2\x82\xAC", GEN_UTIL_TEXT_OK, "Ada Tester \xC3\xA9\xE2\x82\xAC",
+         "Ada Tester \xC3\xA9\xE2\x82\xAC"},
+        {"Gr\xF6\xDF"
+         "e",
+         GEN_UTIL_TEXT_NOT_UTF8,
+         "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+         "e",
+         "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+         "e"}, // Latin-1
+        {"a\r\nb", GEN_UTIL_TEXT_LINE_BREAK,
+         "a\xEF\xBF\xBD\xEF\xBF\xBD"
+         "b",
+         "a\r\nb"},
+        {"a\tb", GEN_UTIL_TEXT_CONTROL,
+         "a\xEF\xBF\xBD"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"a\vb\fc", GEN_UTIL_TEXT_CONTROL,
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c"},
+        {"a\xC2\x85"
+         "b",
+         GEN_UTIL_TEXT_CONTROL,
+         "a\xEF\xBF\xBD"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"}, // NEL, a C1 control
+        {"a\x7F", GEN_UTIL_TEXT_CONTROL, "a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},
+        {"a\xE2\x80\xA8"
+         "b",
+         GEN_UTIL_TEXT_SEPARATOR,
+         "a\xEF\xBF\xBD"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"a\xE2\x80\xA9", GEN_UTIL_TEXT_SEPARATOR, "a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", GEN_UTIL_TEXT_NOT_UTF8, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(GEN_UTIL_CheckFileText(c.text), c.fault);
+        char out[64];
+        EXPECT_EQ(GEN_UTIL_CopyAsFileText(out, sizeof out, c.text, 0),
+                  static_cast<int>(std::strlen(c.copied)));
+        EXPECT_STREQ(out, c.copied);
+        EXPECT_EQ(GEN_UTIL_CheckFileText(out), GEN_UTIL_TEXT_OK);
+        GEN_UTIL_CopyAsFileText(out, sizeof out, c.text, 1);
+        EXPECT_STREQ(out, c.withBreaks);
+    }
+    // A character that does not fit is left out whole.
+    char small[4];
+    EXPECT_EQ(GEN_UTIL_CopyAsFileText(small, sizeof small, "a\xE2\x82\xAC", 0), 1);
+    EXPECT_STREQ(small, "a");
 }

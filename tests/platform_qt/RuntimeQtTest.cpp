@@ -1,6 +1,7 @@
 // The single-instance guard across real processes (this binary started
 // with --guard-child), the program's start without a display, and the
 // browser launch.
+#include "OtherUserListener.h"
 #include "TestWorkDir.h"
 #include "Unprivileged.h"
 
@@ -23,7 +24,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,11 +36,46 @@
 #include <cerrno>
 #include <cstddef>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
+
+#ifdef __linux__
+namespace {
+
+// --swap-lock-at-flock=NAME: when the guard first locks its lock file, the
+// file NAME is renamed onto the lock's name just before, as another start
+// or a person may do at that moment. The lock then taken is on a file that
+// is no longer at the name.
+std::string swapInAtFlock;
+
+bool IsInstanceLockFile(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    const std::string name = "/QuillmereGen2.lock";
+    return length >= static_cast<ssize_t>(name.size()) &&
+           std::string(target, static_cast<size_t>(length)).ends_with(name);
+}
+
+} // namespace
+
+// Stands in for the C library's flock in this binary, so that a guard child
+// can swap the file at the lock's name between the guard's open and its lock.
+extern "C" int flock(int fd, int operation) {
+    if (!swapInAtFlock.empty() && IsInstanceLockFile(fd)) {
+        std::rename(swapInAtFlock.c_str(), "QuillmereGen2.lock");
+        swapInAtFlock.clear();
+    }
+    return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
 #endif
 
 // One start of a program: takes the guard, prints what the check said and,
@@ -45,6 +83,15 @@
 // "activated" on each request to come forward. With --end-on-activation it
 // then ends normally, as after QUIT.
 int GuardChildMain(int argc, char *argv[]) {
+    bool endOnActivation = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        endOnActivation = endOnActivation || option == "--end-on-activation";
+#ifdef __linux__
+        if (option.starts_with("--swap-lock-at-flock="))
+            swapInAtFlock = option.substr(option.find('=') + 1);
+#endif
+    }
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
     int other = -1;
@@ -57,7 +104,6 @@ int GuardChildMain(int argc, char *argv[]) {
         return 0;
     std::printf("listening=%d\n", RuntimeQt_RaiseChannelListens() ? 1 : 0);
     std::fflush(stdout);
-    const bool endOnActivation = argc >= 3 && std::strcmp(argv[2], "--end-on-activation") == 0;
     int reported = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -366,6 +412,28 @@ TEST(RuntimeQtGuardLife, GuardLeftByACrashDoesNotBlockTheNextStart) {
 }
 
 #ifdef __linux__
+// The file that a start opened is replaced at the lock's name, on the same
+// file system, before the start locks it: here by the running instance's
+// own lock file, moved away and now moved back. The lock on the replaced
+// file is no guard; the start tries again on the file at the name and finds
+// the running instance.
+TEST(RuntimeQtGuardLife, LockOnAFileReplacedAtItsNameIsNotTaken) {
+    TestWorkDir rig;
+    Start first(rig.path(), rig.path());
+    ASSERT_TRUE(first.saw("check=0 other=0")) << first.output();
+    ASSERT_TRUE(first.saw("listening=1")) << first.output();
+    fs::rename(rig.file(kLock), rig.file("held.lock")); // still locked by the first
+    rig.write(kLock, "");                               // a file of nobody's at the name
+
+    Start second(rig.path(), rig.path(), {"--swap-lock-at-flock=held.lock"});
+    ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(first.saw("activated")) << first.output();
+    EXPECT_FALSE(fs::exists(rig.file("held.lock"))) << "the swap did not happen";
+}
+#endif
+
+#ifdef __linux__
 // Someone else listening on the raise channel's name blocks nothing: the
 // lock decides, and the instance runs without being raisable. The squatter
 // accepts nothing and its queue is full, so a later start's request cannot
@@ -399,20 +467,27 @@ struct PeerCase {
     bool otherUser;                  // the peer runs as another user (nobody)
     std::vector<std::string> writes; // sent one by one, with a pause between
     int requests;                    // raise requests the instance counts
-    bool dropped;                    // the instance closes the connection first
+    int droppedWithinMs;             // the instance closes the connection within this
+                                     // long of the last write; 0: it keeps it open
 };
 
 void PrintTo(const PeerCase &c, std::ostream *out) {
     *out << c.name;
 }
 
+constexpr int anyTimeMs = deadlineMs; // past the instance's idle limit of a few seconds
+constexpr int beforeIdleMs = 3000;    // short of it: the line's bound, not the silence, cut it off
+
 const PeerCase peerCases[] = {
-    {"RequestSplitAcrossWrites", false, {"ra", "is", "e\n"}, 1, false},
-    {"EveryRequestLineOfAConnection", false, {"raise\nhello\nraise", "\nraise\r\n"}, 2, false},
-    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, true},
-    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, true},
-    {"SilentPeer", false, {}, 0, true},
-    {"PeerOfAnotherUser", true, {"raise\n"}, 0, true},
+    {"RequestSplitAcrossWrites", false, {"ra", "is", "e\n"}, 1, 0},
+    {"EveryRequestLineOfAConnection", false, {"raise\nhello\nraise", "\nraise\r\n"}, 2, 0},
+    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, anyTimeMs},
+    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, anyTimeMs},
+    // Sends on and on and never ends its line: cut off once the line is
+    // longer than a request line may be, not kept on as long as it talks.
+    {"LineThatNeverEnds", false, std::vector<std::string>(10, std::string(100, 'x')), 0, beforeIdleMs},
+    {"SilentPeer", false, {}, 0, anyTimeMs},
+    {"PeerOfAnotherUser", true, {"raise\n"}, 0, anyTimeMs},
 };
 
 class RuntimeQtRaisePeer : public ::testing::TestWithParam<PeerCase> {};
@@ -427,8 +502,8 @@ int PlayPeer(const PeerCase &c, const std::string &name) {
         peer.send(bytes);
         usleep(50 * 1000);
     }
-    // Waits past the instance's idle limit (a few seconds) for a drop.
-    return peer.closedWithin(c.dropped ? deadlineMs : 300) == c.dropped ? 0 : 1;
+    const bool dropped = c.droppedWithinMs > 0;
+    return peer.closedWithin(dropped ? c.droppedWithinMs : 300) == dropped ? 0 : 1;
 }
 
 TEST_P(RuntimeQtRaisePeer, OnlyWholeRequestLinesOfThisUserAreServed) {
@@ -440,7 +515,8 @@ TEST_P(RuntimeQtRaisePeer, OnlyWholeRequestLinesOfThisUserAreServed) {
     Start first(rig.path(), rig.path());
     ASSERT_TRUE(first.saw("listening=1")) << first.output();
     const int played = c.otherUser ? RunUnprivileged([&] { return PlayPeer(c, name); }) : PlayPeer(c, name);
-    EXPECT_EQ(played, 0) << (c.dropped ? "the connection was not dropped" : "the connection was dropped");
+    EXPECT_EQ(played, 0) << (c.droppedWithinMs > 0 ? "the connection was not dropped in time"
+                                                   : "the connection was dropped");
     // A request of its own after the peer's: the instance still serves, and
     // the count shows what the peer's bytes did.
     AskToRaise(name);
@@ -450,6 +526,33 @@ TEST_P(RuntimeQtRaisePeer, OnlyWholeRequestLinesOfThisUserAreServed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RuntimeQtRaisePeer, ::testing::ValuesIn(peerCases),
                          [](const ::testing::TestParamInfo<PeerCase> &param) { return param.param.name; });
+#endif
+
+#ifdef __linux__
+// Another user's instance in a shared directory: its lock is held and its
+// listener is another user's. The second start connects, sees whose the
+// listener is, sends nothing, says why on stderr and ends with 0 as before.
+TEST(RuntimeQtGuardLife, NothingIsSentToAListenerOfAnotherUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP()
+            << "a listener of another user needs a second user: these tests become nobody only as root";
+    TestWorkDir rig;
+    // The lock, held as the other instance holds it.
+    const int lock = open(rig.file(kLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    OtherUserListener other(RuntimeQt_RaiseChannelName(rig.path()));
+    ASSERT_TRUE(other.listening()) << "the other user's listener did not start";
+    Start second(rig.path(), rig.path());
+    EXPECT_TRUE(second.saw("check=0 other=1")) << second.output();
+    EXPECT_EQ(second.exitCode(), 0);
+    const std::string errors = second.errors();
+    EXPECT_NE(errors.find("belongs to another user: nothing was sent to it"), std::string::npos) << errors;
+    const int listened = other.result();
+    EXPECT_EQ(listened, 0) << (listened == 1 ? "bytes were sent to another user's listener"
+                                             : "the second start never connected");
+    close(lock);
+}
 #endif
 
 // When no lock can be made in the working directory, the start fails with
@@ -469,6 +572,18 @@ TEST(RuntimeQtGuardLife, GuardThatCannotBeSetUpFailsWithOneLine) {
         {"link", [](const std::string &p) { fs::create_symlink("elsewhere", p); },
          [](const fs::path &p) {
              return fs::is_symlink(fs::symlink_status(p)) && !fs::exists(p.parent_path() / "elsewhere");
+         }},
+        // The lock is cut and rewritten: a second name of another file is never taken for it.
+        {"hard link",
+         [](const std::string &p) {
+             std::ofstream(fs::path(p).parent_path() / "precious") << "precious";
+             fs::create_hard_link(fs::path(p).parent_path() / "precious", p);
+         },
+         [](const fs::path &p) {
+             std::ifstream in(p.parent_path() / "precious");
+             std::string text;
+             std::getline(in, text);
+             return text == "precious" && fs::hard_link_count(p) == 2;
          }},
     };
     for (const auto &c : cases) {
@@ -547,5 +662,83 @@ TEST(InetQt, HandsTheAddressToTheDesktopAndRefusesNonAddresses) {
         EXPECT_LT(InetLaunchDefaultWebBrowser(bad), 0) << bad;
     EXPECT_LT(InetLaunchDefaultWebBrowser(nullptr), 0);
 }
+
+#ifdef __linux__
+namespace {
+
+std::vector<std::string> failedOpens;
+
+void RecordFailedOpen(const char *path) {
+    failedOpens.emplace_back(path);
+}
+
+// PATH holds only `bin` while it lives.
+class OnlyPath {
+  public:
+    explicit OnlyPath(const std::string &bin) : saved_(qgetenv("PATH")) { qputenv("PATH", bin.c_str()); }
+    ~OnlyPath() { qputenv("PATH", saved_); }
+    OnlyPath(const OnlyPath &) = delete;
+    OnlyPath &operator=(const OnlyPath &) = delete;
+
+  private:
+    QByteArray saved_;
+};
+
+} // namespace
+
+// The opener is xdg-open, given the file as its one argument. None on the
+// PATH: the call fails at once. One that ends with a failure: the callback
+// hears of it, once, with the path. One that succeeds: nothing is heard.
+TEST(InetQt, TheOpenerOfALocalDocumentIsWatchedForItsFailure) {
+    TestWorkDir bin;
+    const std::string pdf = bin.file("manual with spaces.pdf");
+    bin.write("manual with spaces.pdf", "%PDF-1.4\n");
+    const struct {
+        const char *name;
+        const char *opener; // the xdg-open script; nullptr: none
+        int result;
+        bool heard;
+    } cases[] = {
+        {"NoOpener", nullptr, -1, false},
+        {"OpenerFails",
+         "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.arg\"\nexit 3\n", 0, true},
+        {"OpenerDiesOfASignal",
+         "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.arg\"\nkill -9 $$\n", 0,
+         true},
+        {"OpenerSucceeds",
+         "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.arg\"\nexit 0\n", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorkDir path;
+        if (c.opener != nullptr) {
+            path.write("xdg-open", c.opener);
+            fs::permissions(path.file("xdg-open"), fs::perms::owner_all);
+        }
+        failedOpens.clear();
+        {
+            OnlyPath only(path.path());
+            EXPECT_EQ(InetOpenLocalDocument(pdf.c_str(), RecordFailedOpen), c.result);
+        }
+        if (c.opener == nullptr) {
+            EXPECT_TRUE(failedOpens.empty());
+            continue;
+        }
+        // The opener got the path whole. A failure is waited for; where none
+        // should come, the event loop has a moment after the opener wrote.
+        QElapsedTimer clock;
+        clock.start();
+        while (!fs::exists(path.file("xdg-open.arg")) && clock.elapsed() < deadlineMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const qint64 until = c.heard ? deadlineMs : clock.elapsed() + 500;
+        while (clock.elapsed() < until && failedOpens.empty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::ifstream arg(path.file("xdg-open.arg"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(arg), {}), pdf);
+        EXPECT_EQ(failedOpens, c.heard ? std::vector<std::string>{pdf} : std::vector<std::string>{});
+    }
+}
+#endif
 
 #include "RuntimeQtTest.moc"

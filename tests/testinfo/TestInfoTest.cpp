@@ -2,6 +2,8 @@
 
 #include "testinfo/QMGen2TestInfo.h"
 
+#include "platform/files.h"
+
 #include "TestWorkDir.h"
 #include "Unprivileged.h"
 
@@ -107,21 +109,28 @@ TEST_F(TestInfoFile, MissingFileIsCreatedWithTheDefaults) {
 
 // A save whose write falls short (a full disk) leaves the old file whole,
 // also when the file is larger than the stream's buffer, part of which
-// already reached the disk before the write failed.
+// already reached the disk before the write failed. The file is as large
+// as the module still reads (it refuses one larger than its ten lines can
+// be, 5010 bytes, and would then save nothing at all).
 TEST_F(TestInfoFile, SaveThatFallsShortLeavesTheOldFileWhole) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) that makes a write fall short";
 #else
     std::string large = kDefault;
-    while (large.size() < 10000)
+    while (large.size() + 13 <= 5010)
         large += "Filler line\r\n";
     SetContent(large);
-    EXPECT_EQ(0, RunWithFileSizeLimit(5000, [] {
+    EXPECT_EQ(0, RunWithFileSizeLimit(2000, [] {
                   QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr);
                   return 0;
               }));
     EXPECT_EQ(large, Content());
     EXPECT_TRUE(Others().empty());
+
+    // Without the limit the same save goes through: the file is one the module saves to.
+    EXPECT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
+    EXPECT_EQ(3, ReadInt(QMGEN2_TEST_INFO_COM_PORT));
+    EXPECT_EQ(large.size(), Content().size());
 #endif
 }
 
@@ -378,6 +387,41 @@ TEST_F(TestInfoFile, FileLargerThanTheFormatHoldsIsUnreadableAndLeftAlone) {
     }
 }
 
+// No save makes the file unreadable: one that would take it past the 5010
+// bytes is refused and says how much room is left; several values saved at
+// once go in together or not at all.
+TEST_F(TestInfoFile, SaveThatWouldPassTheBoundIsRefusedAndSaysWhatIsLeft) {
+    const std::string filler = "Note: " + std::string(4700, 'n') + "\r\n";
+    const std::string start = kDefault + filler; // 193 + 4708 bytes: 109 left
+    ASSERT_EQ(4901u, start.size());
+    SetContent(start);
+    const std::string fits(109, 'a'), tooLong(110, 'a');
+
+    ASSERT_EQ(-1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_OPERATOR_NAME, 0, tooLong.c_str()));
+    EXPECT_EQ(QMGEN2_TEST_INFO_SAVE_TOO_LARGE, QMGEN2_Test_Info_LastSave().reason);
+    EXPECT_EQ(109, QMGEN2_Test_Info_LastSave().bytesLeft);
+    EXPECT_EQ(110, QMGEN2_Test_Info_LastSave().bytesNeeded);
+    EXPECT_EQ(start, Content());
+
+    const QMGen2TestInfoChange both[] = {{QMGEN2_TEST_INFO_PRODUCT_NAME, 0, "P"},
+                                         {QMGEN2_TEST_INFO_PART_NUMBER, 0, tooLong.c_str()}};
+    ASSERT_EQ(-1, QMGEN2_Test_Info_SaveItemValues(both, 2));
+    EXPECT_EQ(111, QMGEN2_Test_Info_LastSave().bytesNeeded);
+    EXPECT_EQ(start, Content()) << "nothing of a refused set is saved";
+
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_OPERATOR_NAME, 0, fits.c_str()));
+    EXPECT_EQ(QMGEN2_TEST_INFO_SAVE_OK, QMGEN2_Test_Info_LastSave().reason);
+    EXPECT_EQ(5010u, Content().size());
+    EXPECT_EQ(fits, ReadText(QMGEN2_TEST_INFO_OPERATOR_NAME));
+
+    const QMGen2TestInfoChange swap[] = {{QMGEN2_TEST_INFO_OPERATOR_NAME, 0, ""},
+                                         {QMGEN2_TEST_INFO_PRODUCT_NAME, 0, fits.c_str()}};
+    ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValues(swap, 2));
+    EXPECT_EQ("", ReadText(QMGEN2_TEST_INFO_OPERATOR_NAME));
+    EXPECT_EQ(fits, ReadText(QMGEN2_TEST_INFO_PRODUCT_NAME));
+    EXPECT_EQ(5010u, Content().size());
+}
+
 TEST_F(TestInfoFile, PathFollowsTheWorkingDirectory) {
     ASSERT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr));
     fs::create_directory(dir.file("other"));
@@ -445,12 +489,17 @@ constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | 
 constexpr fs::perms kReadOnlyDir =
     kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
-TEST_F(ReadOnly, FileIsNotReplacedButTheSaveReturns1) {
+// A save that the file does not take says so: -1, and why.
+TEST_F(ReadOnly, FileIsNotReplacedAndTheSaveSaysSo) {
     SetContent(kDefault);
     SetModes(fs::perms::all, kReadOnly);
     int results = RunUnprivileged([] {
         int port = -5;
-        return (QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr) == 1 ? 1 : 0) |
+        return (QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr) == -1 &&
+                        QMGEN2_Test_Info_LastSave().reason == QMGEN2_TEST_INFO_SAVE_FILE &&
+                        FileFailureKind() == FILE_FAILURE_NO_PERMISSION
+                    ? 1
+                    : 0) |
                (Get(QMGEN2_TEST_INFO_BAUD_RATE, &port, nullptr) == 1 && port == 9600 ? 2 : 0);
     });
     EXPECT_EQ(3, results);
@@ -458,14 +507,14 @@ TEST_F(ReadOnly, FileIsNotReplacedButTheSaveReturns1) {
     EXPECT_TRUE(Others().empty());
 }
 
-TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveReturns1) {
+TEST_F(ReadOnly, DirectoryKeepsAnExistingFileAndTheSaveSaysSo) {
     if (!kReadOnlyDirectories)
         GTEST_SKIP() << kNoReadOnlyDirectories;
     SetContent(kDefault);
     SetModes(kReadOnlyDir, fs::perms::all);
     int results = RunUnprivileged([] {
         int port = -5;
-        return (QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr) == 1 ? 1 : 0) |
+        return (QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr) == -1 ? 1 : 0) |
                (Get(QMGEN2_TEST_INFO_COM_PORT, &port, nullptr) == 1 && port == 0 ? 2 : 0);
     });
     EXPECT_EQ(3, results);
@@ -495,7 +544,7 @@ TEST_F(ReadOnly, DirectoryWithAnEmptyFileReadsNoKeyAndKeepsItEmpty) {
     int results = RunUnprivileged([] {
         int port = -5;
         return (Get(QMGEN2_TEST_INFO_COM_PORT, &port, nullptr) == -1 && port == -1 ? 1 : 0) |
-               (QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr) == 1 ? 2 : 0);
+               (QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 3, nullptr) == -1 ? 2 : 0);
     });
     EXPECT_EQ(3, results);
     EXPECT_EQ("", Content());
@@ -534,3 +583,43 @@ TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
 }
 
 } // namespace
+
+// The approach line: there only while quick is chosen, so that going back to
+// "as specified" leaves the file as it was, byte for byte.
+TEST_F(TestInfoFile, ApproachLineComesAndGoesLeavingEveryOtherByte) {
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 0);
+    EXPECT_FALSE(fs::exists(dir.file(kName))); // a read never creates the file
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(0), 1);
+    EXPECT_FALSE(fs::exists(dir.file(kName)));
+
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+    EXPECT_EQ(Content(), kDefault + "Approach: quick\r\n");
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 1);
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+    EXPECT_EQ(Content(), kDefault + "Approach: quick\r\n");
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(0), 1);
+    EXPECT_EQ(Content(), kDefault);
+
+    // Taken out from the middle of a hand-edited file, line end and all.
+    const std::string edited = "QMG2 Test Information\r\nApproach:  quick \t\nCom Port: 3\n";
+    SetContent(edited);
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 1);
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(0), 1);
+    EXPECT_EQ(Content(), "QMG2 Test Information\r\nCom Port: 3\n");
+
+    // Other values are the approach as specified; the numbered items never reach the line.
+    for (const char *value : {"as specified", "Quick", "quickly", ""}) {
+        SetContent(kDefault + "Approach: " + value + "\r\n");
+        EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 0) << value;
+    }
+    EXPECT_EQ(-1, QMGEN2_Test_Info_GetItemValue(8, nullptr, nullptr));
+}
+
+TEST_F(TestInfoFile, ApproachLineThatWouldPassTheBoundIsRefused) {
+    const std::string items = Join(kDefaultLines);
+    const std::string full = items + std::string(5010 - items.size() - 2, 'f') + "\r\n";
+    SetContent(full);
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), -1);
+    EXPECT_EQ(Content(), full);
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 0);
+}

@@ -21,6 +21,36 @@ int GetDir(std::string &dir);
 // '\\' on Windows, '/' elsewhere.
 char PathSeparator(void);
 
+// Why the last operation of this module that failed did, with the file it
+// was about; each failing call sets it (FILE_FAILURE_NONE after a success is
+// not promised: read it right after a failure). The kinds:
+inline constexpr int FILE_FAILURE_NONE = 0;
+inline constexpr int FILE_FAILURE_LINK = 1;          // the name is a symbolic link: never followed
+inline constexpr int FILE_FAILURE_HARD_LINKS = 2;    // the file has more than one name: never rewritten
+inline constexpr int FILE_FAILURE_NOT_A_FILE = 3;    // a folder, a FIFO, a device
+inline constexpr int FILE_FAILURE_NO_PERMISSION = 4; // read-only, or its folder may not be written
+inline constexpr int FILE_FAILURE_NO_FOLDER = 5;     // its folder does not exist
+inline constexpr int FILE_FAILURE_SHORT_WRITE = 6;   // not every byte went in (a full disk, a size limit)
+inline constexpr int FILE_FAILURE_LOCKED = 7;        // a lock that another process kept holding
+inline constexpr int FILE_FAILURE_MISSING = 8;       // no file by that name
+inline constexpr int FILE_FAILURE_OTHER = 9;         // any other error of the system
+// What the operator reads, by kind; %s is the file's path.
+inline constexpr const char *FILE_FAILURE_TEXTS[] = {
+    "%s: no fault.",
+    "%s is a symbolic link; the program does not read or write through links.",
+    "%s has more than one name (hard links); the program does not rewrite it.",
+    "%s is not a regular file.",
+    "%s may not be written (read-only, or no permission in its folder).",
+    "%s cannot be written: its folder does not exist.",
+    "%s could not be written whole (the disk may be full); it keeps its old content.",
+    "%s is held by another station; try again.",
+    "%s does not exist.",
+    "%s could not be opened, read or written.",
+};
+int FileFailureKind(void);
+// The text of the last failure with its path filled in.
+std::string FileFailureText(void);
+
 // 1 when `path` names an existing regular file (links followed); *size then
 // receives its size in bytes (size may be null). 0 otherwise (missing, a
 // directory, unreadable metadata).
@@ -35,7 +65,9 @@ inline constexpr int VAL_WRITE_TRUNCATE = 2; // replace the file's content, bina
 // stays whole until then and a crash or a full disk never leaves a
 // half-written file. The open fails (-1) when the file exists but is not a
 // regular file or cannot be written, or when no file can be created in its
-// directory. Through a link, the link's target is replaced.
+// directory. Neither mode goes through a symbolic link at `path`, and a
+// file with more than one name (hard links) is not replaced: the open fails
+// and FileFailureKind tells why.
 int CVI_OpenFile(const char *path, int mode);
 
 // Returns the number of bytes read / written, or -1 (bad handle or mode,
@@ -53,16 +85,31 @@ int CVI_CloseFile(int handle);
 // all of the bytes, or its old content alone (a short write is cut off
 // again); bytes already in the file are never rewritten. When the file does
 // not exist yet or is empty, `headerIfNew` (NUL-terminated; null for none)
-// goes in front of the bytes, in the same write. A new file is created with
-// the default permissions; its directory must exist. The bytes are synced to
-// the disk before the call returns. One writer at a time is assumed: a
-// short write is cut back to the size that the file had before it.
+// goes in front of the bytes, in the same write; when its last line has no
+// line end, CR LF goes in front of them, so a row is never glued to it. A
+// new file is created with the default permissions; its directory must
+// exist. The bytes are synced to the disk before the call returns. Writers
+// that share the file take a lock around the call (TakeFileLock); a short
+// write is cut back only while the file holds exactly the old content and
+// this call's bytes, so bytes that another process wrote are never removed.
+// A link at `path`, or a file with more than one name, is refused.
 // Returns 1 when appended; -1 when not (bad arguments, the directory missing
 // or not writable, `path` not a regular file, a short write, the sync
 // failed): the file is then as it was, and one that this call created is
 // removed again; only when cutting the short write back fails as well (an
 // append-only file, an I/O error) does an existing file keep its bytes.
 int AppendToFile(const char *path, const char *bytes, long long count, const char *headerIfNew);
+
+// An exclusive lock for a moment of work on files that several processes
+// (stations sharing a folder) change: the lock file `path` is created when
+// missing (never through a link; its content is never read or written),
+// and flock (Linux) or LockFileEx (Windows) on it is taken, waiting at most
+// `waitMilliseconds` for another holder. The kernel releases it when its
+// holder dies. Returns a handle (>= 0), or -1 (FileFailureKind tells why;
+// FILE_FAILURE_LOCKED when another process kept it).
+int TakeFileLock(const char *path, int waitMilliseconds);
+// Releases a lock taken above. Returns 0, or -1 for a handle that is none.
+int ReleaseFileLock(int handle);
 
 // What DirectoryStatus finds at a path.
 inline constexpr int DIR_WRITABLE = 1;         // a directory in which a new file can be created
