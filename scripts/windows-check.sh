@@ -25,6 +25,7 @@
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 INSTALLER LINUX_BUILD_DIR OUT_DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 installer=$(readlink -f "$1")
 linux=$(cd "$2" && pwd)
 mkdir -p "$3"
@@ -51,18 +52,12 @@ toollog=$out/tool.log
 title="Quillmere Gen2 Calibration"
 
 tmp=$(mktemp -d)
-pids=()
 tool_pid=
 
 say() { echo "windows-check: $*"; }
 
 stop_all() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  pids=()
+  qmg2_stop_all
   "$wineserver" -k 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -79,19 +74,15 @@ fail() {
   exit 1
 }
 
-# Runs "$@" every half second until it succeeds; fails after $1 seconds.
-wait_for() {
-  local limit=$1 what=$2
-  shift 2
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    if [ -n "$tool_pid" ] && ! kill -0 "$tool_pid" 2>/dev/null; then
-      fail "the program ended while waiting for $what (see $toollog)"
-    fi
-    [ $SECONDS -lt $end ] || fail "no $what after $limit s"
-    sleep 0.5
-  done
+# Waits (qmg2_wait_for) look twice a second and end at once when the
+# program has ended.
+qmg2_wait_interval=0.5
+qmg2_wait_check() {
+  if [ -n "$tool_pid" ] && ! kill -0 "$tool_pid" 2>/dev/null; then
+    fail "the program ended while waiting for $1 (see $toollog)"
+  fi
 }
+wait_for() { qmg2_wait_for "$@"; }
 
 in_simlog() { grep -q -- "$1" "$simlog"; }
 
@@ -130,18 +121,9 @@ done
   fail "no Linux build in $linux (cmake --preset default && cmake --build --preset default)"
 [ -f "$installer" ] || fail "no installer $installer"
 
-# -noreset: the server stays as it is when its last client goes (Wine's
-# processes come and go between the stages).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 15 "X server (Xvfb)" test -s "$tmp/display"
-DISPLAY=:$(head -n 1 "$tmp/display")
-export DISPLAY
-
+qmg2_start_xvfb "$tmp"
 mkdir -p "$tmp/sim"
-"$linux/sim/qmg2-sim" --dir "$tmp/sim" --com 1 >"$simlog" 2>&1 &
-pids+=($!)
-wait_for 10 "simulator" in_simlog '^READY '
+qmg2_start_sim "$linux/sim/qmg2-sim" "$tmp/sim" "$simlog"
 pty=$(readlink "$tmp/sim/COM1")
 [ -c "$pty" ] || fail "the simulator's COM1 is no terminal ($pty)"
 
@@ -179,7 +161,7 @@ cp "$root"/resources/*.uir "$tmp/linux/"
 (cd "$tmp/linux" && unset DISPLAY && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp exec "$linux/console/QuillmereGen2") \
   >"$tmp/linux.log" 2>&1 &
 linux_pid=$!
-pids+=("$linux_pid")
+qmg2_track "$linux_pid"
 wait_for 20 "default settings file of the Linux program" test -s "$tmp/linux/QMGEN2_Test_Info.txt"
 sleep 1 # written whole before the panel shows
 kill "$linux_pid" 2>/dev/null || true
@@ -225,7 +207,7 @@ start_dir=$("$wine" winepath -u "$start_in" 2>/dev/null)
 start_program() { (cd "$start_dir" && exec "$@" "$wine" "$target" -platform windows:fontengine=freetype </dev/null); }
 start_program >"$toollog" 2>&1 &
 tool_pid=$!
-pids+=("$tool_pid")
+qmg2_track "$tool_pid"
 wait_for 60 "panel window \"$title\"" panel_shown
 wait_for 10 "settings file in $work" test -s "$settings"
 cmp "$settings" "$tmp/linux/QMGEN2_Test_Info.txt" ||
