@@ -1,4 +1,5 @@
-// Rs232Qt.cpp - COM ports on QSerialPort (platform/rs232.h).
+// Rs232Qt.cpp - COM ports on QSerialPort, on Linux (platform/rs232.h;
+// Windows has its own, Rs232Windows.cpp).
 //
 // Invariants:
 // - ports maps a port number to its entry while it is open or was closed
@@ -29,11 +30,9 @@
 #include <map>
 #include <memory>
 
-#ifndef Q_OS_WIN
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -84,7 +83,6 @@ void retire(QSerialPort *serial) {
 
 // ---- port names ---------------------------------------------------------
 
-#ifndef Q_OS_WIN
 constexpr qint64 portListMaxAgeMs = 1000; // enumeration is slow; a scan opens up to 50 ports
 
 // The number n of "COMn" (case as given by the program: "COM"), 0 when the
@@ -132,19 +130,9 @@ QString resolvePortPath(const QString &name) {
         return {};
     return path;
 }
-#else
-QString resolvePortPath(const QString &name) {
-    return name;
-}
-#endif
 
 bool isTerminal(const QSerialPort &serial) {
-#ifndef Q_OS_WIN
     return serial.handle() >= 0 && isatty(serial.handle()) == 1;
-#else
-    Q_UNUSED(serial);
-    return true;
-#endif
 }
 
 // ---- events ---------------------------------------------------------------
@@ -201,11 +189,9 @@ bool deviceVanished(Port &port, QSerialPort *serial, QSerialPort::SerialPortErro
         return true;
     if (error != QSerialPort::ReadError && error != QSerialPort::WriteError)
         return false;
-#ifndef Q_OS_WIN
     pollfd probe{serial->handle(), POLLIN, 0};
     if (poll(&probe, 1, 0) == 1 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         return true;
-#endif
     serial->clearError();
     return ++port.errorsInARow >= maxErrorsInARow;
 }

@@ -1,4 +1,4 @@
-// Rs232Win.cpp - COM ports on the Win32 communications API (platform/rs232.h).
+// Rs232Windows.cpp - COM ports on the Win32 communications API (platform/rs232.h).
 //
 // A port is the device \\.\COMn opened for overlapped I/O: one ReadFile and
 // at most one WriteFile are pending at any time, each signalling an event
