@@ -2,8 +2,9 @@
 # Sets up a fresh Debian 12 machine (packages), builds, and runs the whole
 # test suite: once in the normal build and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the layers below Qt cross-built for Windows
-# under Wine; then builds and checks the Debian package and runs the fuzz
-# targets. Exit code 0 only when everything passed.
+# under Wine, then the whole program's Windows installer, used under Wine;
+# then builds and checks the Debian package and runs the fuzz targets. Exit
+# code 0 only when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -22,6 +23,13 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # The layers below Qt built for Windows (MinGW-w64), their suites under Wine.
 ./scripts/windows.sh "$jobs"
+
+# The whole program for Windows: Qt for Windows (built once, then taken from
+# its cache outside the clone), the program and its installer; then, under
+# Wine, installed, started, connected to the simulator on COM1, calibrated,
+# quit and uninstalled.
+installer=$(./scripts/windows-installer.sh "$jobs")
+./scripts/windows-check.sh "$installer" build build-windows/check
 
 # The Debian package, checked as Debian checks one: lintian (pedantic; no
 # error or warning), and the desktop entry and AppStream metadata as the
