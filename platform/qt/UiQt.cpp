@@ -359,10 +359,11 @@ void connectControls(int handle, Panel &panel) {
         if (c.callback == nullptr)
             continue;
         const int control = id;
-        if (c.kind == Kind::CommandButton)
+        const int event = panelvocab::CallbackEvent(c.kind);
+        if (event == EVENT_COMMIT)
             QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
-        else if (c.kind == Kind::Timer)
+        else if (event == EVENT_TIMER_TICK)
             QObject::connect(qobject_cast<QmTimer *>(w), &QmTimer::ticked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_TIMER_TICK); });
     }
