@@ -6,16 +6,23 @@
 // below is the only place that fixes the order of the header and of every row.
 #include "calibration/CalibrationRecord.h"
 
+#include "calibration/CalibrationCertificate.h"
+#include "calibration/CalibrationRecordFile.h"
 #include "calibration/QMGen2Calibration.h"
+#include "genutil/GenUtil.h"
 #include "platform/files.h"
 #include "programstate/QMGen2Texts.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
 const char *const notWrittenText = QMGEN2_TEXT_RECORD_NOT_WRITTEN;
+
+char previousRowHash[65]; // the row being built names it
 
 inline constexpr int rowSize = 8192; // every text field (under 500 or 1000 bytes) doubled, and the numbers
 
@@ -103,7 +110,10 @@ const Column columns[] = {
     {"Date and time", [](Row &row, const Run &r) { Put(row, r.endedAt, std::strlen(r.endedAt)); }},
     {"Procedure", [](Row &row, const Run &r) { PutText(row, r.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution"); }},
     {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[r.outcome.result]); }},
-    {"Outcome", [](Row &row, const Run &r) { PutText(row, r.outcome.message); }},
+    {"Outcome", [](Row &row, const Run &r) {
+        static char text[sizeof r.outcome.message * 3];
+        GEN_UTIL_CopyAsFileText(text, sizeof text, r.outcome.message, 1);
+        PutText(row, text); }},
     {"Operator's name", [](Row &row, const Run &r) { PutText(row, r.operatorName); }},
     {"Product's name", [](Row &row, const Run &r) { PutText(row, r.productName); }},
     {"Part number", [](Row &row, const Run &r) { PutText(row, r.partNumber); }},
@@ -126,7 +136,12 @@ const Column columns[] = {
     {"Deviation (% of span)", [](Row &row, const Run &r) {
         if (const auto d = Deviation(r)) PutNumber(row, static_cast<double>(*d) * 100.0 / spanCounts); }},
     {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }},
+    {"Certificate SHA-256", [](Row &row, const Run &r) { PutText(row, r.certificateSha256); }},
+    {"Previous row hash", [](Row &row, const Run &) { PutText(row, previousRowHash); }},
+    // The row's own hash, over every byte in front of it: BuildRow puts it.
+    {"Row hash", nullptr},
 };
+static_assert(sizeof columns / sizeof columns[0] == CALIBRATION_RECORD_COLUMN_COUNT);
 // clang-format on
 
 void BuildHeader(Row &row) {
@@ -142,12 +157,19 @@ void BuildRow(Row &row, const Run &r) {
     for (const Column &column : columns) {
         if (&column != columns)
             Put(row, ',');
-        column.put(row, r);
+        if (column.put != nullptr) {
+            column.put(row, r);
+        } else {
+            char hash[65];
+            GEN_UTIL_Sha256Hex(row.text, row.length, hash);
+            Put(row, hash, 64);
+        }
     }
     Put(row, "\r\n", 2);
 }
 
-// 1 when the row went into the file, -1 when not.
+// 1 when the row went into the file, -1 when not. The records folder's
+// lock is held.
 int AppendRecord(const Run &r) {
     char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
     if (CalibrationRun_PathIn(path, sizeof path, r.location, CALIBRATION_RECORD_FILE_NAME) != 1)
@@ -157,15 +179,48 @@ int AppendRecord(const Run &r) {
     header = Row{};
     row = Row{};
     BuildHeader(header);
+    if (header.overflow)
+        return -1;
+    // The chain goes on from what the file holds now.
+    static CalibrationRecordText text;
+    if (CalibrationRecord_Read(path, text) < 0)
+        return -1;
+    std::snprintf(previousRowHash, sizeof previousRowHash, "%s",
+                  CalibrationRecord_ChainAnchor(text, header.text).c_str());
+    text = CalibrationRecordText{};
     BuildRow(row, r);
-    if (header.overflow || row.overflow)
+    if (row.overflow)
         return -1;
     return AppendToFile(path, row.text, static_cast<long long>(row.length), header.text);
 }
 
 } // namespace
 
+void CalibrationRecord_Write(CalibrationRun &run) {
+    char lockPath[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_LOCK_FILE_NAME + 1];
+    const bool issue = run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN;
+    run.certificate[0] = '\0';
+    run.certificateSha256[0] = '\0';
+    // Another station that shares the folder neither numbers nor appends meanwhile.
+    const int lock =
+        CalibrationRun_PathIn(lockPath, sizeof lockPath, run.location, CALIBRATION_RECORD_LOCK_FILE_NAME) == 1
+            ? TakeFileLock(lockPath, CALIBRATION_RECORD_LOCK_WAIT_MS)
+            : -1;
+    if (lock < 0) {
+        const std::string why = FileFailureText();
+        if (issue)
+            CalibrationRun_TellNotWritten(QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN, run.location, why.c_str());
+        CalibrationRun_TellNotWritten(notWrittenText, run.location, why.c_str());
+        return;
+    }
+    if (issue)
+        CalibrationCertificate_Issue(run);
+    if (AppendRecord(run) != 1)
+        CalibrationRun_TellNotWritten(notWrittenText, run.location, FileFailureText().c_str());
+    ReleaseFileLock(lock);
+}
+
 void CalibrationRecord_Append(const CalibrationRun &run) {
     if (AppendRecord(run) != 1)
-        CalibrationRun_TellNotWritten(notWrittenText, run.location);
+        CalibrationRun_TellNotWritten(notWrittenText, run.location, FileFailureText().c_str());
 }

@@ -15,7 +15,7 @@
 //   Part number,COM port,Firmware version,Solution current (mA),GB value,
 //   Target,Band lower,Band upper,Centre,As found,As left,IDP counts sent,
 //   DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of span),
-//   Certificate number
+//   Certificate number,Certificate SHA-256,Previous row hash,Row hash
 // Columns, in that order: date and time the run ended, ISO 8601 local time with offset
 //   ("2024-05-02T14:03:27+02:00"); procedure "blank" or "solution"; result
 //   "done", "failed" or "stopped"; outcome: the report text (done or stopped),
@@ -30,8 +30,13 @@
 //   deviation of as left from the target in counts (signed), in mA (counts /
 //   64) and in percent of the 16 mA span (counts / 1024 x 100); the number of
 //   the calibration certificate written for the run (CalibrationCertificate.h),
-//   empty when none was. A file begun before that column existed keeps its
-//   header as it is; its new rows simply carry one field more.
+//   empty when none was; the SHA-256 of that certificate's file; the hash of
+//   the row in front (see CalibrationRecordFile.h for the chain); and the
+//   row's own hash. A file begun before the last columns existed keeps its
+//   header as it is; its new rows simply carry the fields more. Every text
+//   is file text (GEN_UTIL_CopyAsFileText): a byte that is not UTF-8, a
+//   control character or separator is written as U+FFFD (the outcome's own
+//   line breaks are kept, quoted).
 // A value that the run did not reach is an empty field, never 0: a blank run
 // has no current, GB, target, band, centre or deviation (nor has a solution
 // run stopped while GB was read: its band would rest on no reading); a run
@@ -45,10 +50,18 @@
 // The facts come from CalibrationRun.h, which calls the record at the end of
 // every run once the location is set.
 //
+// Writing: under the records folder's lock (CALIBRATION_RECORD_LOCK_FILE_NAME
+// there, TakeFileLock), held only while the certificate is numbered and
+// written and the row appended, so that stations that share the folder never
+// draw one number twice nor cut back each other's rows. A last line without
+// its line end (an edit by hand) gets one before the row. The file is never
+// written through a link nor when it has other names.
+//
 // When the row cannot be written (the directory is missing or not writable,
-// the file is not a regular file, the disk is full), the calibration's
-// outcome and texts stay as they are, and one line is added to the message
-// box after them: "\nCalibration record not written: <location>".
+// the file is not a regular file, the disk is full, the lock stays held),
+// the calibration's outcome and texts stay as they are, one line is added to
+// the message box after them: "\nCalibration record not written: <location>",
+// and the red line beside it says which file and why.
 //
 // User-interface thread only; not reentrant.
 #pragma once
@@ -56,7 +69,22 @@
 #include "calibration/CalibrationRun.h"
 
 inline constexpr char CALIBRATION_RECORD_FILE_NAME[] = "QMG2_Calibration_Record.csv";
+inline constexpr char CALIBRATION_RECORD_LOCK_FILE_NAME[] = "QMG2_Records.lock";
+inline constexpr int CALIBRATION_RECORD_LOCK_WAIT_MS = 10000;
 
-// Appends the row of the run that has just ended (its facts complete, its
-// location set: CalibrationRun.h calls this), or adds the line above.
+// The columns, counted from 0.
+inline constexpr int CALIBRATION_RECORD_COLUMN_COUNT = 26;
+inline constexpr int CALIBRATION_RECORD_CERTIFICATE_COLUMN = 22;
+inline constexpr int CALIBRATION_RECORD_CERTIFICATE_SHA_COLUMN = 23;
+inline constexpr int CALIBRATION_RECORD_PREVIOUS_HASH_COLUMN = 24;
+inline constexpr int CALIBRATION_RECORD_ROW_HASH_COLUMN = 25;
+
+// What follows a run that has just ended (its facts complete, its location
+// set: CalibrationRun.h calls this): under the folder's lock, the
+// certificate of a done or unknown run (CalibrationCertificate_Issue), then
+// the row; each that cannot be written is told as above.
+void CalibrationRecord_Write(CalibrationRun &run);
+
+// Appends the row of `run` alone, or tells why not; the caller holds the
+// folder's lock.
 void CalibrationRecord_Append(const CalibrationRun &run);

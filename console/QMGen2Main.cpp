@@ -12,9 +12,12 @@
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Callbacks.h"
+#include "console/QMGen2Help.h"
 #include "console/QMGen2Station.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+
+#include <cstring>
 
 namespace {
 
@@ -87,6 +90,9 @@ int QMGen2_ShutDown(void) {
 }
 
 int QMGen2_Main(int argc, char *argv[]) {
+    // An auditor's check of a records folder needs no window and no device.
+    if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--verify-records") == 0)
+        return QMGen2_VerifyRecordsCommand(argc, argv);
     int started = QMGen2_StartUp(argc, argv);
     if (started != 1)
         return started;
