@@ -10,6 +10,7 @@
 #include "calibration/CalibrationRecord.h"
 #include "calibration/CalibrationRecordFile.h"
 #include "calibration/QMGen2Calibration.h"
+#include "calibration/SolutionCalibration.h"
 #include "genutil/GenUtil.h"
 #include "platform/document.h"
 #include "platform/files.h"
@@ -61,11 +62,11 @@ long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
     long long highest = read < 0 ? -1 : 0;
     for (size_t i = 1; i < text.entries.size(); ++i) {
         const std::vector<std::string> &fields = text.entries[i].fields;
-        if (fields.size() <= CALIBRATION_RECORD_CERTIFICATE_COLUMN)
+        if (fields.size() <= static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE)))
             continue;
         std::string itsDay;
-        const long long sequence =
-            CalibrationCertificate_ParseNumber(fields[CALIBRATION_RECORD_CERTIFICATE_COLUMN], itsDay);
+        const long long sequence = CalibrationCertificate_ParseNumber(
+            fields[static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE))], itsDay);
         if (itsDay == day && sequence > highest)
             highest = sequence;
     }
@@ -140,9 +141,8 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
     } else if (run.band && run.gb && run.current) {
         const CalibrationBand &band = *run.band;
         Add(page, DOC_FIELD, "Acceptance criterion",
-            "Reading within the target \xC2\xB1"
-            "60 counts: " +
-                Number(band.lower) + " to " + Counts(band.upper));
+            "Reading within the target \xC2\xB1" + Number(SOLUTION_BAND_HALF_WIDTH) +
+                " counts: " + Number(band.lower) + " to " + Counts(band.upper));
         Add(page, DOC_FIELD, "Solution current entered", Decimal(*run.current) + " mA");
         Add(page, DOC_FIELD, "GB value", Counts(*run.gb));
         Add(page, DOC_FIELD, "Target", Counts(band.target));
@@ -154,12 +154,10 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
         Add(page, DOC_FIELD, "As found", Counts(*run.asFound) + " (first reading)");
     if (run.asLeft)
         Add(page, DOC_FIELD, "As left", Counts(*run.asLeft) + " (reading the device was saved at)");
-    if (const auto deviation = CalibrationRun_Deviation(run)) {
-        const double d = static_cast<double>(*deviation);
+    if (const auto deviation = CalibrationRun_Deviation(run))
         Add(page, DOC_FIELD, "Deviation from the target",
-            Number(*deviation) + " counts, " + Decimal(d / CALIBRATION_COUNTS_PER_MA) + " mA, " +
-                Decimal(d * 100.0 / CALIBRATION_SPAN_COUNTS) + " % of the 16 mA span");
-    }
+            Number(*deviation) + " counts, " + Decimal(*CalibrationRun_DeviationMilliampere(run)) + " mA, " +
+                Decimal(*CalibrationRun_DeviationPercentOfSpan(run)) + " % of the 16 mA span");
     Add(page, DOC_FIELD, "Steps sent",
         "IDP= " + Number(run.idpSent) + " counts, DDP= " + Number(run.ddpSent) + " counts in all");
     // After a save that nobody knows was made, nothing can pass.

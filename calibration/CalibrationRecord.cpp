@@ -24,7 +24,8 @@ const char *const notWrittenText = QMGEN2_TEXT_RECORD_NOT_WRITTEN;
 
 char previousRowHash[65]; // the row being built names it
 
-inline constexpr int rowSize = 8192; // every text field (under 500 or 1000 bytes) doubled, and the numbers
+inline constexpr int rowSize =
+    8192; // every text field (a settings value or a message at most) doubled, and the numbers
 
 using Run = CalibrationRun;
 using Band = CalibrationBand;
@@ -95,14 +96,14 @@ std::optional<uint32_t> BandValue(const Run &r, uint32_t Band::*member) {
     return r.band ? std::optional<uint32_t>((*r.band).*member) : std::nullopt;
 }
 
-inline constexpr double countsPerMilliampere = CALIBRATION_COUNTS_PER_MA;
-inline constexpr double spanCounts = CALIBRATION_SPAN_COUNTS;
-
 const char *const resultWords[] = {"done", "failed", "stopped", "unknown"}; // by CalibrationResult
+
+inline constexpr int noRole = -1;
 
 struct Column {
     const char *title;
     void (*put)(Row &row, const Run &r);
+    int role = noRole; // a CalibrationRecordColumn that reading back looks for
 };
 
 // clang-format off
@@ -130,18 +131,14 @@ const Column columns[] = {
     {"IDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.idpSent)); }},
     {"DDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.ddpSent)); }},
     {"Deviation (counts)", [](Row &row, const Run &r) { PutNumber(row, Deviation(r)); }},
-    // Both quotients are exact in binary, so the shortest form is the exact value.
-    {"Deviation (mA)", [](Row &row, const Run &r) {
-        if (const auto d = Deviation(r)) PutNumber(row, static_cast<double>(*d) / countsPerMilliampere); }},
-    {"Deviation (% of span)", [](Row &row, const Run &r) {
-        if (const auto d = Deviation(r)) PutNumber(row, static_cast<double>(*d) * 100.0 / spanCounts); }},
-    {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }},
-    {"Certificate SHA-256", [](Row &row, const Run &r) { PutText(row, r.certificateSha256); }},
-    {"Previous row hash", [](Row &row, const Run &) { PutText(row, previousRowHash); }},
+    {"Deviation (mA)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationMilliampere(r)); }},
+    {"Deviation (% of span)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationPercentOfSpan(r)); }},
+    {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }, CALIBRATION_RECORD_CERTIFICATE},
+    {"Certificate SHA-256", [](Row &row, const Run &r) { PutText(row, r.certificateSha256); }, CALIBRATION_RECORD_CERTIFICATE_SHA},
+    {"Previous row hash", [](Row &row, const Run &) { PutText(row, previousRowHash); }, CALIBRATION_RECORD_PREVIOUS_HASH},
     // The row's own hash, over every byte in front of it: BuildRow puts it.
-    {"Row hash", nullptr},
+    {"Row hash", nullptr, CALIBRATION_RECORD_ROW_HASH},
 };
-static_assert(sizeof columns / sizeof columns[0] == CALIBRATION_RECORD_COLUMN_COUNT);
 // clang-format on
 
 void BuildHeader(Row &row) {
@@ -195,6 +192,17 @@ int AppendRecord(const Run &r) {
 }
 
 } // namespace
+
+int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
+    for (const Column &c : columns)
+        if (c.role == column)
+            return static_cast<int>(&c - columns);
+    return -1;
+}
+
+int CalibrationRecord_ColumnCount(void) {
+    return static_cast<int>(sizeof columns / sizeof columns[0]);
+}
 
 void CalibrationRecord_Write(CalibrationRun &run) {
     char lockPath[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_LOCK_FILE_NAME + 1];

@@ -10,19 +10,14 @@
 // written once when the file is new or empty, then one row per run. A row is
 // appended whole or not at all, and earlier rows are never touched.
 //
-// Header row:
-//   Date and time,Procedure,Result,Outcome,Operator's name,Product's name,
-//   Part number,COM port,Firmware version,Solution current (mA),GB value,
-//   Target,Band lower,Band upper,Centre,As found,As left,IDP counts sent,
-//   DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of span),
-//   Certificate number,Certificate SHA-256,Previous row hash,Row hash
-// Columns, in that order: date and time the run ended, ISO 8601 local time with offset
+// The columns, their titles (the header row) and their order are the column
+// table of CalibrationRecord.cpp. In that order: date and time the run ended, ISO 8601 local time with offset
 //   ("2024-05-02T14:03:27+02:00"); procedure "blank" or "solution"; result
 //   "done", "failed" or "stopped"; outcome: the report text (done or stopped),
 //   after a failure the text that told the operator why: the popup's message,
 //   else the message box's text (the failing step's); operator's name,
 //   product's name, part number (settings items 2, 4, 5, read when the run
-//   ends); COM port number; firmware version; the entered solution current
+//   begins); COM port number; firmware version; the entered solution current
 //   (mA); GB value; target; band lower, upper; centre; as found (first RS
 //   reading); as left (last RS reading, the one before SV= when SV= was
 //   sent); IDP and DDP counts sent (sum of n over every IDP=n / DDP=n step
@@ -72,12 +67,18 @@ inline constexpr char CALIBRATION_RECORD_FILE_NAME[] = "QMG2_Calibration_Record.
 inline constexpr char CALIBRATION_RECORD_LOCK_FILE_NAME[] = "QMG2_Records.lock";
 inline constexpr int CALIBRATION_RECORD_LOCK_WAIT_MS = 10000;
 
-// The columns, counted from 0.
-inline constexpr int CALIBRATION_RECORD_COLUMN_COUNT = 26;
-inline constexpr int CALIBRATION_RECORD_CERTIFICATE_COLUMN = 22;
-inline constexpr int CALIBRATION_RECORD_CERTIFICATE_SHA_COLUMN = 23;
-inline constexpr int CALIBRATION_RECORD_PREVIOUS_HASH_COLUMN = 24;
-inline constexpr int CALIBRATION_RECORD_ROW_HASH_COLUMN = 25;
+// The columns that reading a record back needs, by what they hold; the
+// column table says where each stands.
+enum CalibrationRecordColumn {
+    CALIBRATION_RECORD_CERTIFICATE,     // the certificate's number
+    CALIBRATION_RECORD_CERTIFICATE_SHA, // the SHA-256 of its file
+    CALIBRATION_RECORD_PREVIOUS_HASH,   // the hash of the row in front
+    CALIBRATION_RECORD_ROW_HASH,        // the row's own hash
+};
+// Its place in a row, counted from 0.
+int CalibrationRecord_ColumnOf(CalibrationRecordColumn column);
+// How many columns a row of this version has.
+int CalibrationRecord_ColumnCount(void);
 
 // What follows a run that has just ended (its facts complete, its location
 // set: CalibrationRun.h calls this): under the folder's lock, the

@@ -142,14 +142,14 @@ std::string CalibrationRecord_LineEndBefore(const std::string &bytes) {
 }
 
 bool CalibrationRecord_IsChained(const CalibrationRecordEntry &entry) {
-    return entry.fields.size() == CALIBRATION_RECORD_COLUMN_COUNT &&
-           IsHash(Field(entry, CALIBRATION_RECORD_PREVIOUS_HASH_COLUMN)) &&
-           IsHash(Field(entry, CALIBRATION_RECORD_ROW_HASH_COLUMN));
+    return entry.fields.size() == static_cast<size_t>(CalibrationRecord_ColumnCount()) &&
+           IsHash(Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_PREVIOUS_HASH))) &&
+           IsHash(Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH)));
 }
 
 std::string CalibrationRecord_ChainAnchor(const CalibrationRecordText &text, const char *header) {
     if (text.entries.size() > 1 && CalibrationRecord_IsChained(text.entries.back()))
-        return Field(text.entries.back(), CALIBRATION_RECORD_ROW_HASH_COLUMN);
+        return Field(text.entries.back(), CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH));
     const std::string before =
         text.bytes.empty() ? std::string(header) : text.bytes + CalibrationRecord_LineEndBefore(text.bytes);
     return Sha256(before.data(), before.size());
@@ -175,7 +175,7 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     std::set<std::string> hashes, named;
     for (size_t i = 1; i < text.entries.size(); ++i)
         if (CalibrationRecord_IsChained(text.entries[i]))
-            hashes.insert(Field(text.entries[i], CALIBRATION_RECORD_ROW_HASH_COLUMN));
+            hashes.insert(Field(text.entries[i], CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH)));
 
     int counts[6] = {};
     int gaps = 0;
@@ -184,14 +184,15 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     for (size_t i = 1; i < text.entries.size(); ++i) {
         const CalibrationRecordEntry &entry = text.entries[i];
         const std::string row = std::to_string(i);
-        const std::string number = Field(entry, CALIBRATION_RECORD_CERTIFICATE_COLUMN);
+        const std::string number = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE));
         Verdict verdict = Verdict::Intact;
         bool gap = false;
         if (!CalibrationRecord_IsChained(entry)) {
             verdict = chainBegun ? Verdict::Edited : Verdict::BeforeChaining;
         } else {
-            const std::string &own = Field(entry, CALIBRATION_RECORD_ROW_HASH_COLUMN);
-            const std::string &previous = Field(entry, CALIBRATION_RECORD_PREVIOUS_HASH_COLUMN);
+            const std::string &own = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH));
+            const std::string &previous =
+                Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_PREVIOUS_HASH));
             const size_t hashed = text.bytes.rfind(',', entry.end - 1) + 1 - entry.begin;
             if (!chainBegun) {
                 const std::string before = text.bytes.substr(0, entry.begin);
@@ -213,7 +214,8 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
             if (FileExists(certificate.c_str(), &size) != 1)
                 verdict = Verdict::MissingCertificate;
             else if (verdict == Verdict::Intact &&
-                     FileSha256(certificate) != Field(entry, CALIBRATION_RECORD_CERTIFICATE_SHA_COLUMN))
+                     FileSha256(certificate) !=
+                         Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE_SHA)))
                 verdict = Verdict::CertificateEdited;
         } else if (!number.empty()) {
             named.insert(number);

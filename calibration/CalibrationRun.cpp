@@ -150,6 +150,17 @@ std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &r) {
     return static_cast<long long>(*r.asLeft) - static_cast<long long>(r.band->target);
 }
 
+std::optional<double> CalibrationRun_DeviationMilliampere(const CalibrationRun &r) {
+    const std::optional<long long> d = CalibrationRun_Deviation(r);
+    return d ? std::optional<double>(static_cast<double>(*d) / CALIBRATION_COUNTS_PER_MA) : std::nullopt;
+}
+
+std::optional<double> CalibrationRun_DeviationPercentOfSpan(const CalibrationRun &r) {
+    const std::optional<long long> d = CalibrationRun_Deviation(r);
+    return d ? std::optional<double>(static_cast<double>(*d) * 100.0 / CALIBRATION_SPAN_COUNTS)
+             : std::nullopt;
+}
+
 std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &r, long long sent) {
     return r.stepped ? std::optional<long long>(sent) : std::nullopt;
 }

@@ -14,6 +14,7 @@
 
 #include "calibration/CalibrationEvents.h"
 #include "programstate/QMGen2State.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <charconv>
 #include <cstddef>
@@ -22,8 +23,7 @@
 #include <system_error>
 #include <type_traits>
 
-inline constexpr int CALIBRATION_SETTING_SIZE =
-    500; // a settings text value is shorter than its 500-byte line
+inline constexpr int CALIBRATION_SETTING_SIZE = QMGEN2_TEST_INFO_LINE_SIZE; // holds any settings text value
 inline constexpr int CALIBRATION_CERTIFICATE_NUMBER_SIZE = 32;
 
 struct CalibrationBand {
@@ -62,6 +62,10 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event);
 
 // Figures derived from a run; empty when the run did not reach them.
 std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &run); // as left - target, counts
+// The same in mA and in percent of the 16 mA span. Both quotients are exact
+// in binary, so the shortest form of either is its exact value.
+std::optional<double> CalibrationRun_DeviationMilliampere(const CalibrationRun &run);
+std::optional<double> CalibrationRun_DeviationPercentOfSpan(const CalibrationRun &run);
 std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &run, long long sent);
 
 inline constexpr double CALIBRATION_COUNTS_PER_MA = 64.0;

@@ -29,7 +29,7 @@ const char *const popupTitle = QMGEN2_TEXT_ENTRY_TITLE;
 const char *const invalidText = QMGEN2_TEXT_ENTRY_INVALID;
 const char *const outOfRangeText = QMGEN2_TEXT_ENTRY_RANGE;
 
-inline constexpr uint32_t bandHalfWidth = 60;
+inline constexpr uint32_t bandHalfWidth = SOLUTION_BAND_HALF_WIDTH;
 inline constexpr uint32_t readingMax = 1023;
 inline constexpr int stageOneMaxSteps = 10; // the eleventh single step hits the limit
 inline constexpr int fineCounterMax = 10;   // the counter grows by 2 per step: six steps

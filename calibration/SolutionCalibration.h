@@ -30,6 +30,9 @@ int ReadSolutionCurrentEntry(char *text, float *current);
 // (then *stored is untouched and nothing should be stored).
 int StoredSolutionCurrent(float current, int *stored);
 
+// The band's reach either side of the target, in counts.
+inline constexpr uint32_t SOLUTION_BAND_HALF_WIDTH = 60;
+
 // The target band for `current` (mA) and the device's GB value.
 struct SolutionBand {
     uint32_t counts; // trunc((current - 4) * 64) in single precision; 0 below 4 mA

@@ -40,9 +40,9 @@ const StationField fields[] = {
 };
 constexpr int fieldCount = static_cast<int>(sizeof fields / sizeof fields[0]);
 
-// A settings text value is shorter than its 500-byte line; an entry read
-// into more room than that shows a value that is too long as too long.
-constexpr int valueSize = 500;
+// A settings text value is shorter than its line; an entry read into more
+// room than that shows a value that is too long as too long.
+constexpr int valueSize = QMGEN2_TEST_INFO_LINE_SIZE;
 constexpr int entrySize = 2 * valueSize;
 
 char shown[fieldCount][entrySize];

@@ -28,7 +28,9 @@ constexpr int kGreen = 0x00FF00, kRed = 0xFF0000, kWhite = 0xFFFFFF;
 constexpr long long kMsPerCommand = (11 + 10 * 6 + 6) * 1000;
 constexpr size_t kMaxCommands = 1000;
 
-enum class Shown { Done, Stopped, Failed, Contradiction };
+enum class Shown { Done, Stopped, Failed, Unknown, Contradiction };
+
+const char kUnknownText[] = "unknown: the device may have saved; check it before use";
 
 struct Band {
     uint32_t lower, upper;
@@ -75,6 +77,8 @@ Shown ShownOutcome(const RunObservation &run, const Texts &texts) {
         return Shown::Done;
     if (run.message == texts.stopped && run.indicatorColour == kWhite)
         return Shown::Stopped;
+    if (run.message == kUnknownText && run.indicatorColour == kRed)
+        return Shown::Unknown;
     if (run.indicatorColour == kRed && run.message != texts.done && run.message != texts.stopped)
         return Shown::Failed;
     return Shown::Contradiction;
@@ -167,11 +171,14 @@ void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown, siz
         return;
     }
     const std::vector<std::string> &row = run.newRecordRows[0];
-    if (row.size() != 23) {
+    if (row.size() < 23) {
         out.push_back("a record row of " + std::to_string(row.size()) + " fields");
         return;
     }
-    const char *result = shown == Shown::Done ? "done" : shown == Shown::Stopped ? "stopped" : "failed";
+    const char *result = shown == Shown::Done      ? "done"
+                         : shown == Shown::Stopped ? "stopped"
+                         : shown == Shown::Unknown ? "unknown"
+                                                   : "failed";
     if (row[1] != texts.recordName)
         out.push_back("the record names the procedure " + row[1]);
     if (row[2] != result)
@@ -257,6 +264,13 @@ std::vector<std::string> Violations(const RunObservation &run) {
             if (standing.empty())
                 out.push_back("done on a reading the device never gave");
         }
+        // What the device itself saved: the procedure's SV= on its own channel.
+        const int meant = run.procedure == Procedure::Blank ? 1 : 2;
+        if (!run.deviceSave)
+            out.push_back("done, but the device saved nothing");
+        else if (run.deviceSave->n != meant || run.deviceSave->channel != meant)
+            out.push_back("done, but the device saved SV=" + std::to_string(run.deviceSave->n) +
+                          " on channel " + std::to_string(run.deviceSave->channel));
         Band band{0, 30};
         bool bandKnown = true;
         if (run.procedure == Procedure::Solution) {
@@ -268,11 +282,19 @@ std::vector<std::string> Violations(const RunObservation &run) {
                 band = SolutionBand(*current, run.gb);
             }
         }
+        if (bandKnown && run.deviceSave &&
+            (run.deviceSave->reading < band.lower || run.deviceSave->reading > band.upper))
+            out.push_back("done, but the device saved at " + std::to_string(run.deviceSave->reading) +
+                          ", outside " + std::to_string(band.lower) + ".." + std::to_string(band.upper));
         for (uint32_t v : standing)
             if (bandKnown && (v < band.lower || v > band.upper))
                 out.push_back("done with the reading " + std::to_string(v) + " outside " +
                               std::to_string(band.lower) + ".." + std::to_string(band.upper));
     }
+    if (shown == Shown::Unknown && !saveSent)
+        out.push_back("unknown, but no save went out");
+    if (shown == Shown::Failed && run.deviceSaves > 0 && !saveSent)
+        out.push_back("failed, and the device saved without a save on the wire");
     if (shown == Shown::Stopped) {
         if (!run.stopAfterCommands)
             out.push_back("stopped, but nobody pressed Stop");

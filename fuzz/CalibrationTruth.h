@@ -4,10 +4,11 @@
 //
 // The rules look only at what anyone outside the program can see: what the
 // panel shows at the end, the commands that went out on the wire, the lines
-// the device put on the line, the operator's actions and the row of the
-// calibration record. They never ask the procedures what they decided: the
-// band, the validity of the entry and the reading that stands are worked out
-// here again from those observations.
+// the device put on the line, what the device itself saved, the operator's
+// actions and the row of the calibration record. A done is judged by what
+// the device saved, so that a done the device does not bear out is a finding. They never ask the procedures
+// what they decided: the band, the validity of the entry and the reading that stands are worked out here
+// again from those observations.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,13 @@ struct DeviceLine {
     uint32_t value = 0;   // then: the number it carried
 };
 
+// What the device itself did with the first SV= it received during the run.
+struct DeviceSave {
+    int n;            // the SV= payload
+    int channel;      // the channel selected then (1 blank, 2 solution)
+    uint32_t reading; // its true reading then
+};
+
 struct RunObservation {
     Procedure procedure = Procedure::Blank;
     std::string entry; // solution: the entry's text when the button was pressed
@@ -48,6 +56,9 @@ struct RunObservation {
     std::string message;
     int indicatorColour = 0;
     std::vector<std::string> popupMessages; // shown during the run
+    // The device's own saves during the run (its state, not the wire's).
+    std::optional<DeviceSave> deviceSave;
+    int deviceSaves = 0;
     // Rows the record gained during the run, each split into its fields.
     std::vector<std::vector<std::string>> newRecordRows;
 };

@@ -88,7 +88,8 @@ class FuzzedDevice {
     std::string version;
     std::vector<truth::WireCommand> commands;
     std::vector<truth::DeviceLine> lines;
-    std::function<void()> onCommand; // after each command received
+    std::function<void()> onCommand;      // after each command received
+    std::vector<truth::DeviceSave> saves; // every SV= the device acted on
 
     void Write(const std::string &bytes) {
         for (char c : bytes) {
@@ -140,7 +141,9 @@ class FuzzedDevice {
             Adjust(-1, Payload(command, 4), extra);
         } else if (command.rfind("DDP=", 0) == 0) {
             Adjust(1, Payload(command, 4), extra);
-        } else if (!(numeric || command == "VER" || command.rfind("SV=", 0) == 0)) {
+        } else if (command.rfind("SV=", 0) == 0) {
+            saves.push_back({Payload(command, 3), selected, static_cast<uint32_t>(readings[selected])});
+        } else if (!(numeric || command == "VER")) {
             return; // not understood: no reply
         }
         const bool isAckCommand = !numeric && command != "VER";
@@ -336,6 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const size_t linesBefore = device.lines.size();
         const size_t popupsBefore = mem::Popups().size();
         const size_t rowsBefore = RecordRows().size();
+        const size_t savesBefore = device.saves.size();
 
         auto pressStop = [&run, &device, commandsBefore, runNumber, &runNumberNow = runNumber] {
             if (runNumberNow != runNumber || !mem::Enabled(QMGen2_PanelHandle, PANEL_STOP_CAL))
@@ -364,6 +368,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         run.lines.assign(device.lines.begin() + static_cast<long>(linesBefore), device.lines.end());
         for (truth::DeviceLine &line : run.lines)
             line.afterCommands -= std::min(line.afterCommands, commandsBefore);
+        run.deviceSaves = static_cast<int>(device.saves.size() - savesBefore);
+        if (run.deviceSaves > 0)
+            run.deviceSave = device.saves[savesBefore];
         run.message = mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES);
         run.indicatorColour =
             mem::OnColor(QMGen2_PanelHandle, s.blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED);

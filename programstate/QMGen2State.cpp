@@ -33,7 +33,7 @@ const int &QMGen2_SolutionCalLedBlinking = indicators[QMGEN2_INDICATOR_SOLUTION]
 const int &QMGen2_SolutionCalLedColor = indicators[QMGEN2_INDICATOR_SOLUTION].colour;
 
 char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_SIZE] = "";
-const char QMGen2_SoftwareVersionStr[] = "1.40";
+const char QMGen2_SoftwareVersionStr[] = QMG2_SOFTWARE_VERSION;
 char QMGen2_MessageText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
 
 void QMGen2_RequestQuit(void) {

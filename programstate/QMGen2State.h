@@ -72,7 +72,8 @@ inline constexpr int QMGEN2_FIRMWARE_VERSION_SIZE =
 // About and the calibration record read it). NUL-terminated; its bytes are
 // the device's and need not be valid UTF-8.
 extern char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_SIZE];
-extern const char QMGen2_SoftwareVersionStr[]; // "1.40"
+// The program's version: project(VERSION) of the top CMakeLists.txt.
+extern const char QMGen2_SoftwareVersionStr[];
 
 inline constexpr int QMGEN2_MESSAGE_TEXT_SIZE = 1000;
 // Scratch text in which the calibration steps build their messages.

@@ -23,13 +23,12 @@
 
 namespace {
 
-constexpr std::size_t kLineSize = 500; // 499 characters and the NUL
+constexpr std::size_t kLineSize = QMGEN2_TEST_INFO_LINE_SIZE;
 // The most the format holds: a title line, an empty line and the eight item
 // lines, each at most 499 characters and a line end of two. Past that no key
 // can stand where the file's layout puts it, so a larger file is refused like
 // an unreadable one (and left as it is) rather than read into memory whole.
-constexpr long long kMaxFileSize = 10 * (static_cast<long long>(kLineSize) - 1 + 2);
-static_assert(kMaxFileSize == QMGEN2_TEST_INFO_MAX_FILE_SIZE);
+constexpr long long kMaxFileSize = QMGEN2_TEST_INFO_MAX_FILE_SIZE;
 constexpr const char *kFileName = "QMGEN2_Test_Info.txt";
 
 enum class Kind { Int, Text, Current };

@@ -36,6 +36,10 @@ inline constexpr int QMGEN2_TEST_INFO_BLANK_CURRENT = 6;
 inline constexpr int QMGEN2_TEST_INFO_SOLUTION_CURRENT = 7;
 inline constexpr int QMGEN2_TEST_INFO_ITEM_COUNT = 8;
 
+// A line of the file as the module copies it: 499 characters and the NUL.
+// No text value is longer; every user of one sizes its buffers by this.
+inline constexpr int QMGEN2_TEST_INFO_LINE_SIZE = 500;
+
 // Reads one item: the first occurrence of its key ("Com Port: ", ...,
 // "Solution Current (mA): ") anywhere in the file, up to the end of that
 // line; a NUL byte in the file ends what is searched.
@@ -110,7 +114,9 @@ inline constexpr int QMGEN2_TEST_INFO_SAVE_FILE = 1;      // the file could not 
 inline constexpr int QMGEN2_TEST_INFO_SAVE_TOO_LARGE = 2; // it would pass the 5010 bytes: see below
 inline constexpr int QMGEN2_TEST_INFO_SAVE_NOT_SAVED = 3; // no such item, memory short, or the file is
                                                           // already larger than the format holds
-inline constexpr long long QMGEN2_TEST_INFO_MAX_FILE_SIZE = 5010;
+// Ten lines of 499 characters and CR LF: the most the format holds.
+inline constexpr long long QMGEN2_TEST_INFO_MAX_FILE_SIZE = 10 * (QMGEN2_TEST_INFO_LINE_SIZE - 1 + 2);
+static_assert(QMGEN2_TEST_INFO_MAX_FILE_SIZE == 5010);
 struct QMGen2TestInfoSaveResult {
     int reason = QMGEN2_TEST_INFO_SAVE_OK;
     long long bytesLeft = 0;   // TOO_LARGE: what the file could still grow by

@@ -108,7 +108,6 @@ bool PanelDisplayed(int panel);
 int PanelCount(); // panels loaded and not discarded
 // The newest live panel loaded from `fileName` with `resourceId`; 0 when none.
 int FindPanel(const std::string &fileName, int resourceId);
-int FrontPanel();           // the panel displayed last and still alive; 0 when none
 int CloseCtrlOf(int panel); // ATTR_CLOSE_CTRL, 0 when not set
 bool MenuBarShown(int panel);
 int MenuBarOf(int panel);                        // handle of the panel's menu bar, 0 when none
@@ -236,14 +235,5 @@ struct PortSettings {
     int outputQueueSize = 0;
 };
 PortSettings LastOpenSettings(int portNumber);
-
-// The receive callback installed on an open port (installed false when none).
-struct ComCallbackSettings {
-    bool installed = false;
-    int eventMask = 0;
-    int notifyCount = 1;
-    int eventCharacter = -1;
-};
-ComCallbackSettings ComCallbackOf(int portNumber);
 
 } // namespace mem

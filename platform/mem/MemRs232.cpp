@@ -15,8 +15,8 @@
 
 #include "MemEventLoop.h"
 #include "MemPlatform.h"
-#include "platform/rs232.h"
 #include "device/DeviceModel.h"
+#include "platform/rs232.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +31,14 @@ namespace {
 constexpr int kFail = -1;
 constexpr long long kBitsPerByte = 10; // start, 8 data, stop
 
+// The receive callback installed on an open port (installed false when none).
+struct ComCallbackSettings {
+    bool installed = false;
+    int eventMask = 0;
+    int notifyCount = 1;
+    int eventCharacter = -1;
+};
+
 struct Port {
     bool exists = false;
     qmg2sim::DeviceModel *device = nullptr;
@@ -42,7 +50,7 @@ struct Port {
     int openCount = 0;
     ComCallbackPtr callback = nullptr;
     void *callbackData = nullptr;
-    mem::ComCallbackSettings callbackSettings;
+    ComCallbackSettings callbackSettings;
     std::string inQueue;
     std::string written;
     std::vector<int> writeSizes;
@@ -103,7 +111,7 @@ void Arrive(int portNumber, const std::string &bytes) {
     p->inQueue += bytes;
     if (p->callback == nullptr)
         return;
-    const mem::ComCallbackSettings &cs = p->callbackSettings;
+    const ComCallbackSettings &cs = p->callbackSettings;
     int events = 0;
     if (static_cast<int>(p->inQueue.size()) >= cs.notifyCount)
         events |= LWRS_RECEIVE;
@@ -310,11 +318,6 @@ int PortOpenCount(int portNumber) {
 PortSettings LastOpenSettings(int portNumber) {
     Port *p = LookUp(portNumber);
     return p != nullptr ? p->settings : PortSettings{};
-}
-
-ComCallbackSettings ComCallbackOf(int portNumber) {
-    Port *p = OpenPort(portNumber);
-    return p != nullptr ? p->callbackSettings : ComCallbackSettings{};
 }
 
 } // namespace mem

@@ -59,7 +59,6 @@ struct Panel {
     int resourceId = 0;
     std::map<int, Control> controls;
     bool displayed = false;
-    long long displayOrder = 0;
     int closeCtrl = 0;
     int menuBar = 0;
 };
@@ -80,7 +79,6 @@ int callbackCount = 0;
 std::map<int, Panel> panels;
 std::map<int, MenuBar> menuBars;
 int nextHandle = 1;
-long long displayCounter = 0;
 
 std::vector<mem::PopupRecord> popups;
 std::function<void(const mem::PopupRecord &)> popupHandler;
@@ -184,7 +182,6 @@ void Reset() {
     panels.clear();
     menuBars.clear();
     nextHandle = 1;
-    displayCounter = 0;
     popups.clear();
     popupHandler = nullptr;
     dirSelects.clear();
@@ -277,7 +274,6 @@ int DisplayPanel(int panel) {
     if (p == nullptr)
         return kFail;
     p->displayed = true;
-    p->displayOrder = ++displayCounter;
     return 0;
 }
 
@@ -517,17 +513,6 @@ int FindPanel(const std::string &fileName, int resourceId) {
         if (p.fileName == fileName && p.resourceId == resourceId)
             found = handle; // map order: the newest is last
     return found;
-}
-
-int FrontPanel() {
-    int front = 0;
-    long long order = 0;
-    for (const auto &[handle, p] : panels)
-        if (p.displayed && p.displayOrder > order) {
-            order = p.displayOrder;
-            front = handle;
-        }
-    return front;
 }
 
 int CloseCtrlOf(int panel) {

@@ -69,8 +69,12 @@ class CertificateTest : public RecordTest {
             std::vector<CalibrationRecordEntry> entries;
             CalibrationRecord_Split(row, entries);
             const bool has =
-                !entries.empty() && entries[0].fields.size() > CALIBRATION_RECORD_CERTIFICATE_COLUMN;
-            out.push_back(has ? entries[0].fields[CALIBRATION_RECORD_CERTIFICATE_COLUMN] : "");
+                !entries.empty() &&
+                entries[0].fields.size() >
+                    static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE));
+            out.push_back(has ? entries[0].fields[static_cast<size_t>(
+                                    CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE))]
+                              : "");
         }
         return out;
     }
@@ -296,7 +300,8 @@ TEST_F(CertificateTest, OnlyNumbersAndNamesOfTheExactFormCount) {
     run(PANEL_BLANK_CAL);
     const std::string day = lastDay();
     std::string record = dir->read("records/" + std::string(CALIBRATION_RECORD_FILE_NAME));
-    const std::string columnsBefore(CALIBRATION_RECORD_CERTIFICATE_COLUMN, ',');
+    const std::string columnsBefore(
+        static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE)), ',');
     record += "2026-01-01T00:00:00+00:00,blank,done,seen " + number(day, 9000) + "\r\n"; // not its column
     record += columnsBefore + number(day, 4711) + ",,,\r\n";
     record += columnsBefore + "QMG2-" + day + "-09712,,,\r\n"; // a zero too many: no number of ours

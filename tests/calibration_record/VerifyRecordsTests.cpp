@@ -8,8 +8,8 @@
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/CalibrationRecordFile.h"
 #include "calibration/QMGen2Calibration.h"
-#include "genutil/GenUtil.h"
 #include "console/QMGen2Main.h"
+#include "genutil/GenUtil.h"
 #include "programstate/QuillmereGen2.h"
 
 #include <gtest/gtest.h>
@@ -174,8 +174,9 @@ TEST_P(VerifyTamperingTest, FindsEveryEditedRemovedOrMovedRow) {
     EXPECT_EQ(verify(report), GetParam().exitCode) << report;
     for (const std::string &line : GetParam().found)
         EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
-    if (GetParam().exitCode == CALIBRATION_VERIFY_INTACT)
+    if (GetParam().exitCode == CALIBRATION_VERIFY_INTACT) {
         EXPECT_EQ(report.find("\nremoved:"), std::string::npos) << report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VerifyTamperingTest, ::testing::ValuesIn(tamperings),
@@ -361,8 +362,10 @@ TEST_F(RecordTest, TwoStationsAppendingAtOnceKeepEveryRowAndNumberApart) {
         std::vector<CalibrationRecordEntry> entries;
         CalibrationRecord_Split(row, entries);
         ASSERT_EQ(entries.size(), 1u);
-        ASSERT_EQ(entries[0].fields.size(), static_cast<size_t>(CALIBRATION_RECORD_COLUMN_COUNT)) << row;
-        numbers.insert(entries[0].fields[CALIBRATION_RECORD_CERTIFICATE_COLUMN]);
+        ASSERT_EQ(entries[0].fields.size(), static_cast<size_t>(CalibrationRecord_ColumnCount())) << row;
+        numbers.insert(
+            entries[0]
+                .fields[static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE))]);
     }
     EXPECT_EQ(numbers.size(), all.size()) << "no number twice";
     std::string report;

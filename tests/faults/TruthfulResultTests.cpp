@@ -183,9 +183,33 @@ TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
             EXPECT_NEAR(device.reading(), 672, 60);
     }
     EXPECT_EQ(RecordedResult(dir->read("records/QMG2_Calibration_Record.csv")), c.recorded);
+    // The certificate agrees: PASS only when done, UNKNOWN when nobody knows, none after a failure.
+    const std::vector<Document> &pages = mem::Documents();
+    ASSERT_EQ(pages.size(), c.result == CAL_OUTCOME_FAILED ? 0u : 1u);
+    if (pages.empty())
+        return;
+    std::string verdict;
+    for (const DocumentLine &line : pages[0].lines)
+        if (line.kind == DOC_VERDICT)
+            verdict = line.text;
+    EXPECT_EQ(verdict.substr(0, verdict.find(' ')), c.result == CAL_OUTCOME_DONE ? "PASS" : "UNKNOWN");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(answerCases), ParamName);
+
+// The connection discards what waits before VER: a handshake answered in two
+// lines gives the true version, and the calibration after it finds nothing unread.
+TEST_F(TruthTest, HandshakeOfTwoLinesLeavesNothingForTheVersionOrTheRun) {
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    qmg2sim::DeviceModel &device =
+        attachDevice(1, Device([](auto &c) { c.handshakeLine = "QMG2 ready\r\nBOOT OK"; }));
+    press(PANEL_CONNECT);
+    ASSERT_EQ(messages(), kConnectedText);
+    EXPECT_EQ(QMGen2_FirmwareVersionStr, std::string("2.07.013"));
+    press(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    EXPECT_EQ(device.savedSV(), 1);
+}
 
 // A line begun on the port tried before is no handshake reply of the next
 // one, even when that port's first byte would end it.

@@ -7,6 +7,7 @@
 #include "platform/qt/QmLed.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -16,9 +17,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QXmlStreamReader>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -275,3 +278,68 @@ TEST_F(PanelReaderTest, AnythingItDoesNotKnowFailsTheWholeLoadWithAWarningNaming
                                   << warnings.join('\n').toStdString();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore) << "a failed load left a widget behind";
 }
+
+// Every panel, the program's and the sample: the keyboard's walk through a
+// panel begins at the first control of the resource's tab order (the one
+// that has the focus when the panel opens) and goes on to the second, the
+// third, and so on round to the first again. A panel without tab stops
+// keeps the file's order.
+struct TabOrderCase {
+    const char *name;
+    const char *file;
+};
+
+void PrintTo(const TabOrderCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PanelTabOrderTest : public PanelReaderTest, public ::testing::WithParamInterface<TabOrderCase> {};
+
+// The <tabstop> names of a resource, in the file's order.
+QStringList TabStopsOf(const std::string &path) {
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    QXmlStreamReader xml(&file);
+    QStringList stops;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"tabstop")
+            stops.append(xml.readElementText());
+    return stops;
+}
+
+bool TakesTab(const QWidget *w) {
+    return (w->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+TEST_P(PanelTabOrderTest, TabWalksTheResourcesOrderFromItsFirstControl) {
+    const std::unique_ptr<QWidget> top = read(GetParam().file);
+    ASSERT_NE(top, nullptr) << warnings.join('\n').toStdString();
+    QStringList expected = TabStopsOf(dir.file(GetParam().file));
+    if (expected.isEmpty()) // the order in which the file makes them
+        for (QWidget *w : top->findChildren<QWidget *>())
+            if (TakesTab(w))
+                expected.append(w->objectName());
+    ASSERT_FALSE(expected.isEmpty()) << "no control on this panel takes the keyboard";
+
+    // From the panel itself, as Tab goes when nothing has the focus yet.
+    std::vector<std::string> walked;
+    QWidget *w = top.get();
+    for (qsizetype i = 0; i <= expected.size(); ++i) {
+        do
+            w = w->nextInFocusChain();
+        while (!TakesTab(w));
+        walked.push_back(w->objectName().toStdString());
+    }
+    std::vector<std::string> round;
+    for (const QString &name : expected)
+        round.push_back(name.toStdString());
+    round.push_back(round.front());
+    EXPECT_EQ(walked, round);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelTabOrderTest,
+                         ::testing::Values(TabOrderCase{"Main", "QuillmereGen2.uir"},
+                                           TabOrderCase{"About", "QMGen2_About.uir"},
+                                           TabOrderCase{"Station", "QMGen2_Station.uir"},
+                                           TabOrderCase{"Sample", sampleFile}),
+                         [](const auto &param) { return std::string(param.param.name); });

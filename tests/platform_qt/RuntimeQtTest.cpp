@@ -37,8 +37,41 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
+
+#ifdef __linux__
+namespace {
+
+// --swap-lock-at-flock=NAME: when the guard first locks its lock file, the
+// file NAME is renamed onto the lock's name just before, as another start
+// or a person may do at that moment. The lock then taken is on a file that
+// is no longer at the name.
+std::string swapInAtFlock;
+
+bool IsInstanceLockFile(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    const std::string name = "/QuillmereGen2.lock";
+    return length >= static_cast<ssize_t>(name.size()) &&
+           std::string(target, static_cast<size_t>(length)).ends_with(name);
+}
+
+} // namespace
+
+// Stands in for the C library's flock in this binary, so that a guard child
+// can swap the file at the lock's name between the guard's open and its lock.
+extern "C" int flock(int fd, int operation) {
+    if (!swapInAtFlock.empty() && IsInstanceLockFile(fd)) {
+        std::rename(swapInAtFlock.c_str(), "QuillmereGen2.lock");
+        swapInAtFlock.clear();
+    }
+    return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
 #endif
 
 // One start of a program: takes the guard, prints what the check said and,
@@ -46,6 +79,15 @@
 // "activated" on each request to come forward. With --end-on-activation it
 // then ends normally, as after QUIT.
 int GuardChildMain(int argc, char *argv[]) {
+    bool endOnActivation = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        endOnActivation = endOnActivation || option == "--end-on-activation";
+#ifdef __linux__
+        if (option.starts_with("--swap-lock-at-flock="))
+            swapInAtFlock = option.substr(option.find('=') + 1);
+#endif
+    }
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
     int other = -1;
@@ -58,7 +100,6 @@ int GuardChildMain(int argc, char *argv[]) {
         return 0;
     std::printf("listening=%d\n", RuntimeQt_RaiseChannelListens() ? 1 : 0);
     std::fflush(stdout);
-    const bool endOnActivation = argc >= 3 && std::strcmp(argv[2], "--end-on-activation") == 0;
     int reported = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -367,6 +408,28 @@ TEST(RuntimeQtGuardLife, GuardLeftByACrashDoesNotBlockTheNextStart) {
 }
 
 #ifdef __linux__
+// The file that a start opened is replaced at the lock's name, on the same
+// file system, before the start locks it: here by the running instance's
+// own lock file, moved away and now moved back. The lock on the replaced
+// file is no guard; the start tries again on the file at the name and finds
+// the running instance.
+TEST(RuntimeQtGuardLife, LockOnAFileReplacedAtItsNameIsNotTaken) {
+    TestWorkDir rig;
+    Start first(rig.path(), rig.path());
+    ASSERT_TRUE(first.saw("check=0 other=0")) << first.output();
+    ASSERT_TRUE(first.saw("listening=1")) << first.output();
+    fs::rename(rig.file(kLock), rig.file("held.lock")); // still locked by the first
+    rig.write(kLock, "");                               // a file of nobody's at the name
+
+    Start second(rig.path(), rig.path(), {"--swap-lock-at-flock=held.lock"});
+    ASSERT_TRUE(second.saw("check=0 other=1")) << second.output();
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(first.saw("activated")) << first.output();
+    EXPECT_FALSE(fs::exists(rig.file("held.lock"))) << "the swap did not happen";
+}
+#endif
+
+#ifdef __linux__
 // Someone else listening on the raise channel's name blocks nothing: the
 // lock decides, and the instance runs without being raisable. The squatter
 // accepts nothing and its queue is full, so a later start's request cannot
@@ -400,20 +463,27 @@ struct PeerCase {
     bool otherUser;                  // the peer runs as another user (nobody)
     std::vector<std::string> writes; // sent one by one, with a pause between
     int requests;                    // raise requests the instance counts
-    bool dropped;                    // the instance closes the connection first
+    int droppedWithinMs;             // the instance closes the connection within this
+                                     // long of the last write; 0: it keeps it open
 };
 
 void PrintTo(const PeerCase &c, std::ostream *out) {
     *out << c.name;
 }
 
+constexpr int atOnceMs = 1000;         // well before the instance's idle limit
+constexpr int whenIdleMs = deadlineMs; // past it
+
 const PeerCase peerCases[] = {
-    {"RequestSplitAcrossWrites", false, {"ra", "is", "e\n"}, 1, false},
-    {"EveryRequestLineOfAConnection", false, {"raise\nhello\nraise", "\nraise\r\n"}, 2, false},
-    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, true},
-    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, true},
-    {"SilentPeer", false, {}, 0, true},
-    {"PeerOfAnotherUser", true, {"raise\n"}, 0, true},
+    {"RequestSplitAcrossWrites", false, {"ra", "is", "e\n"}, 1, 0},
+    {"EveryRequestLineOfAConnection", false, {"raise\nhello\nraise", "\nraise\r\n"}, 2, 0},
+    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, atOnceMs},
+    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, atOnceMs},
+    // Sends on and on and never ends its line: cut off once the line is
+    // longer than a request line may be, not kept on as long as it talks.
+    {"LineThatNeverEnds", false, std::vector<std::string>(10, std::string(100, 'x')), 0, atOnceMs},
+    {"SilentPeer", false, {}, 0, whenIdleMs},
+    {"PeerOfAnotherUser", true, {"raise\n"}, 0, atOnceMs},
 };
 
 class RuntimeQtRaisePeer : public ::testing::TestWithParam<PeerCase> {};
@@ -428,8 +498,8 @@ int PlayPeer(const PeerCase &c, const std::string &name) {
         peer.send(bytes);
         usleep(50 * 1000);
     }
-    // Waits past the instance's idle limit (a few seconds) for a drop.
-    return peer.closedWithin(c.dropped ? deadlineMs : 300) == c.dropped ? 0 : 1;
+    const bool dropped = c.droppedWithinMs > 0;
+    return peer.closedWithin(dropped ? c.droppedWithinMs : 300) == dropped ? 0 : 1;
 }
 
 TEST_P(RuntimeQtRaisePeer, OnlyWholeRequestLinesOfThisUserAreServed) {
@@ -441,7 +511,8 @@ TEST_P(RuntimeQtRaisePeer, OnlyWholeRequestLinesOfThisUserAreServed) {
     Start first(rig.path(), rig.path());
     ASSERT_TRUE(first.saw("listening=1")) << first.output();
     const int played = c.otherUser ? RunUnprivileged([&] { return PlayPeer(c, name); }) : PlayPeer(c, name);
-    EXPECT_EQ(played, 0) << (c.dropped ? "the connection was not dropped" : "the connection was dropped");
+    EXPECT_EQ(played, 0) << (c.droppedWithinMs > 0 ? "the connection was not dropped in time"
+                                                   : "the connection was dropped");
     // A request of its own after the peer's: the instance still serves, and
     // the count shows what the peer's bytes did.
     AskToRaise(name);
