@@ -157,8 +157,9 @@ std::string CalibrationRecord_ChainAnchor(const CalibrationRecordText &text, con
 
 int CalibrationRecord_Verify(const char *folder, std::string &report) {
     report.clear();
-    if (folder == nullptr || folder[0] == '\0' || DirectoryStatus(folder) == DIR_MISSING ||
-        DirectoryStatus(folder) == DIR_NOT_A_DIRECTORY) {
+    // Only read: the check writes nothing into the folder it audits.
+    std::vector<std::string> names;
+    if (folder == nullptr || folder[0] == '\0' || ListDirectoryNames(folder, names) != 1) {
         report = std::string("No records folder: ") + (folder != nullptr ? folder : "") + "\n";
         return CALIBRATION_VERIFY_CANNOT;
     }
@@ -230,16 +231,13 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
                   "): " + VerdictText(verdict) + "\n";
     }
 
-    std::vector<std::string> names;
     int orphans = 0;
-    if (ListDirectoryNames(folder, names) == 1) {
-        std::set<std::string> sorted(names.begin(), names.end());
-        for (const std::string &name : sorted) {
-            const std::string number = CalibrationCertificate_NumberOfFileName(name);
-            if (!number.empty() && named.count(number) == 0) {
-                ++orphans;
-                report += "removed: no row names the certificate " + name + "\n";
-            }
+    const std::set<std::string> sorted(names.begin(), names.end());
+    for (const std::string &name : sorted) {
+        const std::string number = CalibrationCertificate_NumberOfFileName(name);
+        if (!number.empty() && named.count(number) == 0) {
+            ++orphans;
+            report += "removed: no row names the certificate " + name + "\n";
         }
     }
 

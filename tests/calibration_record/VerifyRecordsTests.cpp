@@ -10,6 +10,7 @@
 #include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
 #include "genutil/GenUtil.h"
+#include "platform/files.h"
 #include "programstate/QuillmereGen2.h"
 
 #include <gtest/gtest.h>
@@ -271,7 +272,7 @@ TEST_F(RecordTest, FolderRemovedDuringARunIsToldInRedBesideTheOutcome) {
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records +
                               "\nCalibration record not written: " + records);
-    const std::string lock = records + "/" + CALIBRATION_RECORD_LOCK_FILE_NAME;
+    const std::string lock = records + PathSeparator() + CALIBRATION_RECORD_LOCK_FILE_NAME;
     EXPECT_EQ(
         mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
         "Calibration certificate not written: " + lock + " cannot be written: its folder does not exist.\n" +
@@ -299,7 +300,8 @@ TEST_F(RecordTest, RecordThatIsALinkIsNotWrittenThrough) {
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(dir->read("elsewhere.csv"), "not a record\r\n");
     EXPECT_NE(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS)
-                  .find("Calibration record not written: " + records + "/" + CALIBRATION_RECORD_FILE_NAME +
+                  .find("Calibration record not written: " + records + PathSeparator() +
+                        CALIBRATION_RECORD_FILE_NAME +
                         " is a symbolic link; the program does not read or write through links."),
               std::string::npos)
         << mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS);
