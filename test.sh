@@ -28,9 +28,19 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # package installs them.
 deb=$(./scripts/package.sh | tail -n 1)
 lintian --pedantic --display-info --fail-on error,warning "$deb"
+# Control-flow protection (-fcf-protection=full): every object of the
+# package's build carries the compiler's IBT and SHSTK marks, and every
+# binary its indirect-branch landing pads. The linked files cannot carry the
+# marks themselves: Debian 12's C start files (Scrt1.o, crtn.o) lack them.
+for object in $(find "$(dirname "$deb")" -name '*.o'); do
+  readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || { echo "no control-flow protection: $object"; exit 1; }
+done
 staged=$(mktemp -d)
 trap 'rm -rf "$staged"' EXIT
 dpkg-deb -x "$deb" "$staged"
+for binary in "$staged"/usr/bin/QuillmereGen2 "$staged"/usr/bin/qmg2-sim "$staged"/usr/lib/*/quillmere-gen2/*.so; do
+  objdump -d "$binary" | grep -q endbr64 || { echo "no control-flow protection: $binary"; exit 1; }
+done
 desktop-file-validate "$staged"/usr/share/applications/*.desktop
 appstreamcli validate --pedantic --no-net "$staged"/usr/share/metainfo/*.metainfo.xml
 

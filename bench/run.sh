@@ -7,25 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh >&2
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
-apt_updated=0
-apt_install() {
-  export DEBIAN_FRONTEND=noninteractive
-  if [ "$apt_updated" -eq 0 ]; then
-    "${sudo[@]}" apt-get update -qq </dev/null && apt_updated=1
-  fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" </dev/null
-}
+. scripts/lib.sh
 
 # Needed to build the bench (its Xvfb client).
-installed libx11-dev || { echo "Installing: libx11-dev" >&2; apt_install libx11-dev >&2; }
+qmg2_apt_install libx11-dev >&2
 # Wanted for row 6 only.
-if ! installed cutecom; then
-  echo "Installing: cutecom" >&2
-  apt_install cutecom >&2 || echo "bench: cutecom could not be installed; row 6 says so" >&2
-fi
+qmg2_apt_install cutecom >&2 || echo "bench: cutecom could not be installed; row 6 says so" >&2
 
 cmake --preset default >&2
 cmake --build --preset default -j "$(nproc)" --target qmg2_bench >&2

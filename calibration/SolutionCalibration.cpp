@@ -11,6 +11,7 @@
 #include "calibration/CalibrationEvents.h"
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
+#include "calibration/QuickApproach.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
@@ -83,7 +84,7 @@ int TotalOf(const Run &run, const Direction &dir) {
     return dir.raises ? run.totals.ddp : run.totals.idp;
 }
 
-enum class Outcome { Failed, Stopped, FineApproach, Next };
+enum class Outcome { Failed, Stopped, FineApproach, Save, Next };
 
 // One step: the request, the totals, the pause and a fresh reading.
 Outcome Step(Run &run, const Direction &dir, int size) {
@@ -147,6 +148,19 @@ Outcome RunSingleSteps(Run &run) {
     return QMGen2_StopRequest == 1 ? Outcome::Stopped : Outcome::FineApproach;
 }
 
+// From a reading: the fine approach when it is in the band, else the
+// coarse stages and the single steps.
+Outcome RunStages(Run &run) {
+    if (InBand(run))
+        return Outcome::FineApproach;
+    for (const Stage &stage : coarseStages) {
+        const Outcome outcome = RunCoarseStage(run, stage);
+        if (outcome != Outcome::Next)
+            return outcome;
+    }
+    return RunSingleSteps(run);
+}
+
 // Cuts UTF-8 text after its first `count` characters.
 void KeepFirstCharacters(char *text, int count) {
     int characters = 0;
@@ -159,7 +173,7 @@ void KeepFirstCharacters(char *text, int count) {
     }
 }
 
-Outcome RunSolutionCalibration(Run &run) {
+Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     char entry[SOLUTION_ENTRY_SIZE];
     float current = 0.0f;
     // Filled first with a byte that is never the terminator: a NUL before the
@@ -221,15 +235,19 @@ Outcome RunSolutionCalibration(Run &run) {
         return Outcome::Failed;
     if (QMGen2_StopRequest == 1)
         return Outcome::Stopped;
-    if (InBand(run))
-        return Outcome::FineApproach;
-
-    for (const Stage &stage : coarseStages) {
-        const Outcome outcome = RunCoarseStage(run, stage);
-        if (outcome != Outcome::Next)
-            return outcome;
+    if (approach == CAL_APPROACH_QUICK) {
+        switch (QuickApproach_Run(run.band, &run.reading, &run.totals)) {
+        case QUICK_SAVE:
+            return Outcome::Save;
+        case QUICK_FAILED:
+            return Outcome::Failed;
+        case QUICK_STOPPED:
+            return Outcome::Stopped;
+        case QUICK_FALL_BACK:
+            break; // the stages go on from where the reading is
+        }
     }
-    return RunSingleSteps(run);
+    return RunStages(run);
 }
 
 } // namespace
@@ -376,8 +394,14 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
     if (event != EVENT_COMMIT)
         return 0;
     BeginCalibration(QMGEN2_PROC_SOLUTION, QMGEN2_TEXT_SOLUTION_WAITING);
+    const CalibrationApproach approach = CalibrationApproach_Chosen();
+    CalibrationApproach_BeginRun(approach);
     Run run;
-    switch (RunSolutionCalibration(run)) {
+    switch (RunSolutionCalibration(run, approach)) {
+    case Outcome::Save:
+        // The quick approach ends only in the band; SDP=2 went out last.
+        EndCalibration(QMGen2_SelectedSDP, CalibrationSave);
+        break;
     case Outcome::FineApproach:
         // SDP=2 went out last, so this is the solution procedure's number.
         FineApproachAndSave(QMGen2_SelectedSDP, run.reading, run.band.upper, run.band.lower, run.totals.idp,

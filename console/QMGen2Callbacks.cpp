@@ -29,6 +29,7 @@ const UiCallbackEntry callbackTable[] = {
     {"Station_OkCallBack", Station_OkCallBack, nullptr},
     {"Station_CancelCallBack", Station_CancelCallBack, nullptr},
     {"Station_BrowseCallBack", Station_BrowseCallBack, nullptr},
+    {"Station_ApproachCallBack", Station_ApproachCallBack, nullptr},
 };
 
 } // namespace

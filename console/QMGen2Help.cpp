@@ -10,9 +10,9 @@
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
-
 #include <cstring>
 #include <string>
+#include <vector>
 
 const char *QMGen2_DocumentServer = QMG2_DOC_SERVER;
 
@@ -41,13 +41,22 @@ std::string FindLocalDocument(const char *fileName) {
     return "";
 }
 
-// The viewer's result is ignored: a missing viewer or file shows nothing.
+// The operator learns where the manual is, to open it another way.
+void TellNoViewer(const char *localPath) {
+    std::vector<char> message(sizeof QMGEN2_TEXT_HELP_NO_VIEWER + std::strlen(localPath));
+    std::snprintf(message.data(), message.size(), QMGEN2_TEXT_HELP_NO_VIEWER, localPath);
+    MessagePopup(QMGEN2_TEXT_HELP_TITLE, message.data());
+}
+
+// A missing local file shows nothing, nor does a browser that fails; a
+// viewer that cannot be started, at once or as its opener reports later,
+// is told in a popup.
 void OpenDocument(const char *path) {
     const char *server = QMGen2_DocumentServer != nullptr ? QMGen2_DocumentServer : "";
     if (server[0] == '\0') {
         const std::string local = FindLocalDocument(std::strrchr(path, '/') + 1);
-        if (!local.empty())
-            InetOpenLocalDocument(local.c_str());
+        if (!local.empty() && InetOpenLocalDocument(local.c_str(), TellNoViewer) < 0)
+            TellNoViewer(local.c_str());
         return;
     }
     const std::string url = std::string(server) + path;

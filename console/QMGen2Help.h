@@ -6,8 +6,9 @@
 // viewer, found relative to the program: beside it (Windows), in
 // ../share/doc/quillmere-gen2 (an installation) or in ../docs (the build
 // tree). With a server set, the item opens <server>/t2/doc/manuals/<file>
-// in the browser. Nothing is reported when no file is found or no viewer
-// starts.
+// in the browser. When no viewer can be started for a local PDF, or its
+// opener reports afterwards that it failed, a popup names the file with its
+// full path; nothing is reported when no file is found or the browser fails.
 #pragma once
 
 // Scheme and host of the document server, "" for none: the build's

@@ -3,7 +3,9 @@
 //
 // Start-up puts every control into its start-up state in a fixed order: the
 // communication layer is reset before the buttons are dimmed, and the stored
-// solution current is the program's first access to the settings file.
+// solution current is the program's first access to the settings file. A
+// start that ends before the panel is up says why in a popup where a display
+// shows it (standard error has the same from the platform, where it speaks).
 #include "console/QMGen2Main.h"
 
 #include "calibration/CalibrationRun.h"
@@ -14,8 +16,15 @@
 #include "console/QMGen2Callbacks.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2Station.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2Texts.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <cstring>
 
@@ -26,6 +35,38 @@ const char mainResourceFile[] = "QuillmereGen2.uir";
 // Start-up dims these, in this order; Connect and QUIT keep the resource's state.
 const int dimmedAtStartUp[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL, PANEL_DISCONNECT};
 
+// Why the guard's check ended the start, by its outcome (platform/runtime.h).
+struct GuardRefusal {
+    int outcome;
+    const char *text; // %s: the path that the outcome names
+};
+
+const GuardRefusal guardRefusals[] = {
+    {GUARD_NO_DIRECTORY, QMGEN2_TEXT_START_NO_DIRECTORY},
+    {GUARD_LOCK_IN_THE_WAY, QMGEN2_TEXT_START_LOCK_IN_THE_WAY},
+    {GUARD_LOCK_NO_PERMISSION, QMGEN2_TEXT_START_LOCK_NO_PERMISSION},
+    {GUARD_LOCK_FAILED, QMGEN2_TEXT_START_LOCK_FAILED},
+    {GUARD_OTHER_USER, QMGEN2_TEXT_START_OTHER_USER},
+};
+
+// A start that ends at once says why in a popup, where a person can see it
+// (one started from a desktop icon never sees standard error).
+void TellWhyTheStartEnds(const char *text, const std::string &path) {
+    if (DisplayIsVisible() != 1)
+        return;
+    std::vector<char> message(std::strlen(text) + path.size() + 1);
+    std::snprintf(message.data(), message.size(), text, path.c_str());
+    MessagePopup(QMGEN2_TEXT_START_TITLE, message.data());
+}
+
+void TellGuardOutcome() {
+    std::string where;
+    const int outcome = GetDuplicateCheckOutcome(where);
+    for (const GuardRefusal &refusal : guardRefusals)
+        if (refusal.outcome == outcome)
+            TellWhyTheStartEnds(refusal.text, where);
+}
+
 } // namespace
 
 int QMGen2_StartUp(int argc, char *argv[]) {
@@ -33,18 +74,26 @@ int QMGen2_StartUp(int argc, char *argv[]) {
         return -1;
 
     int otherInstanceRuns = 0;
-    if (CheckForDuplicateAppInstance(1, &otherInstanceRuns) < 0)
+    if (CheckForDuplicateAppInstance(1, &otherInstanceRuns) < 0) {
+        TellGuardOutcome();
         return -1;
-    if (otherInstanceRuns)
+    }
+    if (otherInstanceRuns) {
+        TellGuardOutcome(); // only another user's instance has something to tell
         return 0;
+    }
 
     int callbackCount = 0;
     const UiCallbackEntry *callbacks = QMGen2_CallbackTable(&callbackCount);
     SetUiCallbackTable(callbacks, callbackCount);
 
     QMGen2_PanelHandle = LoadPanel(0, mainResourceFile, PANEL);
-    if (QMGen2_PanelHandle < 0)
+    if (QMGen2_PanelHandle < 0) {
+        std::string where;
+        GetDir(where);
+        TellWhyTheStartEnds(QMGEN2_TEXT_START_NO_PANEL, where + PathSeparator() + mainResourceFile);
         return -1;
+    }
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
     CalibrationEvents_AddListener(CalibrationView_OnEvent); // the chart and status line follow each run
     CalibrationEvents_AddListener(CalibrationRun_OnEvent);  // its certificate and record row when it ends

@@ -47,6 +47,9 @@ constexpr int entrySize = 2 * valueSize;
 
 char shown[fieldCount][entrySize];
 bool calibrating = false;
+// The approach: as the file held it when the panel opened, and as chosen now.
+bool approachQuickShown = false;
+bool approachQuick = false;
 
 void TrimSpacesAndTabs(char *text) {
     const size_t lead = std::strspn(text, " \t");
@@ -74,7 +77,8 @@ const char *KeyInValue(const char *value) {
         if (std::strstr(value, key) != nullptr)
             return key;
     }
-    return nullptr;
+    return std::strstr(value, QMGEN2_TEST_INFO_APPROACH_KEY) != nullptr ? QMGEN2_TEST_INFO_APPROACH_KEY
+                                                                        : nullptr;
 }
 
 // Writes the reason into `message` and returns false when `value` may not
@@ -119,18 +123,28 @@ bool ValueAcceptable(const StationField &field, const char *value, char (&messag
     }
 }
 
-// Saves the changed values together, all or none; false with the reason in
-// `message` when the file did not take them.
-bool SaveValues(const QMGen2TestInfoChange *changes, int count, char (&message)[entrySize]) {
-    if (count == 0 || QMGEN2_Test_Info_SaveItemValues(changes, count) == 1)
-        return true;
+// Why the last save failed, into `message`.
+void TellSaveFailure(char (&message)[entrySize]) {
     const QMGen2TestInfoSaveResult result = QMGEN2_Test_Info_LastSave();
     if (result.reason == QMGEN2_TEST_INFO_SAVE_TOO_LARGE)
         std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_FILE_FULL,
                       static_cast<int>(result.bytesLeft), static_cast<int>(result.bytesNeeded));
     else
         std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_SAVE_FAILED, FileFailureText().c_str());
+}
+
+// Saves the changed values together, all or none; false with the reason in
+// `message` when the file did not take them.
+bool SaveValues(const QMGen2TestInfoChange *changes, int count, char (&message)[entrySize]) {
+    if (count == 0 || QMGEN2_Test_Info_SaveItemValues(changes, count) == 1)
+        return true;
+    TellSaveFailure(message);
     return false;
+}
+
+void ShowApproach(void) {
+    SetCtrlVal(QMGen2_StationPanelHandle, STATION_APPROACH,
+               approachQuick ? QMGEN2_TEXT_APPROACH_QUICK : QMGEN2_TEXT_APPROACH_AS_SPECIFIED);
 }
 
 void SetCalibrating(bool running) {
@@ -166,6 +180,8 @@ int QMGen2StationMain(void) {
         if (notice[0] == '\0' && GEN_UTIL_CheckFileText(value) == GEN_UTIL_TEXT_NOT_UTF8)
             std::snprintf(notice, sizeof notice, QMGEN2_TEXT_STATION_FILE_NOT_UTF8, fields[i].name);
     }
+    approachQuickShown = approachQuick = QMGEN2_Test_Info_GetApproachQuick() == 1;
+    ShowApproach();
     ShowPanelMessage(notice);
     if (calibrating)
         SetCalibrating(true);
@@ -238,8 +254,24 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
         ShowPanelMessage(message);
         return 0;
     }
+    if (approachQuick != approachQuickShown) {
+        if (QMGEN2_Test_Info_SaveApproachQuick(approachQuick ? 1 : 0) != 1) {
+            TellSaveFailure(message);
+            ShowPanelMessage(message);
+            return 0;
+        }
+        approachQuickShown = approachQuick;
+    }
     QMGen2_CloseStationPanel();
     QMGen2_ShowStationSummary();
+    return 0;
+}
+
+int Station_ApproachCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT || QMGen2_StationPanelHandle <= 0)
+        return 0;
+    approachQuick = !approachQuick;
+    ShowApproach();
     return 0;
 }
 

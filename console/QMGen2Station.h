@@ -1,7 +1,8 @@
 // QMGen2Station.h - the Station Details panel (QMGen2_Station.uir) and the
 // station summary on the main panel: the operator's name, the product's
 // name, the part number and the certificate storage location, set in the
-// tool instead of in the settings file by hand.
+// tool instead of in the settings file by hand, and the approach of the
+// solution calibration (as specified or quick).
 //
 // The panel opens with the values that the settings file holds (without
 // their surrounding spaces and tabs); one that is not valid UTF-8 is said so
@@ -56,6 +57,11 @@ void MenuStationDetailsCallBack(int menuBar, int menuItem, void *callbackData, i
 int Station_OkCallBack(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Station_CancelCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                            int eventData2);
+// The approach's Change button: the approach shown switches between "as
+// specified" and "quick"; OK saves the choice (the settings file holds a
+// line only for quick).
+int Station_ApproachCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                             int eventData2);
 // Opens the folder chooser in the location entered (or the working
 // directory); a chosen folder replaces the entry's text.
 int Station_BrowseCallBack(int panel, int control, int event, void *callbackData, int eventData1,

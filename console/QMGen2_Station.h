@@ -9,4 +9,6 @@ inline constexpr int STATION_CERTIFICATE_LOCATION = 5;
 inline constexpr int STATION_BROWSE = 6;
 inline constexpr int STATION_MESSAGE = 7; // text: why OK saved nothing, or why it waits
 inline constexpr int STATION_OK = 8;
-inline constexpr int STATION_CANCEL = 9; // also the panel's close box
+inline constexpr int STATION_CANCEL = 9;           // also the panel's close box
+inline constexpr int STATION_APPROACH = 10;        // text: the approach chosen ("as specified", "quick")
+inline constexpr int STATION_APPROACH_CHANGE = 11; // button: chooses the other approach

@@ -1,12 +1,15 @@
 // DeviceModel.cpp - the instrument's command set, readings and faults.
 //
-// Invariants: both channel readings stay within 0..1023; selected_ is 1 or 2;
+// Invariants: both channel readings stay within 0..1023 (a level maps to a
+// reading through the response; without saturation the level itself stays
+// within 0..1023); selected_ is 1 or 2;
 // pending_ holds the bytes of the command being received, never a CR or LF.
 // Once unplugged_ is set nothing is recorded or sent again.
 #include "device/DeviceModel.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace qmg2sim {
 
@@ -18,6 +21,38 @@ constexpr int kMaxPayloadDigits = 9;
 
 int clampReading(long long value) {
     return static_cast<int>(std::clamp<long long>(value, 0, kReadingMax));
+}
+
+// The true reading at a level. Without saturation it is the level itself;
+// with it, within `s` counts of either end the level is pressed towards that
+// end exponentially, so that each step there moves the reading less (the
+// slope is 1 where the two pieces meet).
+double respond(double level, int s) {
+    if (s <= 0)
+        return std::clamp(level, 0.0, static_cast<double>(kReadingMax));
+    const double high = kReadingMax - s;
+    if (level > high)
+        return kReadingMax - s * std::exp(-(level - high) / s);
+    if (level < s)
+        return s * std::exp((level - s) / s);
+    return level;
+}
+
+// The level that shows `reading` (the inverse of respond; an end itself is
+// taken as a quarter count inside it).
+double levelFor(double reading, int s) {
+    if (s <= 0)
+        return reading;
+    const double high = kReadingMax - s;
+    if (reading > high)
+        return high - s * std::log(std::max(kReadingMax - reading, 0.25) / s);
+    if (reading < s)
+        return s + s * std::log(std::max(reading, 0.25) / s);
+    return reading;
+}
+
+int rounded(double reading) {
+    return clampReading(std::llround(reading));
 }
 
 // A payload the device accepts: 1..9 decimal digits, nothing else.
@@ -38,9 +73,20 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 DeviceModel::DeviceModel() : DeviceModel(DeviceConfig{}) {}
 
 DeviceModel::DeviceModel(const DeviceConfig &config)
-    : config_(config), blank_(clampReading(config.blankReading)),
-      solution_(clampReading(config.solutionReading)), unplugged_(config.unplugAfterCommands == 0),
-      rng_(config.seed == 0 ? 0x9E3779B9u : config.seed) {}
+    : config_(config), unplugged_(config.unplugAfterCommands == 0),
+      rng_(config.seed == 0 ? 0x9E3779B9u : config.seed) {
+    config_.saturationCounts = std::clamp(config_.saturationCounts, 0, kReadingMax / 2);
+    config_.lagPercent = std::clamp(config_.lagPercent, 0, 99);
+    startReadings();
+}
+
+void DeviceModel::startReadings() {
+    const int start[2] = {clampReading(config_.blankReading), clampReading(config_.solutionReading)};
+    for (int i = 0; i < 2; ++i) {
+        level_[i] = levelFor(start[i], config_.saturationCounts);
+        shown_[i] = start[i];
+    }
+}
 
 std::vector<SimOutput> DeviceModel::feed(std::string_view bytes, int hostBaud) {
     std::vector<SimOutput> out;
@@ -122,8 +168,7 @@ void DeviceModel::handle(const std::string &command, int hostBaud, std::vector<S
     if (config_.rebootAfterCommand > 0 &&
         commands_.size() == static_cast<std::size_t>(config_.rebootAfterCommand)) {
         selected_ = 2;
-        blank_ = clampReading(config_.blankReading);
-        solution_ = clampReading(config_.solutionReading);
+        startReadings();
         if (!config_.silent)
             out.push_back({delay + config_.rebootDelayMs, config_.rebootBanner + eol});
     }
@@ -159,10 +204,7 @@ DeviceModel::Reply DeviceModel::execute(const std::string &command) {
          }},
         {"RS", false,
          [](DeviceModel &m, int) {
-             int shown = m.reading();
-             if (m.config_.noise > 0)
-                 shown = clampReading(static_cast<long long>(shown) + m.nextNoise());
-             return Reply{true, std::to_string(shown)};
+             return Reply{true, std::to_string(m.shownReading())};
          }},
         {"SDP=", true,
          [](DeviceModel &m, int n) {
@@ -173,16 +215,12 @@ DeviceModel::Reply DeviceModel::execute(const std::string &command) {
          }},
         {"IDP=", true,
          [](DeviceModel &m, int k) {
-             int &r = m.selectedReading();
-             r = clampReading(r - static_cast<long long>(k) * m.config_.countsPerStep +
-                              m.config_.driftPerStep);
+             m.move(-k * m.config_.countsPerStep + m.config_.driftPerStep);
              return Reply{true, "ACK", true};
          }},
         {"DDP=", true,
          [](DeviceModel &m, int k) {
-             int &r = m.selectedReading();
-             r = clampReading(r + static_cast<long long>(k) * m.config_.countsPerStep +
-                              m.config_.driftPerStep);
+             m.move(k * m.config_.countsPerStep + m.config_.driftPerStep);
              return Reply{true, "ACK", true};
          }},
         {"SV=", true,
@@ -204,8 +242,22 @@ DeviceModel::Reply DeviceModel::execute(const std::string &command) {
     return Reply{};
 }
 
-int &DeviceModel::selectedReading() {
-    return selected_ == 1 ? blank_ : solution_;
+void DeviceModel::move(double counts) {
+    const int s = config_.saturationCounts;
+    double &level = level_[selected_ - 1];
+    level = std::clamp(level + counts, levelFor(0, s), levelFor(kReadingMax, s));
+}
+
+int DeviceModel::shownReading() {
+    if (config_.driftPerReading != 0)
+        move(config_.driftPerReading);
+    double &shown = shown_[selected_ - 1];
+    const double truth = respond(level_[selected_ - 1], config_.saturationCounts);
+    shown += (truth - shown) * (100 - config_.lagPercent) / 100.0;
+    long long value = std::llround(shown);
+    if (config_.noise > 0)
+        value += nextNoise();
+    return clampReading(value);
 }
 
 int DeviceModel::nextNoise() {
@@ -238,7 +290,7 @@ void DeviceModel::scriptReplies(const std::string &commandPrefix, std::vector<st
 }
 
 int DeviceModel::reading() const {
-    return selected_ == 1 ? blank_ : solution_;
+    return rounded(respond(level_[selected_ - 1], config_.saturationCounts));
 }
 
 int DeviceModel::selectedSDP() const {

@@ -12,7 +12,8 @@
 //   SDP=n   -> selects channel n (1 blank, 2 solution), ACK
 //   IDP=k   -> lowers the selected reading by k * countsPerStep, ACK
 //   DDP=k   -> raises the selected reading by k * countsPerStep, ACK
-//   RS      -> the selected reading in decimal (plus noise)
+//   RS      -> the selected reading in decimal (plus noise; see the
+//              response options for lag, drift and saturation)
 //   GB      -> gb in decimal
 //   SV=n    -> saves (savedSV() = n), ACK
 //   VER     -> version
@@ -49,7 +50,8 @@ struct DeviceConfig {
     uint32_t gb = 25;           // reply to GB
     int blankReading = 120;     // RS reading while SDP=1 is selected
     int solutionReading = 700;  // RS reading while SDP=2 (default selection) is selected
-    int countsPerStep = 2;      // IDP=k lowers the selected reading by k*countsPerStep, DDP=k raises it
+    double countsPerStep = 2;   // IDP=k lowers the selected reading by k*countsPerStep, DDP=k raises it
+                                // (fractional: 1.5 moves it by 3 every two single steps)
     int noise = 0;              // uniform +-noise counts on each RS reply
     unsigned seed = 1;          // of the noise; the same seed gives the same replies
     long long replyDelayMs = 5; // processing time before a reply
@@ -64,7 +66,7 @@ struct DeviceConfig {
                                   // nothing more sent)
     int endlessLineBytes = 0;     // when > 0: answers every command with this many bytes without any
                                   // end-of-line
-    int driftPerStep = 0;         // counts added to the selected reading by every IDP=/DDP= on top of
+    double driftPerStep = 0;      // counts added to the selected reading by every IDP=/DDP= on top of
                                   // its step (a reading that drifts while it is adjusted)
     bool echoCommands = false;    // echoes every command line (CR LF) before its reply
     bool doubleReplies = false;   // sends every reply twice, back to back
@@ -81,6 +83,14 @@ struct DeviceConfig {
     std::string rebootBanner = "QMG2 Quillmere Gen2 boot"; // it loses its selection and readings and
     long long rebootDelayMs = 300;                         // sends this line, this long after that reply
     bool unplugOnSave = false; // SV= is saved, then the device is gone before its ACK goes out
+
+    // ---- how the reading responds (beyond countsPerStep, noise, driftPerStep) ----
+    int saturationCounts = 0;   // > 0: within this many counts of 0 and of 1023 a step moves the
+                                // reading less and less (it never quite reaches either end); at most 511
+    int lagPercent = 0;         // 0..99: each RS shows the last shown reading moved only (100 - lag)%
+                                // of the way to the true one, so a step shows over the next readings
+    double driftPerReading = 0; // counts the selected reading moves by itself before each RS is
+                                // answered (a reading that drifts with time; the host reads once a step)
 };
 
 // Faults in detail:
@@ -133,7 +143,7 @@ class DeviceModel {
     // one scripted first is used.
     void scriptReplies(const std::string &commandPrefix, std::vector<std::string> lines);
 
-    int reading() const;     // true reading of the selected channel (no noise)
+    int reading() const;     // true reading of the selected channel (no noise, no lag)
     int selectedSDP() const; // last accepted SDP= value, 2 at start
     int savedSV() const;     // payload of the last SV=, -1 when none
     int saveCount() const;   // SV= commands handled
@@ -152,15 +162,19 @@ class DeviceModel {
 
     void handle(const std::string &command, int hostBaud, std::vector<SimOutput> &out);
     Reply execute(const std::string &command);
-    int &selectedReading();
+    void startReadings();     // both channels at their configured readings, nothing shown late
+    void move(double counts); // the selected channel's level, then its limits
+    int shownReading();       // what RS answers: lag, drift and noise applied
     int nextNoise();
 
     DeviceConfig config_;
     std::string pending_;
     std::vector<std::string> commands_;
     std::vector<Script> scripts_;
-    int blank_;
-    int solution_;
+    // Per channel (index 0 blank, 1 solution): the level that the steps move,
+    // which the response maps to the true reading, and the last shown reading.
+    double level_[2];
+    double shown_[2];
     int selected_ = 2;
     int savedSV_ = -1;
     int saveCount_ = 0;

@@ -103,6 +103,37 @@ inline constexpr char QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER[] = "part number not se
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS[] = "records: %s";
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS_OFF[] = "records off";
 
+// --- Help (popup; %s the manual's PDF file with its full path) --------------
+inline constexpr char QMGEN2_TEXT_HELP_TITLE[] = "Help";
+inline constexpr char QMGEN2_TEXT_HELP_NO_VIEWER[] =
+    "No PDF viewer could be started for the manual %s. Open this file with a PDF viewer of your choice.";
+
+// --- A start that ends at once (popup, only where a display shows it) ---------
+inline constexpr char QMGEN2_TEXT_START_TITLE[] = "Quillmere Gen2 Calibration";
+inline constexpr char QMGEN2_TEXT_START_NO_DIRECTORY[] =
+    "The program cannot start: its working folder cannot be found.";
+// %s the instance lock's full path (QuillmereGen2.lock in the working folder).
+inline constexpr char QMGEN2_TEXT_START_LOCK_IN_THE_WAY[] =
+    "The program cannot start: %s is in the way of the instance lock (it is not a plain file of its own). "
+    "Remove it and start again.";
+inline constexpr char QMGEN2_TEXT_START_LOCK_NO_PERMISSION[] =
+    "The program cannot start: no permission to create the instance lock %s. The working folder and its "
+    "files must be writable for you.";
+inline constexpr char QMGEN2_TEXT_START_LOCK_FAILED[] =
+    "The program cannot start: the instance lock %s cannot be created.";
+// %s the main panel's resource file with its full path.
+inline constexpr char QMGEN2_TEXT_START_NO_PANEL[] =
+    "The program cannot start: the main panel cannot be loaded from %s. The file is missing or damaged.";
+// %s the working folder. Another user's instance: the program ends with 0.
+inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] =
+    "The program already runs in the folder %s, started by another user: its window was not brought to "
+    "the front. Use another working folder, or ask that user to end the program.";
+
+// --- The solution calibration's approach (Station Details, record, certificate)
+inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
+inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = "quick";
+inline constexpr char QMGEN2_TEXT_APPROACH_FELL_BACK[] = "quick, then as specified";
+
 // The whole table, for the test of the manuals.
 inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_CONNECTING,
@@ -156,6 +187,18 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,
     QMGEN2_TEXT_SUMMARY_RECORDS,
     QMGEN2_TEXT_SUMMARY_RECORDS_OFF,
+    QMGEN2_TEXT_HELP_TITLE,
+    QMGEN2_TEXT_HELP_NO_VIEWER,
+    QMGEN2_TEXT_START_TITLE,
+    QMGEN2_TEXT_START_NO_DIRECTORY,
+    QMGEN2_TEXT_START_LOCK_IN_THE_WAY,
+    QMGEN2_TEXT_START_LOCK_NO_PERMISSION,
+    QMGEN2_TEXT_START_LOCK_FAILED,
+    QMGEN2_TEXT_START_NO_PANEL,
+    QMGEN2_TEXT_START_OTHER_USER,
+    QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
+    QMGEN2_TEXT_APPROACH_QUICK,
+    QMGEN2_TEXT_APPROACH_FELL_BACK,
     // Why a file could not be read or written (platform/files.h), after the texts above.
     FILE_FAILURE_TEXTS[FILE_FAILURE_LINK],
     FILE_FAILURE_TEXTS[FILE_FAILURE_HARD_LINKS],

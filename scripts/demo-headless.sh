@@ -16,6 +16,7 @@
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR WORK_DIR SCREENSHOT_DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 # Absolute paths: the tool is started from inside the working directory.
 build=$(cd "$1" && pwd)
 mkdir -p "$2" "$3"
@@ -39,18 +40,12 @@ solution_limit=900
 start_limit=30
 
 tmp=$(mktemp -d)
-pids=() # processes that we started, stopped in reverse order
 tool_pid=
 
 say() { echo "demo: $*"; }
 
 stop_all() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  pids=()
+  qmg2_stop_all
   rm -rf "$tmp"
 }
 trap stop_all EXIT
@@ -86,17 +81,11 @@ tool_ended() {
   fail "the tool ended with exit status $status while waiting for $1"
 }
 
-# Runs "$@" once a second until it succeeds; fails with $what after $limit s.
-wait_for() {
-  local limit=$1 what=$2
-  shift 2
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ -z "$tool_pid" ] || kill -0 "$tool_pid" 2>/dev/null || tool_ended "$what"
-    [ $SECONDS -lt $end ] || fail "no $what after $limit s"
-    sleep 1
-  done
+# Every wait ends at once when the tool has ended.
+qmg2_wait_check() {
+  [ -z "$tool_pid" ] || kill -0 "$tool_pid" 2>/dev/null || tool_ended "$1"
 }
+wait_for() { qmg2_wait_for "$@"; }
 
 # ---- the panel ------------------------------------------------------------
 
@@ -171,12 +160,7 @@ mkdir -p "$shots"
 rm -f "$shots"/*.png
 rm -f "$toollog"
 
-# Xvfb picks the first free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 15 "X server (Xvfb)" test -s "$tmp/display"
-DISPLAY=:$(head -n 1 "$tmp/display")
-export DISPLAY
+qmg2_start_xvfb "$tmp" 15
 pointer_rest_x=1000
 pointer_rest_y=740
 say "Xvfb runs on display $DISPLAY"
@@ -184,15 +168,13 @@ say "Xvfb runs on display $DISPLAY"
 # A private session bus and the accessibility bus on it, so that the demo
 # can ask the panel where its controls are.
 dbus-daemon --session --nofork --address="unix:path=$tmp/bus" >"$tmp/dbus.log" 2>&1 &
-pids+=($!)
+qmg2_track $!
 wait_for 10 "session bus" test -S "$tmp/bus"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/bus
 "$launcher" --launch-immediately >"$tmp/atspi.log" 2>&1 &
-pids+=($!)
+qmg2_track $!
 
-"$sim" --dir "$work" --com 1 --pace >"$simlog" 2>&1 &
-pids+=($!)
-wait_for 10 "simulator on COM1" grep -q '^READY ' "$simlog"
+qmg2_start_sim "$sim" "$work" "$simlog" --pace
 say "the simulator serves the device as COM1 in $work"
 
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -203,7 +185,7 @@ fi
 cp "$root"/resources/*.uir "$work/"
 (cd "$work" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$tool") >"$toollog" 2>&1 &
 tool_pid=$!
-pids+=("$tool_pid")
+qmg2_track "$tool_pid"
 wait_for "$start_limit" "panel with an enabled Connect button" sensitive Connect
 read -r _ _ _ _ title < <("${probe[@]}" panel)
 window=$(xdotool search --onlyvisible --name "^${title}\$" | head -n 1)

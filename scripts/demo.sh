@@ -17,6 +17,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. scripts/lib.sh
+
+fail() {
+  echo "demo: $*" >&2
+  exit 1
+}
 
 usage() {
   sed -n '2,16s/^# \{0,1\}//p' "$0"
@@ -77,19 +83,8 @@ if [ "$device" = 1 ]; then
   exec "$tool"
 fi
 
-"$sim" --dir "$work" --com 1 --pace >"$work/simulator.log" 2>&1 &
-sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  grep -q '^READY ' "$work/simulator.log" 2>/dev/null && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q '^READY ' "$work/simulator.log" 2>/dev/null; then
-  echo "demo: the simulator did not start:" >&2
-  cat "$work/simulator.log" >&2
-  exit 1
-fi
+trap qmg2_stop_all EXIT
+qmg2_start_sim "$sim" "$work" "$work/simulator.log" --pace
 
 echo "demo: the simulator serves the device as COM1 in $work (log: $work/simulator.log)"
 echo "demo: press Connect, then Blank Calibration or Solution Calibration; QUIT ends the demo"

@@ -10,9 +10,10 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build-package}
 
-# Debian's build flags with every hardening feature: stack protector,
-# FORTIFY, stack clash protection, full RELRO with BIND_NOW. CMake reads
-# CXXFLAGS but not CPPFLAGS (where FORTIFY lives), so both go in one list.
+# Debian's build flags with every hardening feature that Debian 12's dpkg
+# knows: stack protector, FORTIFY, full RELRO with BIND_NOW (control-flow
+# protection, which it does not know yet, comes from CMakeLists.txt). CMake
+# reads CXXFLAGS but not CPPFLAGS (where FORTIFY lives), so both go in one list.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)

@@ -5,6 +5,7 @@
 # with --windows only those that the Windows build needs. Runs as root or
 # through sudo; never prompts.
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -34,15 +35,4 @@ case ${1:-} in
   *) packages+=("${test_packages[@]}" "${windows_packages[@]}") ;;
 esac
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq </dev/null
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-fi
+qmg2_apt_install "${packages[@]}"

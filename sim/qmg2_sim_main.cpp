@@ -139,6 +139,17 @@ template <typename T> bool setInt(T &field, const char *arg, long long low, long
 
 constexpr long long kIntMax = 2147483647LL;
 
+// A decimal number ("1.5", "-0.25") within low..high.
+bool setDecimal(double &field, const char *arg, double low, double high) {
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(arg, &end);
+    if (errno != 0 || end == arg || *end != '\0' || !(v >= low && v <= high))
+        return false;
+    field = v;
+    return true;
+}
+
 const OptionDef kOptions[] = {
     {"--dir", "DIR", "directory that gets the COM<n> link (default .)",
      [](Options &o, const char *a) { return (o.dir = a), true; }},
@@ -154,8 +165,8 @@ const OptionDef kOptions[] = {
      [](Options &o, const char *a) { return setInt(o.config.blankReading, a, 0, 1023); }},
     {"--solution-reading", "N", "RS reading of channel 2 at start (default 700)",
      [](Options &o, const char *a) { return setInt(o.config.solutionReading, a, 0, 1023); }},
-    {"--counts-per-step", "N", "counts that one IDP/DDP step moves the reading (default 2)",
-     [](Options &o, const char *a) { return setInt(o.config.countsPerStep, a, 0, 1023); }},
+    {"--counts-per-step", "X", "counts that one IDP/DDP step moves the reading, fractional too (default 2)",
+     [](Options &o, const char *a) { return setDecimal(o.config.countsPerStep, a, 0, 1023); }},
     {"--noise", "N", "uniform +-N counts on each RS reply (default 0)",
      [](Options &o, const char *a) { return setInt(o.config.noise, a, 0, 1023); }},
     {"--seed", "N", "seed of the noise (default 1)",
@@ -182,8 +193,8 @@ const OptionDef kOptions[] = {
      [](Options &o, const char *a) { return setInt(o.config.unplugAfterCommands, a, 0, kIntMax); }},
     {"--endless-line", "N", "fault: answer every command with N bytes and no line end",
      [](Options &o, const char *a) { return setInt(o.config.endlessLineBytes, a, 1, 1 << 20); }},
-    {"--drift", "N", "fault: every IDP/DDP step also moves the reading by N counts (negative: down)",
-     [](Options &o, const char *a) { return setInt(o.config.driftPerStep, a, -1023, 1023); }},
+    {"--drift", "X", "fault: every IDP/DDP step also moves the reading by X counts (negative: down)",
+     [](Options &o, const char *a) { return setDecimal(o.config.driftPerStep, a, -1023, 1023); }},
     {"--echo-all", nullptr, "fault: echo every command line before its reply",
      [](Options &o, const char *) { return (o.config.echoCommands = true), true; }},
     {"--double", nullptr, "fault: send every reply twice",
@@ -222,6 +233,14 @@ const OptionDef kOptions[] = {
          o.scripts.emplace_back(text.substr(0, colon), splitList(text.substr(colon + 1)));
          return true;
      }},
+
+    // ---- how the reading responds to steps and time ----
+    {"--saturation", "N", "steps move the reading less and less within N counts of 0 and 1023 (max 511)",
+     [](Options &o, const char *a) { return setInt(o.config.saturationCounts, a, 0, 511); }},
+    {"--lag", "P", "each RS shows only (100-P)% of the way to the true reading (0..99): a step shows late",
+     [](Options &o, const char *a) { return setInt(o.config.lagPercent, a, 0, 99); }},
+    {"--drift-per-reading", "X", "the reading moves X counts by itself before each RS reply",
+     [](Options &o, const char *a) { return setDecimal(o.config.driftPerReading, a, -1023, 1023); }},
 };
 
 void printHelp(std::FILE *to) {

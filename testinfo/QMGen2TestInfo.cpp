@@ -45,6 +45,7 @@ char operatorName[kLineSize];
 char certificateLocation[kLineSize];
 char productName[kLineSize];
 char partNumber[kLineSize];
+char approach[kLineSize];
 
 // Indexed by item number.
 const Item items[] = {
@@ -58,9 +59,14 @@ const Item items[] = {
     {"Blank Current (mA): ", "Blank Current (mA):", "Blank Current (mA): %s\r\n", Kind::Current, nullptr},
     {"Solution Current (mA): ", "Solution Current (mA):", "Solution Current (mA): %s\r\n", Kind::Current,
      nullptr},
+    // Not a numbered item: its line is there only while the quick approach is chosen.
+    {"Approach: ", QMGEN2_TEST_INFO_APPROACH_KEY, "Approach: %s\r\n", Kind::Text, approach},
 };
-constexpr int kItemCount = static_cast<int>(sizeof items / sizeof items[0]);
-static_assert(kItemCount == QMGEN2_TEST_INFO_ITEM_COUNT);
+constexpr int kItemCount = QMGEN2_TEST_INFO_ITEM_COUNT; // the numbered items
+constexpr int kApproachItem = kItemCount;
+constexpr int kTableSize = static_cast<int>(sizeof items / sizeof items[0]);
+static_assert(kTableSize == kItemCount + 1);
+constexpr char kApproachQuick[] = "quick";
 
 // Written one by one, in this order, when the file is missing or empty.
 const char *const defaultTexts[] = {
@@ -398,7 +404,9 @@ int QMGEN2_Test_Info_FileExists(void) {
     return !testInfoFileName.empty() && FileExists(testInfoFileName.c_str(), &size) == 1 && size > 0 ? 1 : 0;
 }
 
-int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
+// The two operations on any item of the table; `itemLimit` bounds the
+// numbers accepted.
+static int GetItem(int item, int itemLimit, int *intValue, const char **textValue) {
     QMGEN2_Test_Info_SetupFileName();
     long long size = 0;
     if (EnsureFile(size) != 1)
@@ -407,7 +415,7 @@ int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValu
     bool openFailed = false;
     if (ReadContent(size, content, openFailed) != 1)
         return openFailed ? FailRead(intValue, textValue) : -1;
-    if (item < 0 || item >= kItemCount)
+    if (item < 0 || item >= itemLimit)
         return FailRead(intValue, textValue);
 
     const Item &entry = items[item];
@@ -436,35 +444,9 @@ int QMGEN2_Test_Info_SaveItemValue(int item, int intValue, const char *textValue
     return QMGEN2_Test_Info_SaveItemValues(&change, 1);
 }
 
-int QMGEN2_Test_Info_SaveItemValues(const QMGen2TestInfoChange *changes, int count) {
-    lastSave = QMGen2TestInfoSaveResult{};
-    QMGEN2_Test_Info_SetupFileName();
-    long long size = 0;
-    if (EnsureFile(size) != 1)
-        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
-    CallBuffer content;
-    bool openFailed = false;
-    if (ReadContent(size, content, openFailed) != 1)
-        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
-                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
-    if (changes == nullptr || count < 1)
-        return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
-    for (int i = 0; i < count; i++)
-        if (changes[i].item < 0 || changes[i].item >= kItemCount)
-            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
-
-    // Each change applies to the content that the one before it built.
-    Output output;
-    const char *current = content.data;
-    for (int i = 0; i < count; i++) {
-        Output next;
-        if (!next.Reserve(std::strlen(current) * 2 + 1) ||
-            !BuildSave(current, items[changes[i].item], changes[i].intValue, changes[i].textValue, next))
-            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED); // out of memory: the file stays as it is
-        output = std::move(next);
-        current = output.data;
-    }
-
+// Replaces the file with `output` (built from `content`, `size` bytes),
+// unless it holds those bytes already.
+static int ReplaceContent(const Output &output, const CallBuffer &content, long long size) {
     // A file past the format's bound could never be read again: every
     // setting would be lost at the next start.
     if (static_cast<long long>(output.length) > kMaxFileSize) {
@@ -486,8 +468,93 @@ int QMGEN2_Test_Info_SaveItemValues(const QMGen2TestInfoChange *changes, int cou
     return 1;
 }
 
+// The changes of items below `itemLimit` of the table, together.
+static int SaveChanges(const QMGen2TestInfoChange *changes, int count, int itemLimit) {
+    lastSave = QMGen2TestInfoSaveResult{};
+    QMGEN2_Test_Info_SetupFileName();
+    long long size = 0;
+    if (EnsureFile(size) != 1)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
+    CallBuffer content;
+    bool openFailed = false;
+    if (ReadContent(size, content, openFailed) != 1)
+        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
+                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    if (changes == nullptr || count < 1)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    for (int i = 0; i < count; i++)
+        if (changes[i].item < 0 || changes[i].item >= itemLimit)
+            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+
+    // Each change applies to the content that the one before it built.
+    Output output;
+    const char *current = content.data;
+    for (int i = 0; i < count; i++) {
+        Output next;
+        if (!next.Reserve(std::strlen(current) * 2 + 1) ||
+            !BuildSave(current, items[changes[i].item], changes[i].intValue, changes[i].textValue, next))
+            return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED); // out of memory: the file stays as it is
+        output = std::move(next);
+        current = output.data;
+    }
+    return ReplaceContent(output, content, size);
+}
+
 QMGen2TestInfoSaveResult QMGEN2_Test_Info_LastSave(void) {
     return lastSave;
+}
+
+int QMGEN2_Test_Info_SaveItemValues(const QMGen2TestInfoChange *changes, int count) {
+    return SaveChanges(changes, count, kItemCount);
+}
+
+int QMGEN2_Test_Info_GetItemValue(int item, int *intValue, const char **textValue) {
+    return GetItem(item, kItemCount, intValue, textValue);
+}
+
+int QMGEN2_Test_Info_GetApproachQuick(void) {
+    if (QMGEN2_Test_Info_FileExists() != 1)
+        return 0;
+    const char *value = nullptr;
+    if (GetItem(kApproachItem, kTableSize, nullptr, &value) != 1 || value == nullptr)
+        return 0;
+    const char *begin = value + std::strspn(value, " \t");
+    const size_t length = std::strlen(kApproachQuick);
+    return std::strncmp(begin, kApproachQuick, length) == 0 &&
+                   begin[length + std::strspn(begin + length, " \t")] == '\0'
+               ? 1
+               : 0;
+}
+
+int QMGEN2_Test_Info_SaveApproachQuick(int quick) {
+    if (quick == 1) {
+        const QMGen2TestInfoChange change = {kApproachItem, 0, kApproachQuick};
+        return SaveChanges(&change, 1, kTableSize);
+    }
+    // As specified: the file goes back to holding no approach at all. The
+    // line of the first key is taken out whole; every other byte stays.
+    lastSave = QMGen2TestInfoSaveResult{};
+    if (QMGEN2_Test_Info_FileExists() != 1)
+        return 1; // a missing file stays missing
+    long long size = 0;
+    if (FileExists(testInfoFileName.c_str(), &size) != 1)
+        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
+    CallBuffer content;
+    bool openFailed = false;
+    if (ReadContent(size, content, openFailed) != 1)
+        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
+                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    const char *found = std::strstr(content.data, QMGEN2_TEST_INFO_APPROACH_KEY);
+    if (found == nullptr)
+        return 1;
+    const char *begin = found;
+    while (begin > content.data && !IsLineEnd(begin[-1]))
+        --begin;
+    const std::string before(content.data, static_cast<size_t>(begin - content.data));
+    Output output;
+    if (!output.Append(before.c_str()) || !output.Append(QMGEN2_Test_Info_NextLine(found)))
+        return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    return ReplaceContent(output, content, size);
 }
 
 const char *QMGEN2_Test_Info_SaveKey(int item) {

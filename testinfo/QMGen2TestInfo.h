@@ -141,6 +141,25 @@ const char *QMGEN2_Test_Info_SaveKey(int item);
 // and CR LF (480, 467, 481, 484). 0 for other items.
 int QMGEN2_Test_Info_TextValueMax(int item);
 
+// The station's approach to the solution calibration. The file holds the
+// line "Approach: quick" only while the quick approach is chosen; a file
+// without it (the default) means the approach as specified. The line is not
+// a numbered item: the two operations above do not reach it.
+inline constexpr char QMGEN2_TEST_INFO_APPROACH_KEY[] = "Approach:"; // no text value may hold it
+
+// 1 when the file holds the line "Approach: quick" (the first line with the
+// key; spaces and tabs around the value ignored), else 0: no such line,
+// another value, no file (never created here) or one that cannot be read.
+int QMGEN2_Test_Info_GetApproachQuick(void);
+
+// quick 1: writes "Approach: quick", replacing the first line with the key or
+// appended as items are, by the rules of a save (refused when it would take
+// the file past its 5010 bytes). quick 0: takes the first line with the key
+// out of the file, every other byte kept; nothing is written when there is
+// none (a missing file stays missing). Returns 1, or -1 with the file as it
+// was and the reason in QMGEN2_Test_Info_LastSave.
+int QMGEN2_Test_Info_SaveApproachQuick(int quick);
+
 // Rebuilds the file's path from the current working directory; called
 // first by both operations above. When the working directory cannot be
 // read, the path is empty and every file access fails.

@@ -154,6 +154,9 @@ void SetDirSelectHandler(std::function<std::optional<std::string>(const DirSelec
 const std::vector<std::string> &LaunchedUrls();
 int BrowserRequests();            // every InetLaunchDefaultWebBrowser and InetOpenLocalDocument call
 void SetBrowserFails(bool fails); // both fail
+// InetOpenLocalDocument succeeds, and its opener reports a failure at the
+// next event processing (its callback runs then).
+void SetViewerFailsLater(bool fails);
 // Local files that InetOpenLocalDocument opened, in order (failed ones not listed).
 const std::vector<std::string> &OpenedDocuments();
 // What GetProgramDir answers; "" (the default): not known, it fails.
@@ -177,7 +180,9 @@ void SetDocumentHook(std::function<void(const Document &)> hook);
 void SetOtherInstanceRuns(bool runs);
 int ActivationRequests(); // times a start asked the running instance to come to the front
 void SetInitFails(bool fails);
-void SetDuplicateCheckFails(bool fails); // CheckForDuplicateAppInstance returns -1
+void SetDuplicateCheckFails(bool fails); // CheckForDuplicateAppInstance returns -1 (GUARD_LOCK_FAILED)
+// What DisplayIsVisible answers; false (no display a person sees) by default.
+void SetDisplayVisible(bool visible);
 
 // ---- COM ports ----
 //

@@ -14,6 +14,9 @@ bool otherInstanceRuns = false;
 bool duplicateCheckFails = false;
 int activationRequests = 0;
 bool browserFails = false;
+bool viewerFailsLater = false;
+bool displayVisible = false;
+int guardOutcome = GUARD_NOT_CHECKED;
 int browserRequests = 0;
 std::vector<std::string> launchedUrls;
 std::vector<std::string> openedDocuments;
@@ -29,6 +32,9 @@ void Reset() {
     duplicateCheckFails = false;
     activationRequests = 0;
     browserFails = false;
+    viewerFailsLater = false;
+    displayVisible = false;
+    guardOutcome = GUARD_NOT_CHECKED;
     browserRequests = 0;
     launchedUrls.clear();
     openedDocuments.clear();
@@ -42,8 +48,13 @@ int InitCVIRTE(int, char *[]) {
 }
 
 int CheckForDuplicateAppInstance(int mode, int *otherRuns) {
-    if (otherRuns == nullptr || duplicateCheckFails)
+    if (otherRuns == nullptr)
         return -1;
+    if (duplicateCheckFails) {
+        guardOutcome = GUARD_LOCK_FAILED;
+        return -1;
+    }
+    guardOutcome = otherInstanceRuns ? GUARD_OTHER_INSTANCE : GUARD_TAKEN;
     *otherRuns = otherInstanceRuns ? 1 : 0;
     if (otherInstanceRuns && mode == 1)
         ++activationRequests;
@@ -60,14 +71,25 @@ int InetLaunchDefaultWebBrowser(const char *url) {
     return 0;
 }
 
-int InetOpenLocalDocument(const char *path) {
+int InetOpenLocalDocument(const char *path, InetOpenFailedCallback onFailure) {
     if (path == nullptr || *path == '\0')
         return -1;
     ++browserRequests;
     if (browserFails)
         return -1;
     openedDocuments.emplace_back(path);
+    if (viewerFailsLater && onFailure != nullptr)
+        mem::At(mem::NowMs(), [onFailure, file = std::string(path)] { onFailure(file.c_str()); });
     return 0;
+}
+
+int GetDuplicateCheckOutcome(std::string &where) {
+    where.clear();
+    return guardOutcome;
+}
+
+int DisplayIsVisible(void) {
+    return displayVisible ? 1 : 0;
 }
 
 int GetProgramDir(std::string &dir) {
@@ -92,6 +114,12 @@ int ActivationRequests() {
 
 void SetBrowserFails(bool fails) {
     browserFails = fails;
+}
+void SetViewerFailsLater(bool fails) {
+    viewerFailsLater = fails;
+}
+void SetDisplayVisible(bool visible) {
+    displayVisible = visible;
 }
 int BrowserRequests() {
     return browserRequests;

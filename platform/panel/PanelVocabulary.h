@@ -6,7 +6,7 @@
 // platform/qt builds exactly these classes (PanelReader) and knows its
 // controls by them (UiQt); platform/mem reads the same properties
 // (MemUiFile) and gives its controls the same kinds (MemUi). A class or
-// property added here is added to both; tests/panel_vocabulary checks that
+// property added here is added to both; tests/platform_panel checks that
 // they read every control of resources/ alike.
 #pragma once
 

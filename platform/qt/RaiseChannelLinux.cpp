@@ -3,7 +3,8 @@
 //
 // The abstract namespace has no file and so no file modes: the kernel's
 // word on the peer (SO_PEERCRED) decides who is served, and a connection of
-// another user is closed before anything is read. A served connection may
+// another user is closed before anything is read, and a start that asks
+// sends nothing to a listener of another user. A served connection may
 // hold only a short unfinished line and may stay silent only a few seconds,
 // so that no peer can make the instance buffer without end or keep a
 // connection open for ever.
@@ -132,28 +133,32 @@ bool sendTimeoutUntil(int fd, std::chrono::steady_clock::time_point deadline) {
     return setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
 }
 
-bool connectAndSend(int fd, const sockaddr_un &address, socklen_t length, const QByteArray &request,
-                    std::chrono::steady_clock::time_point deadline) {
+RaiseChannelAnswer connectAndSend(int fd, const sockaddr_un &address, socklen_t length,
+                                  const QByteArray &request, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         if (!sendTimeoutUntil(fd, deadline))
-            return false;
+            return RaiseChannelAnswer::NotSent;
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0)
             break;
         if (errno != EINTR)
-            return false;
+            return RaiseChannelAnswer::NotSent;
     }
+    // On a connected stream socket the peer's credentials are the
+    // listener's: whoever holds the name, not the instance we look for.
+    if (!peerIsThisUser(fd))
+        return RaiseChannelAnswer::ServerOfAnotherUser;
     qsizetype sent = 0;
     while (sent < request.size()) {
         if (!sendTimeoutUntil(fd, deadline))
-            return false;
+            return RaiseChannelAnswer::NotSent;
         const ssize_t n = ::send(fd, request.constData() + sent,
                                  static_cast<std::size_t>(request.size() - sent), MSG_NOSIGNAL);
         if (n > 0)
             sent += n;
         else if (n < 0 && errno != EINTR)
-            return false;
+            return RaiseChannelAnswer::NotSent;
     }
-    return true;
+    return RaiseChannelAnswer::Sent;
 }
 
 } // namespace
@@ -208,16 +213,17 @@ void RaiseChannelServer::acceptPending() {
     }
 }
 
-bool RaiseChannelAsk(const QString &name, const QByteArray &request, int timeoutMs) {
+RaiseChannelAnswer RaiseChannelAsk(const QString &name, const QByteArray &request, int timeoutMs) {
     sockaddr_un address;
     socklen_t length = 0;
     if (!abstractAddress(name, address, length))
-        return false;
+        return RaiseChannelAnswer::NotSent;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    const bool sent = connectAndSend(fd, address, length, request,
-                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+        return RaiseChannelAnswer::NotSent;
+    const RaiseChannelAnswer sent =
+        connectAndSend(fd, address, length, request,
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     ::close(fd); // what was sent stays queued for the server
     return sent;
 }

@@ -16,7 +16,8 @@
 
 #include <functional>
 
-// Listens on a name; serves connections from processes of this user, calls
+// Listens on a name; serves connections from processes of this user (a
+// peer of another user is closed before anything is read), calls
 // onRequest for each line equal to `request` and closes the listening
 // socket (which frees the name) when it goes.
 class RaiseChannelServer : public QObject {
@@ -40,9 +41,18 @@ class RaiseChannelServer : public QObject {
     const std::function<void()> onRequest_;
 };
 
-// Sends `request` to the server on `name` and closes the connection. Waits
-// at most timeoutMs for the connection and as long again for the write;
-// returns whether the request went out.
-bool RaiseChannelAsk(const QString &name, const QByteArray &request, int timeoutMs);
+// What became of a request.
+enum class RaiseChannelAnswer {
+    Sent,               // the request went out to a server of this user
+    NotSent,            // no server on the name, or it did not take the request in time
+    ServerOfAnotherUser // a process of another user listens on the name: nothing was sent
+};
+
+// Sends `request` to the server on `name` and closes the connection, but
+// only to a server of this user: the kernel's word on the listener
+// (SO_PEERCRED, the credentials it had when it began to listen) decides
+// before a byte is written. Waits at most timeoutMs for the connection and
+// the write together.
+RaiseChannelAnswer RaiseChannelAsk(const QString &name, const QByteArray &request, int timeoutMs);
 
 #endif

@@ -18,7 +18,10 @@
 // TMPDIR) that serves only this user's processes (RaiseChannelLinux.h);
 // elsewhere a QLocalServer. The server is a courtesy: when it cannot listen
 // (a name taken by someone else), the instance runs on and only the raising
-// is lost.
+// is lost. A later start sends its request only to a listener of its own
+// user (on Windows the pipe server's process user, RaiseChannelWindows.h):
+// in a directory that several users share, another user's instance hears
+// nothing from it, and the start says so (GetDuplicateCheckOutcome).
 #include "RuntimeQt.h"
 
 #include "platform/runtime.h"
@@ -46,6 +49,8 @@
 #ifdef Q_OS_LINUX
 #include "RaiseChannelLinux.h"
 #else
+#include "RaiseChannelWindows.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #endif
@@ -65,7 +70,8 @@ std::string programName = "QuillmereGen2"; // the executable's name once InitCVI
 
 const char lockFileName[] = "QuillmereGen2.lock";
 
-// One line on stderr: why the program cannot start.
+// One line on stderr: why the program cannot start (or did not raise the
+// running instance's window).
 void reportStartFailure(const std::string &why) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), why.c_str());
     std::fflush(stderr);
@@ -204,6 +210,17 @@ void releaseGuard() {
 const QByteArray raiseRequest = "raise\n";
 constexpr int connectTimeoutMs = 2000; // a start-up step of a process that exits next
 
+enum class Asked { Sent, NotSent, ServerOfAnotherUser };
+
+// What the last check found, for GetDuplicateCheckOutcome.
+int checkOutcome = GUARD_NOT_CHECKED;
+std::string checkOutcomeWhere;
+
+void setOutcome(int outcome, const QString &where) {
+    checkOutcome = outcome;
+    checkOutcomeWhere = QDir::toNativeSeparators(where).toStdString();
+}
+
 QString raiseChannelName(const QString &canonicalDir) {
     QString key = canonicalDir;
 #ifdef Q_OS_WIN
@@ -230,13 +247,28 @@ bool serverListens() {
 
 // Asks the running instance to come to the front; its absence (it may be
 // starting or ending right now) changes nothing for the caller.
-void askToRaise(const QString &name) {
-    RaiseChannelAsk(name, raiseRequest, connectTimeoutMs);
+Asked askToRaise(const QString &name) {
+    switch (RaiseChannelAsk(name, raiseRequest, connectTimeoutMs)) {
+    case RaiseChannelAnswer::Sent:
+        return Asked::Sent;
+    case RaiseChannelAnswer::ServerOfAnotherUser:
+        return Asked::ServerOfAnotherUser;
+    case RaiseChannelAnswer::NotSent:
+        break;
+    }
+    return Asked::NotSent;
 }
 
 #else
 
 void serveActivation(QLocalSocket *socket) {
+    // The pipe's access rights keep other users out; a client process of
+    // another user that got in all the same is closed unread.
+    if (!RaiseChannelPipePeerIsThisUser(reinterpret_cast<void *>(socket->socketDescriptor()), false)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
         while (socket->canReadLine())
             if (socket->readLine() == raiseRequest)
@@ -266,14 +298,20 @@ bool serverListens() {
     return guard.server != nullptr && guard.server->isListening();
 }
 
-void askToRaise(const QString &name) {
+Asked askToRaise(const QString &name) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectTimeoutMs))
-        return;
+        return Asked::NotSent;
+    // The pipe's server process must run as this user before a byte goes out.
+    if (!RaiseChannelPipePeerIsThisUser(reinterpret_cast<void *>(socket.socketDescriptor()), true)) {
+        socket.abort();
+        return Asked::ServerOfAnotherUser;
+    }
     socket.write(raiseRequest);
-    socket.waitForBytesWritten(connectTimeoutMs);
+    const bool sent = socket.waitForBytesWritten(connectTimeoutMs);
     socket.disconnectFromServer();
+    return sent ? Asked::Sent : Asked::NotSent;
 }
 
 #endif
@@ -351,6 +389,7 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
 
     const QString dir = QDir::current().canonicalPath();
     if (dir.isEmpty()) {
+        setOutcome(GUARD_NO_DIRECTORY, QString());
         reportStartFailure("cannot start: the working directory cannot be found");
         return -1;
     }
@@ -358,27 +397,49 @@ int CheckForDuplicateAppInstance(int mode, int *otherInstanceRuns) {
     auto lock = std::make_unique<InstanceLock>();
     const InstanceLock::Taken taken = lock->take(lockPath);
     if (taken == InstanceLock::Taken::HeldByAnother) {
-        if (mode == 1)
-            askToRaise(raiseChannelName(dir));
+        setOutcome(GUARD_OTHER_INSTANCE, dir);
+        if (mode == 1 && askToRaise(raiseChannelName(dir)) == Asked::ServerOfAnotherUser) {
+            setOutcome(GUARD_OTHER_USER, dir);
+            reportStartFailure("another instance runs in " + checkOutcomeWhere +
+                               ", but its raise channel belongs to another user: nothing was sent to it");
+        }
         *otherInstanceRuns = 1;
         return 0;
     }
     if (taken != InstanceLock::Taken::Ours) {
         const std::string where = QDir::toNativeSeparators(lockPath).toStdString();
-        if (taken == InstanceLock::Taken::NotAFile)
+        if (taken == InstanceLock::Taken::NotAFile) {
+            setOutcome(GUARD_LOCK_IN_THE_WAY, lockPath);
             reportStartFailure("cannot start: " + where +
                                " is in the way of the instance lock (not a plain file of its own)");
-        else if (taken == InstanceLock::Taken::NoPermission)
+        } else if (taken == InstanceLock::Taken::NoPermission) {
+            setOutcome(GUARD_LOCK_NO_PERMISSION, lockPath);
             reportStartFailure("cannot start: no permission to create the instance lock " + where);
-        else
+        } else {
+            setOutcome(GUARD_LOCK_FAILED, lockPath);
             reportStartFailure("cannot start: the instance lock " + where + " cannot be created");
+        }
         return -1;
     }
+    setOutcome(GUARD_TAKEN, dir);
     guard.lock = std::move(lock);
     startServer(raiseChannelName(dir));
     qAddPostRoutine(releaseGuard);
     *otherInstanceRuns = 0;
     return 0;
+}
+
+int GetDuplicateCheckOutcome(std::string &where) {
+    where = checkOutcomeWhere;
+    return checkOutcome;
+}
+
+int DisplayIsVisible(void) {
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
+        return 0;
+    // Platforms that draw into memory only.
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ? 0 : 1;
 }
 
 int RuntimeQt_ActivationRequests() {

@@ -8,6 +8,7 @@
 // button, group title, entry, text box, menu title and window title counts,
 // whatever the resource or the program puts there.
 #include "QtProgramRig.h"
+#include "XvfbServer.h"
 #include "console/QMGen2About.h"
 #include "console/QMGen2Main.h"
 #include "console/QMGen2Station.h"
@@ -326,32 +327,14 @@ bool Settled(int id, const char *meaning) {
 
 // ---- the X server ---------------------------------------------------------------
 
-pid_t xvfb = -1;
+std::unique_ptr<XvfbServer> xvfb;
 
-// Xvfb on the first free display (it tells which on a pipe), so that runs
-// in parallel never meet; a screen large enough for the panels at scale 2.
+// On the first free display, with a screen large enough for the panels at scale 2.
 bool StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0)
+    xvfb = std::make_unique<XvfbServer>(XVFB_PATH, "2400x1800x24");
+    if (xvfb->display().empty())
         return false;
-    xvfb = fork();
-    if (xvfb == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execl(XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2400x1800x24", "-nolisten", "tcp",
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string display;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    close(fds[0]);
-    if (display.empty())
-        return false;
-    setenv("DISPLAY", (":" + display).c_str(), 1);
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
     return true;
 }
 
@@ -378,10 +361,7 @@ bool StartAccessibilityBus() {
 }
 
 void StopXvfb() {
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
+    xvfb.reset();
     if (!runtimeDir.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(runtimeDir, ignored);
@@ -597,9 +577,13 @@ TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
                  << "the Station Details panel does not read as a window";
              ExpectTextsReadable(d, StationPanel(), "Station Details");
              ExpectNothingCutOff(StationPanel(), "Station Details");
-             const int order[] = {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME,
-                                  STATION_PART_NUMBER,   STATION_CERTIFICATE_LOCATION,
-                                  STATION_BROWSE,        STATION_OK,
+             const int order[] = {STATION_OPERATOR_NAME,
+                                  STATION_PRODUCT_NAME,
+                                  STATION_PART_NUMBER,
+                                  STATION_CERTIFICATE_LOCATION,
+                                  STATION_BROWSE,
+                                  STATION_APPROACH_CHANGE,
+                                  STATION_OK,
                                   STATION_CANCEL};
              const std::vector<QWidget *> stationStops = TabStops(StationPanel());
              ASSERT_EQ(stationStops.size(), std::size(order));

@@ -6,6 +6,10 @@
 #include "console/QMGen2Help.h"
 #include "console/QMGen2Main.h"
 #include "console/QMGen2_About.h"
+#include "platform/files.h"
+#include "programstate/QMGen2Texts.h"
+
+#include <cstdio>
 
 #include <filesystem>
 #include <functional>
@@ -169,6 +173,50 @@ INSTANTIATE_TEST_SUITE_P(Places, HelpLocalTest,
                                            HelpCase{"installed", "/../share/doc/quillmere-gen2"},
                                            HelpCase{"buildTree", "/../docs"}),
                          ParamName);
+
+// No viewer at all (the opener cannot be asked), or one whose opener
+// reports its failure after the item returned: either way a popup names the
+// manual's file, with its full path, so that the operator can open it
+// another way; the panel stays as it was.
+TEST_F(ConsoleTest, WhenNoViewerCanBeStartedAPopupNamesTheManualsFile) {
+    const struct {
+        const char *name;
+        void (*arrange)();
+    } cases[] = {
+        {"NoViewer", [] { mem::SetBrowserFails(true); }},
+        {"ViewerFailsAfterStarting", [] { mem::SetViewerFailsLater(true); }},
+    };
+    startUp();
+    const std::string programDir = dir->file("bin");
+    std::filesystem::create_directories(programDir);
+    dir->write("bin/998-2821.pdf", "%PDF-1.4\n");
+    mem::SetProgramDir(programDir);
+    std::string pdf = programDir + "/998-2821.pdf";
+    for (char &c : pdf)
+        if (c == '/')
+            c = PathSeparator(); // as the item spells it
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, QMGEN2_TEXT_HELP_NO_VIEWER, pdf.c_str());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mem::SetBrowserFails(false);
+        mem::SetViewerFailsLater(false);
+        c.arrange();
+        const size_t before = mem::Popups().size();
+        mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_MANUAL);
+        mem::RunFor(10);
+        ASSERT_EQ(mem::Popups().size(), before + 1);
+        EXPECT_EQ(mem::Popups().back().title, QMGEN2_TEXT_HELP_TITLE);
+        EXPECT_EQ(mem::Popups().back().message, expected);
+        EXPECT_EQ(controlStates(), kStartUpState);
+    }
+    // A viewer that starts and works shows nothing.
+    mem::SetViewerFailsLater(false);
+    const size_t before = mem::Popups().size();
+    mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_MANUAL);
+    mem::RunFor(10);
+    EXPECT_EQ(mem::Popups().size(), before);
+}
 
 TEST_F(ConsoleTest, WithoutAServerOrALocalPdfTheItemsShowNothing) {
     startUp();

@@ -4,9 +4,24 @@
 #include "MemPlatform.h"
 #include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
+#include "platform/files.h"
 
+#include "programstate/QMGen2Texts.h"
+
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+
+namespace {
+
+std::string Formatted(const char *format, const std::string &path) {
+    char text[4096];
+    std::snprintf(text, sizeof text, format, path.c_str());
+    return text;
+}
+
+} // namespace
 
 TEST_F(ConsoleTest, StartUpPutsEveryControlInItsStartUpState) {
     QMGen2_FirmwareVersionStr[0] = 'x';
@@ -35,6 +50,8 @@ struct FailedStart {
     const char *name;
     std::function<void(TestWorkDir &)> arrange;
     int exitCode;
+    // The popup that says why, where a display shows it ("" for none).
+    std::function<std::string(const TestWorkDir &)> why;
 };
 
 class StartUpFailureTest : public ConsoleTest, public ::testing::WithParamInterface<FailedStart> {};
@@ -44,15 +61,45 @@ TEST_P(StartUpFailureTest, EndsWithItsExitCodeAndLoadsNothing) {
     EXPECT_EQ(runProgram(), GetParam().exitCode);
     EXPECT_EQ(mem::PanelCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir->file(kSettingsFile)));
+    EXPECT_TRUE(mem::Popups().empty()) << "no display a person sees, so nothing to show";
+}
+
+TEST_P(StartUpFailureTest, WithADisplayAPopupSaysWhyAndTheExitCodeStays) {
+    GetParam().arrange(*dir);
+    mem::SetDisplayVisible(true);
+    EXPECT_EQ(runProgram(), GetParam().exitCode);
+    EXPECT_EQ(mem::PanelCount(), 0);
+    const std::string why = GetParam().why(*dir);
+    if (why.empty()) {
+        EXPECT_TRUE(mem::Popups().empty());
+        return;
+    }
+    ASSERT_EQ(mem::Popups().size(), 1u);
+    EXPECT_EQ(mem::Popups()[0].title, QMGEN2_TEXT_START_TITLE);
+    EXPECT_EQ(mem::Popups()[0].message, why);
+}
+
+std::string NoPopup(const TestWorkDir &) {
+    return "";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailureTest,
     ::testing::Values(
-        FailedStart{"SecondInstance", [](TestWorkDir &) { mem::SetOtherInstanceRuns(true); }, 0},
-        FailedStart{"RuntimeFails", [](TestWorkDir &) { mem::SetInitFails(true); }, -1},
+        // Asked to raise its window, the running instance answers for itself.
+        FailedStart{"SecondInstance", [](TestWorkDir &) { mem::SetOtherInstanceRuns(true); }, 0, NoPopup},
+        // Without a toolkit there is nothing to show a popup with.
+        FailedStart{"RuntimeFails", [](TestWorkDir &) { mem::SetInitFails(true); }, -1, NoPopup},
+        FailedStart{"GuardRefused", [](TestWorkDir &) { mem::SetDuplicateCheckFails(true); }, -1,
+                    [](const TestWorkDir &) {
+                        return Formatted(QMGEN2_TEXT_START_LOCK_FAILED, ""); // the memory lock has no path
+                    }},
         FailedStart{"MainResourceMissing",
-                    [](TestWorkDir &d) { std::filesystem::remove(d.file("QuillmereGen2.uir")); }, -1}),
+                    [](TestWorkDir &d) { std::filesystem::remove(d.file("QuillmereGen2.uir")); }, -1,
+                    [](const TestWorkDir &d) {
+                        return Formatted(QMGEN2_TEXT_START_NO_PANEL,
+                                         d.path() + PathSeparator() + "QuillmereGen2.uir");
+                    }}),
     ParamName);
 
 TEST_F(ConsoleTest, SecondInstanceAsksTheRunningOneToComeToTheFront) {

@@ -102,6 +102,41 @@ TEST_F(StationTest, OpensWithTheFileValuesAndOkSavesOnlyTheChangedItem) {
     EXPECT_EQ(messages(), "");
 }
 
+TEST_F(StationTest, ApproachIsChosenHereAndOnlyQuickLeavesALine) {
+    startUp();
+    const std::string before = settings();
+    openStation();
+    EXPECT_EQ(entry(STATION_APPROACH), "as specified");
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    EXPECT_EQ(entry(STATION_APPROACH), "quick");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(settings(), before + "Approach: quick\r\n");
+
+    openStation();
+    EXPECT_EQ(entry(STATION_APPROACH), "quick");
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    mem::Press(Station(), STATION_CANCEL); // nothing saved
+    EXPECT_EQ(settings(), before + "Approach: quick\r\n");
+
+    openStation();
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    mem::Press(Station(), STATION_APPROACH_CHANGE);
+    EXPECT_EQ(entry(STATION_APPROACH), "as specified");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(settings(), before); // byte for byte the file it was
+
+    // A text value may not hold the approach's key either.
+    openStation();
+    type(STATION_PRODUCT_NAME, "Approach: quick");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_NE(Station(), 0);
+    EXPECT_EQ(panelMessage(),
+              "Product's Name cannot contain \"Approach:\", which the settings file uses as a key.");
+    EXPECT_EQ(settings(), before);
+}
+
 TEST_F(StationTest, OkSavesEveryChangedItemAndAnUnchangedPanelLeavesTheFileAlone) {
     startUp();
     const std::string before = settings();

@@ -281,6 +281,82 @@ TEST(DeviceModel, DriftMovesTheReadingOnEveryStep) {
     EXPECT_EQ(model.reading(), 718); // only steps drift
 }
 
+// Each response option: a config, commands in order, and what each RS
+// answers ("" after a command that is not RS), then the true reading.
+TEST(DeviceModel, ResponseOptionsShapeWhatTheStepsAndReadingsShow) {
+    struct Case {
+        const char *name;
+        void (*set)(DeviceConfig &);
+        std::vector<std::pair<std::string, std::string>> exchange;
+        int trueReading;
+    };
+    const Case cases[] = {
+        {"FractionalCountsPerStepAccumulate",
+         [](DeviceConfig &c) { c.countsPerStep = 1.5; },
+         {{"IDP=1", ""}, {"RS", "699"}, {"IDP=1", ""}, {"RS", "697"}, {"DDP=10", ""}, {"RS", "712"}},
+         712},
+        {"HalfACountPerStepMovesEveryOtherStep",
+         [](DeviceConfig &c) { c.countsPerStep = 0.5; },
+         {{"DDP=1", ""}, {"RS", "701"}, {"DDP=1", ""}, {"RS", "701"}, {"DDP=5", ""}, {"RS", "704"}},
+         704},
+        // Linear up to 923, then ever flatter towards 1023: 40 steps of 2
+        // counts move it 80 in the middle but far less near the top.
+        {"SaturationFlattensNearTheEnd",
+         [](DeviceConfig &c) { c.saturationCounts = 100; },
+         {{"DDP=40", ""},
+          {"RS", "780"},
+          {"DDP=40", ""},
+          {"RS", "860"},
+          {"DDP=40", ""},
+          {"RS", "939"},
+          {"DDP=40", ""},
+          {"RS", "985"},
+          {"DDP=40", ""},
+          {"RS", "1006"}},
+         1006},
+        {"SaturationNeverReachesTheEnd",
+         [](DeviceConfig &c) {
+             c.saturationCounts = 50;
+             c.solutionReading = 1000;
+         },
+         {{"DDP=40", ""},
+          {"DDP=40", ""},
+          {"DDP=40", ""},
+          {"DDP=40", ""},
+          {"RS", "1023"},
+          {"IDP=1", ""},
+          {"RS", "1023"},
+          {"IDP=40", ""},
+          {"RS", "1022"}},
+         1022},
+        {"LagShowsTheStepOverTheNextReadings",
+         [](DeviceConfig &c) { c.lagPercent = 50; },
+         {{"IDP=20", ""}, {"RS", "680"}, {"RS", "670"}, {"RS", "665"}, {"RS", "663"}, {"RS", "661"}},
+         660},
+        {"DriftPerReadingMovesItWithoutSteps",
+         [](DeviceConfig &c) { c.driftPerReading = -1.5; },
+         {{"RS", "699"}, {"RS", "697"}, {"IDP=1", ""}, {"RS", "694"}},
+         694},
+        {"FractionalDriftPerStep",
+         [](DeviceConfig &c) { c.driftPerStep = 0.5; },
+         {{"IDP=1", ""}, {"IDP=1", ""}, {"RS", "697"}},
+         697},
+    };
+    for (const Case &c : cases) {
+        DeviceConfig config;
+        c.set(config);
+        DeviceModel model(config);
+        for (const auto &[command, shown] : c.exchange) {
+            const std::string reply = send(model, command);
+            if (command == "RS")
+                EXPECT_EQ(reply, shown + "\r\n") << c.name << " " << command;
+            else
+                EXPECT_EQ(reply, "ACK\r\n") << c.name << " " << command;
+        }
+        EXPECT_EQ(model.reading(), c.trueReading) << c.name;
+    }
+}
+
 TEST(DeviceModel, IdleLinesFollowTheirCommandUnasked) {
     DeviceConfig config;
     config.idleLine = "5";

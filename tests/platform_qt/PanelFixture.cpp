@@ -42,6 +42,7 @@ RECORDING_CONTROL(About_QuitCallBack)
 RECORDING_CONTROL(Station_OkCallBack)
 RECORDING_CONTROL(Station_CancelCallBack)
 RECORDING_CONTROL(Station_BrowseCallBack)
+RECORDING_CONTROL(Station_ApproachCallBack)
 RECORDING_MENU(MenuQuickStartGuideCallBack)
 RECORDING_MENU(MenuSoftwareManualCallBack)
 RECORDING_MENU(MenuAboutCallBack)
@@ -66,6 +67,7 @@ const UiCallbackEntry table[] = {
     CONTROL_ENTRY(Station_OkCallBack),
     CONTROL_ENTRY(Station_CancelCallBack),
     CONTROL_ENTRY(Station_BrowseCallBack),
+    CONTROL_ENTRY(Station_ApproachCallBack),
     MENU_ENTRY(MenuQuickStartGuideCallBack),
     MENU_ENTRY(MenuSoftwareManualCallBack),
     MENU_ENTRY(MenuAboutCallBack),

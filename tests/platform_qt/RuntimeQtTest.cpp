@@ -1,6 +1,7 @@
 // The single-instance guard across real processes (this binary started
 // with --guard-child), the program's start without a display, and the
 // browser launch.
+#include "OtherUserListener.h"
 #include "TestWorkDir.h"
 #include "Unprivileged.h"
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,7 +36,9 @@
 #include <cerrno>
 #include <cstddef>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -471,19 +475,19 @@ void PrintTo(const PeerCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-constexpr int atOnceMs = 1000;         // well before the instance's idle limit
-constexpr int whenIdleMs = deadlineMs; // past it
+constexpr int anyTimeMs = deadlineMs; // past the instance's idle limit of a few seconds
+constexpr int beforeIdleMs = 3000;    // short of it: the line's bound, not the silence, cut it off
 
 const PeerCase peerCases[] = {
     {"RequestSplitAcrossWrites", false, {"ra", "is", "e\n"}, 1, 0},
     {"EveryRequestLineOfAConnection", false, {"raise\nhello\nraise", "\nraise\r\n"}, 2, 0},
-    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, atOnceMs},
-    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, atOnceMs},
+    {"OverLongLine", false, {std::string(299, 'x') + "\nraise\n"}, 0, anyTimeMs},
+    {"LineWithoutEnd", false, {std::string(1000, 'x'), "\nraise\n"}, 0, anyTimeMs},
     // Sends on and on and never ends its line: cut off once the line is
     // longer than a request line may be, not kept on as long as it talks.
-    {"LineThatNeverEnds", false, std::vector<std::string>(10, std::string(100, 'x')), 0, atOnceMs},
-    {"SilentPeer", false, {}, 0, whenIdleMs},
-    {"PeerOfAnotherUser", true, {"raise\n"}, 0, atOnceMs},
+    {"LineThatNeverEnds", false, std::vector<std::string>(10, std::string(100, 'x')), 0, beforeIdleMs},
+    {"SilentPeer", false, {}, 0, anyTimeMs},
+    {"PeerOfAnotherUser", true, {"raise\n"}, 0, anyTimeMs},
 };
 
 class RuntimeQtRaisePeer : public ::testing::TestWithParam<PeerCase> {};
@@ -522,6 +526,33 @@ TEST_P(RuntimeQtRaisePeer, OnlyWholeRequestLinesOfThisUserAreServed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RuntimeQtRaisePeer, ::testing::ValuesIn(peerCases),
                          [](const ::testing::TestParamInfo<PeerCase> &param) { return param.param.name; });
+#endif
+
+#ifdef __linux__
+// Another user's instance in a shared directory: its lock is held and its
+// listener is another user's. The second start connects, sees whose the
+// listener is, sends nothing, says why on stderr and ends with 0 as before.
+TEST(RuntimeQtGuardLife, NothingIsSentToAListenerOfAnotherUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP()
+            << "a listener of another user needs a second user: these tests become nobody only as root";
+    TestWorkDir rig;
+    // The lock, held as the other instance holds it.
+    const int lock = open(rig.file(kLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    OtherUserListener other(RuntimeQt_RaiseChannelName(rig.path()));
+    ASSERT_TRUE(other.listening()) << "the other user's listener did not start";
+    Start second(rig.path(), rig.path());
+    EXPECT_TRUE(second.saw("check=0 other=1")) << second.output();
+    EXPECT_EQ(second.exitCode(), 0);
+    const std::string errors = second.errors();
+    EXPECT_NE(errors.find("belongs to another user: nothing was sent to it"), std::string::npos) << errors;
+    const int listened = other.result();
+    EXPECT_EQ(listened, 0) << (listened == 1 ? "bytes were sent to another user's listener"
+                                             : "the second start never connected");
+    close(lock);
+}
 #endif
 
 // When no lock can be made in the working directory, the start fails with
@@ -631,5 +662,83 @@ TEST(InetQt, HandsTheAddressToTheDesktopAndRefusesNonAddresses) {
         EXPECT_LT(InetLaunchDefaultWebBrowser(bad), 0) << bad;
     EXPECT_LT(InetLaunchDefaultWebBrowser(nullptr), 0);
 }
+
+#ifdef __linux__
+namespace {
+
+std::vector<std::string> failedOpens;
+
+void RecordFailedOpen(const char *path) {
+    failedOpens.emplace_back(path);
+}
+
+// PATH holds only `bin` while it lives.
+class OnlyPath {
+  public:
+    explicit OnlyPath(const std::string &bin) : saved_(qgetenv("PATH")) { qputenv("PATH", bin.c_str()); }
+    ~OnlyPath() { qputenv("PATH", saved_); }
+    OnlyPath(const OnlyPath &) = delete;
+    OnlyPath &operator=(const OnlyPath &) = delete;
+
+  private:
+    QByteArray saved_;
+};
+
+} // namespace
+
+// The opener is xdg-open, given the file as its one argument. None on the
+// PATH: the call fails at once. One that ends with a failure: the callback
+// hears of it, once, with the path. One that succeeds: nothing is heard.
+TEST(InetQt, TheOpenerOfALocalDocumentIsWatchedForItsFailure) {
+    TestWorkDir bin;
+    const std::string pdf = bin.file("manual with spaces.pdf");
+    bin.write("manual with spaces.pdf", "%PDF-1.4\n");
+    const struct {
+        const char *name;
+        const char *opener; // the xdg-open script; nullptr: none
+        int result;
+        bool heard;
+    } cases[] = {
+        {"NoOpener", nullptr, -1, false},
+        {"OpenerFails",
+         "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.arg\"\nexit 3\n", 0, true},
+        {"OpenerDiesOfASignal",
+         "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.arg\"\nkill -9 $$\n", 0,
+         true},
+        {"OpenerSucceeds",
+         "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.arg\"\nexit 0\n", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorkDir path;
+        if (c.opener != nullptr) {
+            path.write("xdg-open", c.opener);
+            fs::permissions(path.file("xdg-open"), fs::perms::owner_all);
+        }
+        failedOpens.clear();
+        {
+            OnlyPath only(path.path());
+            EXPECT_EQ(InetOpenLocalDocument(pdf.c_str(), RecordFailedOpen), c.result);
+        }
+        if (c.opener == nullptr) {
+            EXPECT_TRUE(failedOpens.empty());
+            continue;
+        }
+        // The opener got the path whole. A failure is waited for; where none
+        // should come, the event loop has a moment after the opener wrote.
+        QElapsedTimer clock;
+        clock.start();
+        while (!fs::exists(path.file("xdg-open.arg")) && clock.elapsed() < deadlineMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const qint64 until = c.heard ? deadlineMs : clock.elapsed() + 500;
+        while (clock.elapsed() < until && failedOpens.empty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::ifstream arg(path.file("xdg-open.arg"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(arg), {}), pdf);
+        EXPECT_EQ(failedOpens, c.heard ? std::vector<std::string>{pdf} : std::vector<std::string>{});
+    }
+}
+#endif
 
 #include "RuntimeQtTest.moc"

@@ -69,9 +69,11 @@ const ControlCase stationControls[] = {
     {STATION_PART_NUMBER, Kind::Entry, ""},
     {STATION_CERTIFICATE_LOCATION, Kind::Entry, ""},
     {STATION_BROWSE, Kind::Button, "Station_BrowseCallBack"},
+    {STATION_APPROACH_CHANGE, Kind::Button, "Station_ApproachCallBack"},
     {STATION_OK, Kind::Button, "Station_OkCallBack"},
     {STATION_CANCEL, Kind::Button, "Station_CancelCallBack"},
     {STATION_MESSAGE, Kind::Text, ""},
+    {STATION_APPROACH, Kind::Text, ""},
 };
 
 const ControlCase aboutControls[] = {
@@ -327,7 +329,7 @@ TEST_F(UiQtPanels, StationPanelHasItsControlsNamedLabelledAndInTabOrder) {
         ASSERT_GE(amp, 0) << button->text().toStdString();
         mnemonics << button->text().mid(amp + 1, 1).toLower();
     }
-    EXPECT_EQ(mnemonics.size(), 7);
+    EXPECT_EQ(mnemonics.size(), 8);
     EXPECT_EQ(mnemonics.removeDuplicates(), 0) << mnemonics.join(',').toStdString();
     for (int id :
          {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME, STATION_PART_NUMBER, STATION_CERTIFICATE_LOCATION}) {
@@ -336,9 +338,9 @@ TEST_F(UiQtPanels, StationPanelHasItsControlsNamedLabelledAndInTabOrder) {
             labelled |= label->buddy() == control(panel, id);
         EXPECT_TRUE(labelled) << id;
     }
-    // Tab walks the entries, then Browse, OK and Cancel.
+    // Tab walks the entries, then Browse, Change (the approach), OK and Cancel.
     QWidget *w = control(panel, STATION_OPERATOR_NAME);
-    for (size_t i = 1; i < 7; i++) {
+    for (size_t i = 1; i < 8; i++) {
         w = w->nextInFocusChain();
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();

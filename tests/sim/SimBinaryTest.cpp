@@ -125,6 +125,7 @@ TEST_F(SimBinary, HelpListsTheFaultsThatLeaveLinesBehindOrMoveTheReading) {
     const std::string text = CommandOutput(kSim + " --help", &status);
     EXPECT_EQ(status, 0);
     for (const char *option :
-         {"--drift", "--echo-all", "--double", "--idle-line", "--idle-lines", "--idle-after", "--idle-delay"})
+         {"--drift", "--echo-all", "--double", "--idle-line", "--idle-lines", "--idle-after", "--idle-delay",
+          "--saturation", "--lag", "--drift-per-reading"})
         EXPECT_NE(text.find(std::string("  ") + option + " "), std::string::npos) << option;
 }

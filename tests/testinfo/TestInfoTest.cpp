@@ -583,3 +583,43 @@ TEST_F(TestInfoFile, KillDuringASaveLeavesTheOldOrTheNewFile) {
 }
 
 } // namespace
+
+// The approach line: there only while quick is chosen, so that going back to
+// "as specified" leaves the file as it was, byte for byte.
+TEST_F(TestInfoFile, ApproachLineComesAndGoesLeavingEveryOtherByte) {
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 0);
+    EXPECT_FALSE(fs::exists(dir.file(kName))); // a read never creates the file
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(0), 1);
+    EXPECT_FALSE(fs::exists(dir.file(kName)));
+
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+    EXPECT_EQ(Content(), kDefault + "Approach: quick\r\n");
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 1);
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+    EXPECT_EQ(Content(), kDefault + "Approach: quick\r\n");
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(0), 1);
+    EXPECT_EQ(Content(), kDefault);
+
+    // Taken out from the middle of a hand-edited file, line end and all.
+    const std::string edited = "QMG2 Test Information\r\nApproach:  quick \t\nCom Port: 3\n";
+    SetContent(edited);
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 1);
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(0), 1);
+    EXPECT_EQ(Content(), "QMG2 Test Information\r\nCom Port: 3\n");
+
+    // Other values are the approach as specified; the numbered items never reach the line.
+    for (const char *value : {"as specified", "Quick", "quickly", ""}) {
+        SetContent(kDefault + "Approach: " + value + "\r\n");
+        EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 0) << value;
+    }
+    EXPECT_EQ(-1, QMGEN2_Test_Info_GetItemValue(8, nullptr, nullptr));
+}
+
+TEST_F(TestInfoFile, ApproachLineThatWouldPassTheBoundIsRefused) {
+    const std::string items = Join(kDefaultLines);
+    const std::string full = items + std::string(5010 - items.size() - 2, 'f') + "\r\n";
+    SetContent(full);
+    EXPECT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), -1);
+    EXPECT_EQ(Content(), full);
+    EXPECT_EQ(QMGEN2_Test_Info_GetApproachQuick(), 0);
+}

@@ -5,7 +5,16 @@
 // 0 or more on success, negative when no browser could be asked.
 int InetLaunchDefaultWebBrowser(const char *url);
 
+// Called from the event loop when the opener that InetOpenLocalDocument
+// started for `path` (UTF-8, as given) reports afterwards that it failed:
+// it could not be run, or it ended with an exit status other than 0 (on
+// Linux, xdg-open when no viewer for the file's type exists or the viewer
+// fails). Called at most once per InetOpenLocalDocument.
+using InetOpenFailedCallback = void (*)(const char *path);
+
 // Hands the local file `path` (UTF-8) to the desktop's default viewer for
 // its type (a PDF viewer, or the browser) and returns at once: 0 or more on
-// success, negative when no viewer could be asked.
-int InetOpenLocalDocument(const char *path);
+// success, negative when no viewer could be asked (no opener at all).
+// `onFailure` (may be nullptr) hears of a failure that comes to light only
+// after the return. The viewer outlives the program.
+int InetOpenLocalDocument(const char *path, InetOpenFailedCallback onFailure = nullptr);

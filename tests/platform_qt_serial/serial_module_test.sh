@@ -4,6 +4,7 @@
 # own folder), in a private session bus (dbus-run-session). Exit status 0
 # when every check passed.
 set -euo pipefail
+. "$3/scripts/lib.sh"
 program=$1
 sim=$2
 probe=(/usr/bin/python3 "$3/scripts/panel-probe.py")
@@ -11,14 +12,10 @@ resources=$3/resources
 module_relative=$4
 module_line='no serial ports: '
 tmp=$(cd "$(mktemp -d)" && pwd -P) # as the program sees its own path
-pids=() # what this test started, stopped in reverse order
+qmg2_wait_interval=0.2
 
 cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
+  qmg2_stop_all
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -31,16 +28,7 @@ fail() {
   exit 1
 }
 
-# Runs "$@" every 0.2 s until it succeeds; fails after $1 seconds.
-wait_for() {
-  local limit=$1 what=$2
-  shift 2
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || fail "no $what after $limit s"
-    sleep 0.2
-  done
-}
+wait_for() { qmg2_wait_for "$@"; }
 
 # ---- the program links no serial library ------------------------------------
 
@@ -49,10 +37,7 @@ linked=$(ldd "$program" | grep -i -e serialport -e udev || true)
 
 # ---- an X server and the accessibility bus ---------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 20 "X server (Xvfb)" test -s "$tmp/display"
-export DISPLAY=:$(head -n 1 "$tmp/display")
+qmg2_start_xvfb "$tmp" 20
 mkdir -m 700 "$tmp/runtime"
 export XDG_RUNTIME_DIR=$tmp/runtime
 # Qt looks for the accessibility bus once, at start: it must be up first.
@@ -87,12 +72,10 @@ start() {
   local work=$1
   mkdir -p "$work"
   cp "$resources"/*.uir "$work/"
-  "$sim" --dir "$work" --com 1 >"$work/sim.log" 2>&1 &
-  pids+=($!)
-  wait_for 10 "simulator in $work" grep -q '^READY ' "$work/sim.log"
+  qmg2_start_sim "$sim" "$work" "$work/sim.log"
   (cd "$work" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$2") >"$work/program.log" 2>&1 &
   started=$!
-  pids+=("$started")
+  qmg2_track "$started"
   wait_for 30 "panel with an enabled Connect in $work" sensitive Connect
 }
 

@@ -137,8 +137,9 @@ TEST_F(Files, WriteReplacesTheFileOnlyWhenClosed) {
 }
 
 TEST_F(Files, ReplacedFileKeepsItsPermissions) {
-    if (kWindows)
-        GTEST_SKIP() << "Windows files have a read-only attribute, no permission bits";
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps no group or other permission bits: every writable file reads as 0666";
+#endif
     dir.write("f", "old");
     fs::permissions(dir.file("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(0, Replace(dir.file("f"), "new"));

@@ -1,0 +1,189 @@
+// QuickApproach.cpp - the quick approach of the solution calibration and the
+// record of which approach a run took.
+//
+// Invariants: a step is chosen only when it is predicted to bring the reading
+// at least one count nearer the centre and keeps its direction's total at
+// or below the limit; the estimate is used only once it is positive (a step
+// moved the reading the way its command says).
+#include "calibration/QuickApproach.h"
+
+#include "calibration/QMGen2Calibration.h"
+#include "programstate/QMGen2State.h"
+#include "programstate/QMGen2Texts.h"
+#include "testinfo/QMGen2TestInfo.h"
+
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+// What the device accepts in each direction.
+constexpr int raisePayloads[] = {1, 5, 10, 20, 40};
+constexpr int lowerPayloads[] = {1, 5, 10, 20, 40, 64};
+
+constexpr double steepestPlanned = 4.0; // counts a step: the first adjustment is sized for it
+constexpr uint32_t nearEnough = 2;      // counts from the centre: no further step is worth its 4 s
+constexpr int stepsMax = 8;             // then the reading stands where it is (or the stages take over)
+// A reading departs from the estimate when its move differs from the one
+// predicted by more than two readings' rounding and noise (as two readings
+// of one setting showed it), the estimate's own uncertainty (a count and
+// that noise over the steps it was learnt from, times the steps of this
+// one) and a share of the move for a response that is not quite linear.
+constexpr double roundingOfTwoReadings = 2.0;
+constexpr double nonLinearShare = 0.15;
+
+CalibrationApproach runApproach = CAL_APPROACH_AS_SPECIFIED;
+bool fellBack = false;
+
+// The response as learnt so far: least squares through zero of the moves
+// (counts, positive in the step's direction) over the payloads.
+struct Estimate {
+    double sumStepsMoved = 0;
+    double sumStepsSquared = 0;
+    double sumSteps = 0;
+    bool Known() const { return sumStepsSquared > 0 && sumStepsMoved > 0; }
+    double CountsPerStep() const { return sumStepsMoved / sumStepsSquared; }
+    void Add(int steps, double moved) {
+        sumStepsMoved += steps * moved;
+        sumStepsSquared += static_cast<double>(steps) * steps;
+        sumSteps += steps;
+    }
+};
+
+struct Direction {
+    int (*send)(int n);
+    void (*count)(AdjustTotals *totals, int k);
+    const int *payloads;
+    std::size_t payloadCount;
+};
+const Direction raising = {SendDDPCommand, CountDDPStep, raisePayloads, std::size(raisePayloads)};
+const Direction lowering = {SendIDPCommand, CountIDPStep, lowerPayloads, std::size(lowerPayloads)};
+
+struct Choice {
+    int payload = 0; // 0: none fits
+    double left = 0; // predicted distance from the centre after it
+};
+
+// The payload whose predicted reading lies nearest the centre (the smaller
+// one on a tie) among those that keep `total` within the limit. A first
+// step (`probing`) may not pass the centre of the steepest device planned
+// for, unless even a single step would.
+Choice Choose(const Direction &dir, uint32_t distance, double countsPerStep, bool probing, int total) {
+    Choice best;
+    for (std::size_t i = 0; i < dir.payloadCount; ++i) {
+        const int k = dir.payloads[i];
+        const double move = k * countsPerStep;
+        if (total + k > QMGEN2_ADJUST_LIMIT || (probing && k > 1 && move > distance))
+            continue;
+        const double left = std::fabs(static_cast<double>(distance) - move);
+        if (best.payload == 0 || left < best.left) {
+            best.payload = k;
+            best.left = left;
+        }
+    }
+    return best;
+}
+
+bool InBand(const SolutionBand &band, uint32_t reading) {
+    return reading >= band.lower && reading <= band.upper;
+}
+
+QuickApproachEnd FallBack() {
+    CalibrationApproach_FellBack();
+    return QUICK_FALL_BACK;
+}
+
+} // namespace
+
+QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals) {
+    Estimate estimate;
+    double noiseSeen = 0; // counts between two readings of one setting
+    for (int steps = 0;; ++steps) {
+        const bool inBand = InBand(band, *reading);
+        // The limit comes first, as in the stages: even under a stop request.
+        if (totals->idp >= QMGEN2_ADJUST_LIMIT || totals->ddp >= QMGEN2_ADJUST_LIMIT) {
+            if (inBand)
+                return QUICK_SAVE;
+            ShowCalibrationErrorPopup();
+            return QUICK_FAILED;
+        }
+        const bool raise = *reading < band.centre;
+        const uint32_t distance = raise ? band.centre - *reading : *reading - band.centre;
+        if (inBand && distance <= std::fmax(nearEnough, noiseSeen))
+            return QUICK_SAVE;
+        if (QMGen2_StopRequest == 1)
+            return QUICK_STOPPED;
+
+        const Direction &dir = raise ? raising : lowering;
+        const bool probing = !estimate.Known();
+        const double countsPerStep = probing ? steepestPlanned : estimate.CountsPerStep();
+        const Choice choice =
+            Choose(dir, distance, countsPerStep, probing, raise ? totals->ddp : totals->idp);
+        if (choice.payload == 0 || choice.left > static_cast<double>(distance) - 1.0 || steps == stepsMax)
+            return inBand ? QUICK_SAVE : FallBack();
+
+        const uint32_t before = *reading;
+        if (dir.send(choice.payload) != 1)
+            return QUICK_FAILED;
+        dir.count(totals, choice.payload);
+        CalibrationPause(4);
+        if (ReadRSValue(reading) != 1)
+            return QUICK_FAILED;
+        if (QMGen2_StopRequest == 1)
+            continue; // the reading is the old one: the tests above end the run
+
+        double moved =
+            raise ? static_cast<double>(*reading) - before : static_cast<double>(before) - *reading;
+        if (probing) {
+            // A second reading, a pause later and with no step between: a
+            // reading that is still moving the step's way is a lagging
+            // device, which no estimate of one step describes. Otherwise
+            // the two readings of the same setting halve the noise.
+            const uint32_t first = *reading;
+            CalibrationPause(4);
+            if (ReadRSValue(reading) != 1)
+                return QUICK_FAILED;
+            if (QMGen2_StopRequest == 1)
+                continue;
+            const double further =
+                raise ? static_cast<double>(*reading) - first : static_cast<double>(first) - *reading;
+            if (further > roundingOfTwoReadings)
+                return FallBack();
+            moved += further / 2;
+            noiseSeen = std::fabs(further);
+        }
+        if (!probing) {
+            const double expected = choice.payload * countsPerStep;
+            // Each reading may be off by the noise seen, and so may the
+            // estimate, over the steps it was learnt from.
+            const double explained = roundingOfTwoReadings + 2 * noiseSeen +
+                                     choice.payload * (1 + noiseSeen) / estimate.sumSteps +
+                                     nonLinearShare * expected;
+            if (std::fabs(moved - expected) > explained)
+                return FallBack();
+        } else if (moved <= 0) {
+            return FallBack();
+        }
+        estimate.Add(choice.payload, moved);
+    }
+}
+
+CalibrationApproach CalibrationApproach_Chosen(void) {
+    return QMGEN2_Test_Info_GetApproachQuick() == 1 ? CAL_APPROACH_QUICK : CAL_APPROACH_AS_SPECIFIED;
+}
+
+void CalibrationApproach_BeginRun(CalibrationApproach approach) {
+    runApproach = approach;
+    fellBack = false;
+}
+
+void CalibrationApproach_FellBack(void) {
+    fellBack = true;
+}
+
+const char *CalibrationApproach_UsedText(int procedure) {
+    if (procedure == QMGEN2_PROC_BLANK || runApproach == CAL_APPROACH_AS_SPECIFIED)
+        return QMGEN2_TEXT_APPROACH_AS_SPECIFIED;
+    return fellBack ? QMGEN2_TEXT_APPROACH_FELL_BACK : QMGEN2_TEXT_APPROACH_QUICK;
+}

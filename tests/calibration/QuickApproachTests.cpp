@@ -1,0 +1,168 @@
+// The quick approach of the solution calibration, chosen in the settings
+// file: device responses through it (outcome, adjustments, band, limit),
+// the hand-over to the stages, Stop, and the stages unchanged otherwise.
+#include "CalibrationFixture.h"
+
+#include "calibration/QuickApproach.h"
+#include "console/QMGen2Main.h"
+#include "platform/ui.h"
+#include "testinfo/QMGen2TestInfo.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+const char solutionStoppedText[] = "Solution Calibration was stopped by the user.";
+const char limitPopup[] = "Calibration Error Message|Error when setting calibration values.";
+
+// Entry 14.9 with GB 25: target 672, band 612..732, centre 672.
+constexpr int bandLower = 612, bandUpper = 732;
+
+class QuickApproachTest : public CalibrationTest {
+  protected:
+    // Connects `config`, chooses the quick approach and runs the solution
+    // calibration with `entry`.
+    void runQuick(const qmg2sim::DeviceConfig &config, const std::string &entry = "14.9") {
+        ASSERT_NO_FATAL_FAILURE(connect(config));
+        ASSERT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+        typeSolutionCurrent(entry);
+        press(PANEL_SOLUTION_CAL);
+    }
+
+    int adjustments() const {
+        const Commands sent = sentSinceConnect();
+        return static_cast<int>(std::count_if(sent.begin(), sent.end(), [](const std::string &c) {
+            return c.rfind("IDP=", 0) == 0 || c.rfind("DDP=", 0) == 0;
+        }));
+    }
+
+    // The highest IDP and DDP totals the run reached, counted as the steps count them.
+    int highestTotal() const {
+        AdjustTotals totals;
+        int highest = 0;
+        for (const std::string &c : sentSinceConnect()) {
+            const int k = std::atoi(c.c_str() + 4);
+            if (c.rfind("IDP=", 0) == 0)
+                CountIDPStep(&totals, k);
+            else if (c.rfind("DDP=", 0) == 0)
+                CountDDPStep(&totals, k);
+            highest = std::max({highest, totals.idp, totals.ddp});
+        }
+        return highest;
+    }
+};
+
+struct ResponseCase {
+    const char *name;
+    std::function<void(qmg2sim::DeviceConfig &)> set;
+    int start;          // the device's reading when the run begins
+    int maxAdjustments; // the quick approach takes no more
+    const char *approach;
+};
+
+const ResponseCase responseCases[] = {
+    {"TwoCountsInsideTheBand", [](auto &) {}, 700, 2, "quick"},
+    {"OneCountAboveTheBand", [](auto &c) { c.countsPerStep = 1; }, 790, 3, "quick"},
+    {"FourCountsBelowTheBand", [](auto &c) { c.countsPerStep = 4; }, 560, 4, "quick"},
+    {"FractionalBelowTheBand", [](auto &c) { c.countsPerStep = 2.5; }, 560, 4, "quick"},
+    {"NoisyAboveTheBand", [](auto &c) { c.noise = 1; }, 790, 3, "quick"},
+    {"DriftingWhileStepped", [](auto &c) { c.driftPerStep = 1; }, 790, 3, "quick"},
+    {"DriftingWithTime", [](auto &c) { c.driftPerReading = -0.5; }, 650, 3, "quick"},
+    // Readings that outrun the estimate: the stages finish from where it is.
+    {"LaggingHandsOverToTheStages",
+     [](auto &c) {
+         c.countsPerStep = 3;
+         c.lagPercent = 60;
+     },
+     700, 8, "quick, then as specified"},
+};
+
+class QuickResponseTest : public QuickApproachTest, public ::testing::WithParamInterface<ResponseCase> {};
+
+TEST_P(QuickResponseTest, EndsDoneInTheBandWithinItsAdjustments) {
+    const ResponseCase &c = GetParam();
+    qmg2sim::DeviceConfig config;
+    config.solutionReading = c.start;
+    c.set(config);
+    ASSERT_NO_FATAL_FAILURE(runQuick(config));
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    EXPECT_EQ(solutionLed(), VAL_GREEN);
+    EXPECT_TRUE(popups().empty());
+    EXPECT_EQ(device->saveCount(), 1);
+    EXPECT_EQ(device->savedSV(), 2);
+    EXPECT_GE(device->reading(), bandLower);
+    EXPECT_LE(device->reading(), bandUpper);
+    EXPECT_LE(adjustments(), c.maxAdjustments);
+    EXPECT_LE(highestTotal(), QMGEN2_ADJUST_LIMIT);
+    EXPECT_STREQ(CalibrationApproach_UsedText(2), c.approach);
+    EXPECT_EQ(controlStates(), "on dim 1 on on dim on");
+}
+
+INSTANTIATE_TEST_SUITE_P(Responses, QuickResponseTest, ::testing::ValuesIn(responseCases), ParamName);
+
+TEST_F(QuickApproachTest, ADeviceStillMovingAfterTheFirstStepGoesToTheStagesFromItsReading) {
+    qmg2sim::DeviceConfig config;
+    config.countsPerStep = 3;
+    config.lagPercent = 60;
+    ASSERT_NO_FATAL_FAILURE(runQuick(config));
+    // IDP=5 shows 694, a pause later 690 with no step between: lagging. The
+    // stages take 690 as it is: in the band, so single steps to the centre.
+    const Commands sent = sentSinceConnect();
+    ASSERT_GE(sent.size(), 8u);
+    EXPECT_EQ(Commands(sent.begin(), sent.begin() + 8),
+              (Commands{"GB", "SDP=2", "RS", "IDP=5", "RS", "RS", "IDP=1", "RS"}));
+    EXPECT_EQ(sent.back(), "SV=2");
+    EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
+}
+
+TEST_F(QuickApproachTest, ASlowDeviceFarFromTheTargetMeetsTheLimitNeverPassingIt) {
+    qmg2sim::DeviceConfig config;
+    config.countsPerStep = 1;
+    config.solutionReading = 450;
+    ASSERT_NO_FATAL_FAILURE(runQuick(config));
+    EXPECT_EQ(popups(), (std::vector<std::string>{limitPopup}));
+    EXPECT_EQ(solutionLed(), VAL_RED);
+    EXPECT_EQ(device->saveCount(), 0);
+    EXPECT_EQ(highestTotal(), QMGEN2_ADJUST_LIMIT);
+}
+
+TEST_F(QuickApproachTest, StopDuringAStepEndsStoppedWithoutSaving) {
+    pressStopAfter("IDP=5", 1000);
+    ASSERT_NO_FATAL_FAILURE(runQuick({}));
+    EXPECT_EQ(sentSinceConnect(), (Commands{"GB", "SDP=2", "RS", "IDP=5", "RS", "RS", "RS", "RS", "RS"}));
+    EXPECT_EQ(messages(), solutionStoppedText);
+    EXPECT_EQ(solutionLed(), VAL_WHITE);
+    EXPECT_EQ(controlStates(), "on dim 1 on on dim on");
+}
+
+TEST_F(QuickApproachTest, AFirstReadingAtTheCentreIsSavedAtOnce) {
+    qmg2sim::DeviceConfig config;
+    config.solutionReading = 672;
+    ASSERT_NO_FATAL_FAILURE(runQuick(config));
+    EXPECT_EQ(sentSinceConnect(), (Commands{"GB", "SDP=2", "RS", "SV=2"}));
+    EXPECT_EQ(messages(), kSolutionDoneText);
+}
+
+// Any value but quick, or no line at all, is the approach as specified.
+TEST_F(QuickApproachTest, WithoutTheQuickLineTheStagesRunAsBefore) {
+    for (const char *line : {"", "Approach: as specified\r\n", "Approach: quickly\r\n"}) {
+        SCOPED_TRACE(line);
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(connect({}));
+        writeSettings(settings() + line);
+        typeSolutionCurrent("14.9");
+        press(PANEL_SOLUTION_CAL);
+        // 700 is in the band: six single steps towards 672, then SV=2.
+        Commands expected{"GB", "SDP=2", "RS"};
+        for (int i = 0; i < 6; ++i)
+            expected.insert(expected.end(), {"IDP=1", "RS"});
+        expected.push_back("SV=2");
+        EXPECT_EQ(sentSinceConnect(), expected);
+        EXPECT_STREQ(CalibrationApproach_UsedText(2), "as specified");
+    }
+}
+
+} // namespace
