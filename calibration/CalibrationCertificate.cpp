@@ -219,10 +219,11 @@ int Issue(CalibrationRun &run) {
 int CalibrationCertificate_Issue(CalibrationRun &run) {
     run.certificate[0] = '\0';
     run.certificateSha256[0] = '\0';
+    ClearFileFailure();
     if (Issue(run) == 1)
         return 1;
     run.certificateSha256[0] = '\0';
-    CalibrationRun_TellNotWritten(notWrittenText, run.location, FileFailureText().c_str());
+    CalibrationRun_TellNotWritten(notWrittenText, run.location);
     return -1;
 }
 

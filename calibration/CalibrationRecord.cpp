@@ -210,25 +210,25 @@ void CalibrationRecord_Write(CalibrationRun &run) {
     run.certificate[0] = '\0';
     run.certificateSha256[0] = '\0';
     // Another station that shares the folder neither numbers nor appends meanwhile.
+    ClearFileFailure();
     const int lock =
         CalibrationRun_PathIn(lockPath, sizeof lockPath, run.location, CALIBRATION_RECORD_LOCK_FILE_NAME) == 1
             ? TakeFileLock(lockPath, CALIBRATION_RECORD_LOCK_WAIT_MS)
             : -1;
     if (lock < 0) {
-        const std::string why = FileFailureText();
         if (issue)
-            CalibrationRun_TellNotWritten(QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN, run.location, why.c_str());
-        CalibrationRun_TellNotWritten(notWrittenText, run.location, why.c_str());
+            CalibrationRun_TellNotWritten(QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN, run.location);
+        CalibrationRun_TellNotWritten(notWrittenText, run.location);
         return;
     }
     if (issue)
         CalibrationCertificate_Issue(run);
-    if (AppendRecord(run) != 1)
-        CalibrationRun_TellNotWritten(notWrittenText, run.location, FileFailureText().c_str());
+    CalibrationRecord_Append(run);
     ReleaseFileLock(lock);
 }
 
 void CalibrationRecord_Append(const CalibrationRun &run) {
+    ClearFileFailure();
     if (AppendRecord(run) != 1)
-        CalibrationRun_TellNotWritten(notWrittenText, run.location, FileFailureText().c_str());
+        CalibrationRun_TellNotWritten(notWrittenText, run.location);
 }

@@ -122,8 +122,12 @@ void CalibrationRecord_Split(const std::string &bytes, std::vector<CalibrationRe
 int CalibrationRecord_Read(const char *path, CalibrationRecordText &text) {
     text = CalibrationRecordText{};
     const int file = CVI_OpenFile(path, VAL_READ_ONLY);
+    if (file < 0 && FileFailureKind() == FILE_FAILURE_MISSING) {
+        ClearFileFailure(); // no record yet is no failure
+        return 0;
+    }
     if (file < 0)
-        return FileFailureKind() == FILE_FAILURE_MISSING ? 0 : -1;
+        return -1;
     char piece[65536];
     long long got = 0;
     while ((got = CVI_ReadFile(file, piece, sizeof piece)) > 0)

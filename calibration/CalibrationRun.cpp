@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -175,7 +176,9 @@ int CalibrationRun_PathIn(char *out, size_t size, const char *directory, const c
     return n >= 0 && static_cast<size_t>(n) < size ? 1 : -1;
 }
 
-void CalibrationRun_TellNotWritten(const char *what, const char *location, const char *why) {
+void CalibrationRun_TellNotWritten(const char *what, const char *location) {
+    const std::string reason = FileFailureKind() != FILE_FAILURE_NONE ? FileFailureText() : std::string();
+    const char *why = reason.c_str();
     char line[QMGEN2_MESSAGE_TEXT_SIZE + CALIBRATION_SETTING_SIZE];
     std::snprintf(line, sizeof line, "\n%s%s", what, location);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);

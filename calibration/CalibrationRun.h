@@ -94,7 +94,8 @@ template <typename Number> int CalibrationRun_FormatNumber(char *out, size_t siz
 int CalibrationRun_PathIn(char *out, size_t size, const char *directory, const char *fileName);
 
 // Adds one line, `what` followed by `location`, to the message box after
-// the outcome's own text, which stays as it is, and `what` followed by `why`
-// (which file and why; the location when null or empty) to the red status
-// line beside it (PANEL_RECORD_STATUS), which each run's begin empties.
-void CalibrationRun_TellNotWritten(const char *what, const char *location, const char *why);
+// the outcome's own text, which stays as it is, and `what` followed by which
+// file and why (FileFailureText, when the file layer reported a failure since
+// the caller's ClearFileFailure; else the location) to the red status line
+// beside it (PANEL_RECORD_STATUS), which each run's begin empties.
+void CalibrationRun_TellNotWritten(const char *what, const char *location);

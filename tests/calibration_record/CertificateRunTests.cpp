@@ -393,6 +393,9 @@ TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records);
+    // No file failed: the red line names the folder, not a file's earlier fault.
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
+              "Calibration certificate not written: " + records);
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
     EXPECT_EQ(numbersInRecord(), std::vector<std::string>{""});
