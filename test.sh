@@ -2,8 +2,9 @@
 # Sets up a fresh Debian 12 machine (packages), builds, and runs the whole
 # test suite: once in the normal build and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the layers below Qt cross-built for Windows
-# under Wine; then builds and checks the Debian package and runs the fuzz
-# targets. Exit code 0 only when everything passed.
+# under Wine, then the whole program's Windows installer, used under Wine;
+# then builds and checks the Debian package and runs the fuzz targets. Exit
+# code 0 only when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -23,6 +24,13 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # The layers below Qt built for Windows (MinGW-w64), their suites under Wine.
 ./scripts/windows.sh "$jobs"
 
+# The whole program for Windows: Qt for Windows (built once, then taken from
+# its cache outside the clone), the program and its installer; then, under
+# Wine, installed, started, connected to the simulator on COM1, calibrated,
+# quit and uninstalled.
+installer=$(./scripts/windows-installer.sh "$jobs")
+./scripts/windows-check.sh "$installer" build build-windows/check
+
 # The Debian package, checked as Debian checks one: lintian (pedantic; no
 # error or warning), and the desktop entry and AppStream metadata as the
 # package installs them.
@@ -33,13 +41,13 @@ lintian --pedantic --display-info --fail-on error,warning "$deb"
 # binary its indirect-branch landing pads. The linked files cannot carry the
 # marks themselves: Debian 12's C start files (Scrt1.o, crtn.o) lack them.
 for object in $(find "$(dirname "$deb")" -name '*.o'); do
-  readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || { echo "no control-flow protection: $object"; exit 1; }
+  readelf -n "$object" | grep -c 'x86 feature: IBT, SHSTK' >/dev/null || { echo "no control-flow protection: $object"; exit 1; }
 done
 staged=$(mktemp -d)
 trap 'rm -rf "$staged"' EXIT
 dpkg-deb -x "$deb" "$staged"
 for binary in "$staged"/usr/bin/QuillmereGen2 "$staged"/usr/bin/qmg2-sim "$staged"/usr/lib/*/quillmere-gen2/*.so; do
-  objdump -d "$binary" | grep -q endbr64 || { echo "no control-flow protection: $binary"; exit 1; }
+  objdump -d "$binary" | grep -c endbr64 >/dev/null || { echo "no control-flow protection: $binary"; exit 1; }
 done
 desktop-file-validate "$staged"/usr/share/applications/*.desktop
 appstreamcli validate --pedantic --no-net "$staged"/usr/share/metainfo/*.metainfo.xml

@@ -322,6 +322,64 @@ std::string PiecesText(const ConnectTimes &t, int baud) {
         t.savesMs, t.syncMs, t.versionMs, WireMs(std::strlen(versionText) + lineEndBytes, baud), t.cpuWaitMs);
 }
 
+// `reps` connects (after one that is not counted) at `baud` on the saved
+// port. Returns "" with `times` filled, or what went wrong.
+std::string MeasureConnects(BenchRig &rig, int baud, int reps, std::vector<ConnectTimes> &times) {
+    std::string failure;
+    InEventLoop([&] {
+        QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 1, nullptr);
+        QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_BAUD_RATE, baud, nullptr);
+        for (int rep = -1; rep < reps && failure.empty(); ++rep) {
+            IdleFor(200);
+            BenchLinkClear();
+            const int64_t waitedBefore = rig.RunQueueWaitNs();
+            const int64_t start = BenchNowNs();
+            Commit(ConnectToDeviceButtonCallback, PANEL_CONNECT);
+            const int64_t end = BenchNowNs();
+            ConnectTimes t{};
+            t.cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
+            if (BenchMessages() != "Device is now connected" || QMGen2_DeviceConnected != 1)
+                failure = "message box: " + BenchMessages();
+            else if (!Pieces(start, end, BenchLinkEvents(), t))
+                failure = "unexpected traffic";
+            else if (rep >= 0)
+                times.push_back(t);
+            Commit(DisconnectDeviceButtonCallback, PANEL_DISCONNECT);
+        }
+        return 0;
+    });
+    return failure;
+}
+
+// Row `id` and its notes from the measured connects.
+void ReportConnects(const char *id, const std::string &whatAt, int baud,
+                    const std::vector<ConnectTimes> &times, size_t replyBytes) {
+    const double wire = WireMs(replyBytes, baud);
+    auto median = [&](double ConnectTimes::*field) {
+        std::vector<double> v;
+        for (const ConnectTimes &t : times)
+            v.push_back(t.*field);
+        return BenchMedian(v);
+    };
+    const ConnectTimes medians = {median(&ConnectTimes::totalMs),  median(&ConnectTimes::openMs),
+                                  median(&ConnectTimes::toOpenMs), median(&ConnectTimes::handshakeMs),
+                                  median(&ConnectTimes::savesMs),  median(&ConnectTimes::versionMs),
+                                  median(&ConnectTimes::syncMs),   median(&ConnectTimes::cpuWaitMs)};
+    const ConnectTimes &slowest =
+        *std::max_element(times.begin(), times.end(),
+                          [](const ConnectTimes &a, const ConnectTimes &b) { return a.totalMs < b.totalMs; });
+    const double worst = slowest.totalMs - wire;
+    BenchEmitRow(
+        {id, whatAt,
+         BenchFormat("median %.1f ms, max %.1f ms: %.1f ms over the wire time at most (%zu connects)",
+                     medians.totalMs, slowest.totalMs, worst, times.size()),
+         BenchFormat("wire time of the handshake and version replies %.1f ms (%zu bytes)", wire, replyBytes),
+         "<= 20 ms over it", Verdict(worst <= 20.0)});
+    BenchEmitNote(id, "Median pieces: " + PiecesText(medians, baud) + ".");
+    if (worst > 20.0)
+        BenchEmitNote(id, "The slowest connect: " + PiecesText(slowest, baud) + ".");
+}
+
 } // namespace
 
 int BenchCaseConnect(int tickMs) {
@@ -340,59 +398,12 @@ int BenchCaseConnect(int tickMs) {
     for (const Line &l : lines) {
         const std::string whatAt = BenchFormat("%s, %d baud", what, l.baud);
         std::vector<ConnectTimes> times;
-        std::string failure;
-        InEventLoop([&] {
-            QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 1, nullptr);
-            QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_BAUD_RATE, l.baud, nullptr);
-            for (int rep = -1; rep < reps && failure.empty(); ++rep) {
-                IdleFor(200);
-                BenchLinkClear();
-                const int64_t waitedBefore = rig.RunQueueWaitNs();
-                const int64_t start = BenchNowNs();
-                Commit(ConnectToDeviceButtonCallback, PANEL_CONNECT);
-                const int64_t end = BenchNowNs();
-                ConnectTimes t{};
-                t.cpuWaitMs = Ms(rig.RunQueueWaitNs() - waitedBefore);
-                if (BenchMessages() != "Device is now connected" || QMGen2_DeviceConnected != 1)
-                    failure = "message box: " + BenchMessages();
-                else if (!Pieces(start, end, BenchLinkEvents(), t))
-                    failure = "unexpected traffic";
-                else if (rep >= 0)
-                    times.push_back(t);
-                Commit(DisconnectDeviceButtonCallback, PANEL_DISCONNECT);
-            }
-            return 0;
-        });
+        const std::string failure = MeasureConnects(rig, l.baud, reps, times);
         if (!failure.empty()) {
             code = Unmeasured(l.id, whatAt, failure);
             continue;
         }
-        const double wire = WireMs(replyBytes, l.baud);
-        auto median = [&](double ConnectTimes::*field) {
-            std::vector<double> v;
-            for (const ConnectTimes &t : times)
-                v.push_back(t.*field);
-            return BenchMedian(v);
-        };
-        const ConnectTimes medians = {median(&ConnectTimes::totalMs),  median(&ConnectTimes::openMs),
-                                      median(&ConnectTimes::toOpenMs), median(&ConnectTimes::handshakeMs),
-                                      median(&ConnectTimes::savesMs),  median(&ConnectTimes::versionMs),
-                                      median(&ConnectTimes::syncMs),   median(&ConnectTimes::cpuWaitMs)};
-        const ConnectTimes &slowest =
-            *std::max_element(times.begin(), times.end(), [](const ConnectTimes &a, const ConnectTimes &b) {
-                return a.totalMs < b.totalMs;
-            });
-        const double worst = slowest.totalMs - wire;
-        BenchEmitRow(
-            {l.id, whatAt,
-             BenchFormat("median %.1f ms, max %.1f ms: %.1f ms over the wire time at most (%zu connects)",
-                         medians.totalMs, slowest.totalMs, worst, times.size()),
-             BenchFormat("wire time of the handshake and version replies %.1f ms (%zu bytes)", wire,
-                         replyBytes),
-             "<= 20 ms over it", Verdict(worst <= 20.0)});
-        BenchEmitNote(l.id, "Median pieces: " + PiecesText(medians, l.baud) + ".");
-        if (worst > 20.0)
-            BenchEmitNote(l.id, "The slowest connect: " + PiecesText(slowest, l.baud) + ".");
+        ReportConnects(l.id, whatAt, l.baud, times, replyBytes);
     }
     BenchEmitNote("3",
                   "The callback is called from the event loop as a click calls it; the end is its return, "

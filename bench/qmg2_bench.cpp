@@ -105,12 +105,9 @@ struct CaseOutput {
     bool timedOut = false;
 };
 
-// Runs this program with --case `name`; its stdout and stderr are collected.
-CaseOutput RunCase(const Case &c, const Options &o) {
-    CaseOutput out;
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
-        return out;
+// Starts this program again with --case `name` and the options, its stdout
+// and stderr on the pipes' write ends. Returns its pid, or -1.
+pid_t SpawnCase(const Case &c, const Options &o, int outWrite, int errWrite) {
     std::vector<std::string> args = {"/proc/self/exe",
                                      "--case",
                                      c.name,
@@ -126,8 +123,8 @@ CaseOutput RunCase(const Case &c, const Options &o) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outWrite, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errWrite, STDERR_FILENO);
     pid_t pid = -1;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -137,11 +134,14 @@ CaseOutput RunCase(const Case &c, const Options &o) {
             pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
+    return pid;
+}
 
-    const time_t deadline = time(nullptr) + c.timeoutS;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+// Reads both pipes into `out` until the child closes them, or kills it
+// (SIGKILL) once `timeoutS` seconds have passed.
+void CollectCase(pid_t pid, int outRead, int errRead, int timeoutS, CaseOutput &out) {
+    const time_t deadline = time(nullptr) + timeoutS;
+    pollfd fds[2] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}};
     std::string *texts[2] = {&out.stdoutText, &out.stderrText};
     int open = pid > 0 ? 2 : 0;
     while (open > 0) {
@@ -165,6 +165,18 @@ CaseOutput RunCase(const Case &c, const Options &o) {
             }
         }
     }
+}
+
+// Runs this program with --case `name`; its stdout and stderr are collected.
+CaseOutput RunCase(const Case &c, const Options &o) {
+    CaseOutput out;
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+        return out;
+    const pid_t pid = SpawnCase(c, o, outPipe[1], errPipe[1]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    CollectCase(pid, outPipe[0], errPipe[0], c.timeoutS, out);
     close(outPipe[0]);
     close(errPipe[0]);
     if (pid > 0)

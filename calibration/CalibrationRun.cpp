@@ -6,6 +6,7 @@
 
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/CalibrationRecord.h"
+#include "calibration/QuickApproach.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "genutil/GenUtil.h"
@@ -93,6 +94,7 @@ void EndRun(const CalibrationEvent &end) {
     if (run.location[0] == '\0')
         return;
     run.outcome = end.outcome;
+    run.approach = CalibrationApproach_UsedText(run.procedure);
     FormatNow(run);
     CalibrationRecord_Write(run);
 }

@@ -42,7 +42,7 @@ struct CalibrationRun {
     std::optional<uint32_t> asFound, asLeft; // first RS reading; where the device stands, if read
     bool stepped = false;                    // an SDP=, IDP=, DDP= or SV= step went out
     long long idpSent = 0, ddpSent = 0;      // sum of n over every IDP=n / DDP=n sent
-    const char *approach = "as specified";   // how the reading was brought to its target
+    const char *approach = "as specified";   // how the reading was brought to its target (QuickApproach.h)
     // Read from the settings file when the run begins, as file text
     // (GEN_UTIL_CopyAsFileText); all "" when no location is set.
     char location[CALIBRATION_SETTING_SIZE] = "";

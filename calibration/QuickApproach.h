@@ -3,8 +3,10 @@
 // moves this device's reading and picks each adjustment to land as near the
 // band's centre as that estimate allows.
 //
-// After the first adjustment the response (counts per step, with its sign)
-// is the moves seen divided by the steps sent, refined after every step
+// After the first adjustment, and a second reading a pause later without a
+// step (a reading still moving the step's way is a lagging device; else the
+// two show the reading's noise), the response (counts per step, with its
+// sign) is the moves seen over the steps sent, refined after every step
 // (least squares through zero). Each next adjustment is the payload the
 // device accepts (IDP= 1, 5, 10, 20, 40, 64; DDP= 1, 5, 10, 20, 40) whose
 // predicted reading lies nearest the centre. The first adjustment is sized

@@ -2,7 +2,9 @@
 # thread model, which std::thread and GoogleTest need):
 #   cmake -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQMG2_WITH_QT=OFF
 # Programs link statically, so they run without the MinGW run-time DLLs
-# beside them (under Wine too).
+# beside them (under Wine too); -DQMG2_MINGW_STATIC=OFF links them against
+# those DLLs instead, as Qt for Windows and the program built on it do (one
+# C++ run-time shared by the program and the Qt DLLs).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -20,7 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+if(NOT DEFINED QMG2_MINGW_STATIC OR QMG2_MINGW_STATIC)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QMG2_MINGW_STATIC)
 
 # Tests (CTest, gtest_discover_tests) run the programs under Wine.
 # Debian keeps wine64 out of PATH; its "wine" wrapper warns about a missing

@@ -20,6 +20,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,14 +50,29 @@ const GuardRefusal guardRefusals[] = {
     {GUARD_OTHER_USER, QMGEN2_TEXT_START_OTHER_USER},
 };
 
-// A start that ends at once says why in a popup, where a person can see it
-// (one started from a desktop icon never sees standard error).
+// A start that ends at once, or goes on without its settings, says why in
+// a popup where a person can see it (one started from a desktop icon never
+// sees standard error).
 void TellWhyTheStartEnds(const char *text, const std::string &path) {
     if (DisplayIsVisible() != 1)
         return;
     std::vector<char> message(std::strlen(text) + path.size() + 1);
     std::snprintf(message.data(), message.size(), text, path.c_str());
     MessagePopup(QMGEN2_TEXT_START_TITLE, message.data());
+}
+
+// The settings file that cannot be read (a link, a folder, no permission)
+// leaves the entry and the summary empty and the remembered port unused,
+// with no word anywhere else: the operator learns which file and why. The
+// program goes on as before. A file that is read but lacks a line, or is
+// larger than the format holds, is not a fault of the file layer and is
+// not told here.
+void TellUnreadableSettings() {
+    int current = 0;
+    if (QMGEN2_Test_Info_GetItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, &current, nullptr) == 1 ||
+        FileFailureKind() == FILE_FAILURE_NONE)
+        return;
+    TellWhyTheStartEnds(QMGEN2_TEXT_START_SETTINGS_UNREADABLE, FileFailureText());
 }
 
 void TellGuardOutcome() {
@@ -125,6 +141,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
     QMGen2_ShowStoredSolutionCurrent();
     QMGen2_StationStartUp();
+    TellUnreadableSettings();
 
     QMGen2_FirmwareVersionStr[0] = '\0';
     QMGen2_SelectedSDP = 2;

@@ -5,6 +5,8 @@
 # building the package needs no ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
 # The gauge's arc, 200 to 340 degrees around (128,150), radius 80, as short
 # round-capped lines: ImageMagick closes an open arc or polyline when it
@@ -27,3 +29,25 @@ convert -size 256x256 xc:none \
 for size in 128 64 48; do
   convert quillmere-gen2-256.png -resize "${size}x${size}" "quillmere-gen2-$size.png"
 done
+
+# The Windows icon (the program's and the installer's): the same picture,
+# 16 to 256 pixels, each stored as an 8-bit RGBA PNG inside the .ico
+# (Windows Vista on).
+pngs=()
+for size in 256 64 48 32 16; do
+  convert quillmere-gen2-256.png -resize "${size}x${size}" -depth 8 -strip "PNG32:$tmp/$size.png"
+  pngs+=("$tmp/$size.png")
+done
+python3 - windows/quillmere-gen2.ico "${pngs[@]}" <<'PY'
+import struct, sys
+out, pngs = sys.argv[1], sys.argv[2:]
+images = [open(p, "rb").read() for p in pngs]
+offset = 6 + 16 * len(images)
+header = struct.pack("<HHH", 0, 1, len(images))
+entries = b""
+for data in images:
+    width, height = struct.unpack(">II", data[16:24])
+    entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(data), offset)
+    offset += len(data)
+open(out, "wb").write(header + entries + b"".join(images))
+PY

@@ -124,10 +124,16 @@ inline constexpr char QMGEN2_TEXT_START_LOCK_FAILED[] =
 // %s the main panel's resource file with its full path.
 inline constexpr char QMGEN2_TEXT_START_NO_PANEL[] =
     "The program cannot start: the main panel cannot be loaded from %s. The file is missing or damaged.";
-// %s the working folder. Another user's instance: the program ends with 0.
+// %s which file and why (platform/files.h). The program goes on.
+inline constexpr char QMGEN2_TEXT_START_SETTINGS_UNREADABLE[] =
+    "The settings file cannot be read: %s The program runs without its stored values (COM port, names, "
+    "currents) until the file is mended.";
+// %s the working folder. Another user's instance (or another user's program
+// on the raise channel's name): nothing is sent, the program ends with 0.
 inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] =
-    "The program already runs in the folder %s, started by another user: its window was not brought to "
-    "the front. Use another working folder, or ask that user to end the program.";
+    "The program already runs in the folder %s, but its window was not brought to the front: the program "
+    "that listens for that request belongs to another user, and nothing was sent to it. Use another "
+    "working folder, or ask that user to end the program.";
 
 // --- The solution calibration's approach (Station Details, record, certificate)
 inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
@@ -196,6 +202,7 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_START_LOCK_FAILED,
     QMGEN2_TEXT_START_NO_PANEL,
     QMGEN2_TEXT_START_OTHER_USER,
+    QMGEN2_TEXT_START_SETTINGS_UNREADABLE,
     QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
     QMGEN2_TEXT_APPROACH_QUICK,
     QMGEN2_TEXT_APPROACH_FELL_BACK,

@@ -2,8 +2,9 @@
 # Installs the Debian packages that building, testing and running need.
 # Idempotent: asks apt only for packages that are missing. With --package
 # only those that building the Debian package needs (scripts/package.sh);
-# with --windows only those that the Windows build needs. Runs as root or
-# through sudo; never prompts.
+# with --windows only those that the Windows build needs; --sources switches
+# on the Debian source packages (apt-get source). Runs as root or through
+# sudo; never prompts.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -27,11 +28,36 @@ test_packages=(
   # accessibility tests read the panels there (dbus-run-session is in dbus-daemon)
   python3 python3-dbus dbus-daemon at-spi2-core
 )
-# The Windows build and its tests under Wine (scripts/windows.sh).
-windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The Windows build and its tests under Wine (scripts/windows.sh); Qt for
+# Windows is built from qtbase's Debian source with the host's Qt tools
+# (scripts/windows-qt.sh), the installer with NSIS, and the manuals with a
+# tool built for this machine (scripts/windows-installer.sh).
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64
+  build-essential qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev fonts-dejavu-core
+  dpkg-dev nsis)
 case ${1:-} in
   --package) ;;
   --windows) packages=("${windows_packages[@]}") ;;
+  --sources)
+    # apt-get source: the source entries of the machine's own Debian
+    # sources switched on (deb822 files: "Types: deb" gains deb-src; a
+    # one-line file gains a deb-src twin of each deb line), once.
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
+    changed=0
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] && grep -q '^URIs:.*debian' "$f" && grep -qx 'Types: deb' "$f" || continue
+      "${sudo[@]}" sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+      changed=1
+    done
+    f=/etc/apt/sources.list
+    if [ -f "$f" ] && grep -q '^deb .*debian' "$f" && ! grep -q '^deb-src ' "$f"; then
+      sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' "$f" | "${sudo[@]}" tee -a "$f" >/dev/null
+      changed=1
+    fi
+    if [ $changed = 1 ] || ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:'; then
+      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+    fi
+    exit 0 ;;
   *) packages+=("${test_packages[@]}" "${windows_packages[@]}") ;;
 esac
 

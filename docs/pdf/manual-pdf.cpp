@@ -58,6 +58,28 @@ bool FitImages(QTextDocument &document, qreal maxWidth, QString &missing) {
     return true;
 }
 
+// One page: its page-high slice of the document, scaled from layout units
+// to the writer's dots, and under it "TITLE - page N of M".
+void PaintPage(QPainter &painter, QTextDocument &document, int index, int pages, qreal scale,
+               const QSizeF &page, qreal footer, const QString &title) {
+    painter.save();
+    painter.scale(scale, scale);
+    painter.translate(0, -index * page.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, index * page.height(), page.width(), page.height());
+    painter.setClipRect(context.clip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.save();
+    painter.scale(scale, scale);
+    QFont font = document.defaultFont();
+    font.setPixelSize(10); // layout units, like the text above it
+    painter.setFont(font);
+    painter.drawText(QRectF(0, page.height(), page.width(), footer), Qt::AlignRight | Qt::AlignBottom,
+                     QStringLiteral("%1 - page %2 of %3").arg(title).arg(index + 1).arg(pages));
+    painter.restore();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -101,22 +123,7 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < pages; i++) {
         if (i > 0)
             writer.newPage();
-        painter.save();
-        painter.scale(scale, scale);
-        painter.translate(0, -i * page.height());
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, i * page.height(), page.width(), page.height());
-        painter.setClipRect(context.clip);
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
-        painter.save();
-        painter.scale(scale, scale);
-        QFont font = document.defaultFont();
-        font.setPixelSize(10); // layout units, like the text above it
-        painter.setFont(font);
-        painter.drawText(QRectF(0, page.height(), page.width(), footer), Qt::AlignRight | Qt::AlignBottom,
-                         QStringLiteral("%1 - page %2 of %3").arg(args[3]).arg(i + 1).arg(pages));
-        painter.restore();
+        PaintPage(painter, document, i, pages, scale, page, footer, args[3]);
     }
     if (!painter.end())
         return Fail(QStringLiteral("cannot write %1").arg(args[2]));

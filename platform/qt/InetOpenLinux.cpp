@@ -6,7 +6,9 @@
 // type is known or the program it started fails (3: a tool it needs is
 // missing, 4: the action failed); it may also run as long as the viewer.
 // So the opener is started on its own and watched from the event loop: a
-// failure reaches the caller's callback whenever it comes. The opener's
+// failure reaches the caller's callback when it comes within the first
+// half minute, the time in which a viewer that cannot start has said so;
+// a viewer that ends badly later was started and used. The opener's
 // object is never owned by anything that goes with the program: a viewer
 // still open when the program ends stays open.
 #include "platform/inet.h"
@@ -16,6 +18,7 @@
 #ifdef Q_OS_LINUX
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QProcess>
@@ -25,6 +28,8 @@
 #include <string>
 
 namespace {
+
+constexpr qint64 failureWindowMs = 30000;
 
 // Openers still running, reachable from here until they end (and so never
 // counted as leaked).
@@ -51,6 +56,8 @@ int InetOpenLocalDocument(const char *path, InetOpenFailedCallback onFailure) {
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     const std::string file = path;
+    QElapsedTimer started;
+    started.start();
     QObject::connect(process, &QProcess::errorOccurred, process,
                      [process, file, onFailure](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart)
@@ -60,9 +67,10 @@ int InetOpenLocalDocument(const char *path, InetOpenFailedCallback onFailure) {
                              onFailure(file.c_str());
                      });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, file, onFailure](int exitCode, QProcess::ExitStatus status) {
+                     [process, file, onFailure, started](int exitCode, QProcess::ExitStatus status) {
                          forget(process);
-                         if ((status != QProcess::NormalExit || exitCode != 0) && onFailure != nullptr)
+                         const bool failed = status != QProcess::NormalExit || exitCode != 0;
+                         if (failed && started.elapsed() < failureWindowMs && onFailure != nullptr)
                              onFailure(file.c_str());
                      });
     process->start();

@@ -370,15 +370,15 @@ void StopXvfb() {
 
 } // namespace
 
-TEST(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
-    ProgramDir program;
-    ASSERT_NO_FATAL_FAILURE(program.prepare(tickMs));
+using Accessibility = StationTest<tickMs>;
+
+TEST_F(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
     ASSERT_EQ(setenv("QT_QPA_PLATFORM", "xcb", 1), 0);
-    TestWorkDir &dir = *program.dir;
-    DeadLinks(dir, 1, 6); // the scan never reaches a system port
+    TestWorkDir &work = *dir;
+    DeadLinks(work, 1, 6); // the scan never reaches a system port
 
     QApplication app(ProgramArgc(), ProgramArgv());
-    Sim sim(dir, 7);
+    Sim sim(work, 7);
     ASSERT_TRUE(sim.ready()) << sim.output();
 
     Probe probe;

@@ -178,6 +178,18 @@ TEST_F(CertificateTest, FailedAndStoppedRunsGetNone) {
     EXPECT_EQ(namesInRecords(), std::set<std::string>{CALIBRATION_RECORD_FILE_NAME});
 }
 
+// The page names the approach that the run took: the station's choice, and
+// the stages after a quick approach that handed over to them.
+TEST_F(CertificateTest, PageNamesTheApproachTheRunTook) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    ASSERT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+    run(PANEL_SOLUTION_CAL, "14.9");
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    ASSERT_EQ(mem::Documents().size(), 1u);
+    const std::string approach = Field(mem::Documents()[0], "Approach used");
+    EXPECT_TRUE(approach == "quick" || approach == "quick, then as specified") << approach;
+}
+
 // A done run whose last reading lies outside the band: the fine approach
 // crossed the centre from 700 to 600 and undid that step, so the device was
 // saved (a run that ends outside the band is not), but the page must not say

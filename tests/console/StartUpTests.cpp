@@ -148,3 +148,29 @@ TEST_F(ConsoleTest, CloseBoxActsLikeQuitAndLikeQuitDoesNothingWhileQuitIsDimmed)
     EXPECT_EQ(mem::NowMs(), 2000);
     EXPECT_EQ(mem::PanelCount(), 0);
 }
+
+// A settings file that cannot be read does not stop the start: the program
+// runs (exit code 0 after QUIT), and where a display shows it a popup says
+// which file and why; without a display nothing is shown.
+class UnreadableSettingsTest : public ConsoleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnreadableSettingsTest, IsToldWhereADisplayShowsItAndTheProgramRuns) {
+    std::filesystem::create_directory(dir->file(kSettingsFile)); // a folder at its name
+    mem::SetDisplayVisible(GetParam());
+    mem::At(1000, [] { mem::Press(QMGen2_PanelHandle, PANEL_QUIT); });
+    EXPECT_EQ(runProgram(), 0);
+    if (!GetParam()) {
+        EXPECT_TRUE(mem::Popups().empty());
+        return;
+    }
+    const std::string settings = dir->path() + PathSeparator() + kSettingsFile;
+    ASSERT_EQ(mem::Popups().size(), 1u);
+    EXPECT_EQ(mem::Popups()[0].title, QMGEN2_TEXT_START_TITLE);
+    EXPECT_EQ(mem::Popups()[0].message,
+              Formatted(QMGEN2_TEXT_START_SETTINGS_UNREADABLE, settings + " is not a regular file."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, UnreadableSettingsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "Visible" : "None";
+                         });

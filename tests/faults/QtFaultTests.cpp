@@ -97,20 +97,13 @@ void WatchForThePause(const CalibrationEvent &event) {
         onPauseBegun();
 }
 
-class QtFaultTest : public ::testing::Test {
+class QtFaultTest : public StationTest<kTickMs> {
   protected:
-    void SetUp() override {
-        program = std::make_unique<ProgramDir>();
-        dir = program->dir.get();
-        ASSERT_NO_FATAL_FAILURE(program->prepare(kTickMs));
-    }
     void TearDown() override {
         CalibrationEvents_RemoveAllListeners();
         onPauseBegun = nullptr;
-        program.reset();
+        StationTest::TearDown();
     }
-    std::unique_ptr<ProgramDir> program;
-    TestWorkDir *dir = nullptr;
 };
 
 } // namespace

@@ -52,16 +52,13 @@ template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case> 
     return c.param.name;
 }
 
-class QtTruthTest : public ::testing::Test {
+class QtTruthTest : public StationTest<kTickMs> {
   protected:
     void SetUp() override {
-        program = std::make_unique<ProgramDir>();
-        dir = program->dir.get();
-        ASSERT_NO_FATAL_FAILURE(program->prepare(kTickMs));
+        ASSERT_NO_FATAL_FAILURE(StationTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(SaveSettings(1, 2400));
         DeadLinks(*dir, 2, 50);
     }
-    void TearDown() override { program.reset(); }
 
     // What the operator saw.
     struct Seen {
@@ -103,9 +100,6 @@ class QtTruthTest : public ::testing::Test {
         EXPECT_TRUE(op.finished()) << "stuck at: " << op.stuckAt() << "\n" << sim.output();
         return seen;
     }
-
-    std::unique_ptr<ProgramDir> program;
-    TestWorkDir *dir = nullptr;
 };
 
 struct AnswerCase {

@@ -44,13 +44,13 @@ std::vector<std::string> Certificates(const std::string &directory) {
 
 } // namespace
 
-TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
-    ProgramDir program;
-    ASSERT_NO_FATAL_FAILURE(program.prepare(tickMs));
-    TestWorkDir &dir = *program.dir;
+using CalibrationIntegration = StationTest<tickMs>;
+
+TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
+    TestWorkDir &work = *dir;
     // The saved port is tried first, so no system port is ever opened.
     ASSERT_NO_FATAL_FAILURE(SaveSettings(1, 2400));
-    const std::string certificates = dir.file("certificates");
+    const std::string certificates = work.file("certificates");
     std::filesystem::create_directory(certificates);
     const std::string zoe = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, 0, certificates.c_str()),
@@ -60,7 +60,7 @@ TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_PART_NUMBER, 0, "QM2-100"), 1);
 
     QApplication app(ProgramArgc(), ProgramArgv());
-    Sim sim(dir, 1);
+    Sim sim(work, 1);
     ASSERT_TRUE(sim.ready()) << sim.output();
 
     QString entryAtStart;
@@ -95,7 +95,7 @@ TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     EXPECT_EQ(entryAtStart, "14.90");
     EXPECT_EQ(blankLed, green);
     EXPECT_EQ(solutionLed, green);
-    EXPECT_NE(dir.read(kSettingsFile).find("Solution Current (mA): 14.899000\r\n"), std::string::npos);
+    EXPECT_NE(work.read(kSettingsFile).find("Solution Current (mA): 14.899000\r\n"), std::string::npos);
 
     ASSERT_TRUE(sim.stop());
     const std::string simOutput = sim.output();
@@ -160,7 +160,7 @@ TEST(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
          {std::string("Solution calibration"), std::string("612 to 732 counts"), std::string("14.9 mA"),
           std::string("25 counts"), std::string("% of the 16 mA span")})
         EXPECT_NE(solutionPage.find(expected), std::string::npos) << expected << " in\n" << solutionPage;
-    const std::string record = dir.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));
+    const std::string record = work.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));
     EXPECT_NE(record.find("," + number + ","), std::string::npos) << record;
     if (const char *keep = std::getenv("QMG2_KEEP_CERTIFICATES")) // for the README's picture
         for (const std::string &page : pages)

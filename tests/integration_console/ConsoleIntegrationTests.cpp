@@ -37,15 +37,15 @@ QWidget *StationPanel() {
 
 } // namespace
 
-TEST(ConsoleIntegration, ConnectsToTheSimulatorShowsItsVersionInAboutAndQuits) {
-    ProgramDir program;
-    ASSERT_NO_FATAL_FAILURE(program.prepare(fastTickMs));
-    TestWorkDir &dir = *program.dir;
+using ConsoleIntegration = StationTest<fastTickMs>;
+
+TEST_F(ConsoleIntegration, ConnectsToTheSimulatorShowsItsVersionInAboutAndQuits) {
+    TestWorkDir &work = *dir;
     // COM1 to COM6 lead nowhere, so the scan never reaches a system port.
-    DeadLinks(dir, 1, 6);
+    DeadLinks(work, 1, 6);
 
     QApplication app(ProgramArgc(), ProgramArgv());
-    Sim sim(dir, 7);
+    Sim sim(work, 7);
     ASSERT_TRUE(sim.ready()) << sim.output();
 
     std::string settingsAfterConnect, firmwareLine;
@@ -58,7 +58,7 @@ TEST(ConsoleIntegration, ConnectsToTheSimulatorShowsItsVersionInAboutAndQuits) {
                  return TextOf(ControlById(MainPanel(), PANEL_MESSAGES)).contains("Device is now connected");
              },
              [&] {
-                 settingsAfterConnect = dir.read("QMGEN2_Test_Info.txt");
+                 settingsAfterConnect = work.read("QMGEN2_Test_Info.txt");
                  MenuActionById(MainPanel(), MENUBAR_HELP_ABOUT)->trigger();
              }},
             {"About shown", [] { return AboutPanel() != nullptr && AboutPanel()->isVisible(); },
@@ -82,11 +82,9 @@ TEST(ConsoleIntegration, ConnectsToTheSimulatorShowsItsVersionInAboutAndQuits) {
     EXPECT_TRUE(sim.heard("VER")) << sim.output();
 }
 
-TEST(ConsoleIntegration, TheOperatorSetsTheStationDetailsWithTheFolderChooser) {
-    ProgramDir program;
-    ASSERT_NO_FATAL_FAILURE(program.prepare(fastTickMs));
-    TestWorkDir &dir = *program.dir;
-    const QString records = QString::fromStdString(dir.file("records"));
+TEST_F(ConsoleIntegration, TheOperatorSetsTheStationDetailsWithTheFolderChooser) {
+    TestWorkDir &work = *dir;
+    const QString records = QString::fromStdString(work.file("records"));
     ASSERT_TRUE(QDir().mkpath(records));
 
     QApplication app(ProgramArgc(), ProgramArgv());
@@ -142,7 +140,7 @@ TEST(ConsoleIntegration, TheOperatorSetsTheStationDetailsWithTheFolderChooser) {
               "Operator: Ada Tester \xC2\xB7 Product: not set \xC2\xB7 part number not set \xC2\xB7 "
               "records: " +
                   records.toStdString());
-    const std::string settings = dir.read("QMGEN2_Test_Info.txt");
+    const std::string settings = work.read("QMGEN2_Test_Info.txt");
     EXPECT_NE(settings.find("Operator's Name: Ada Tester\r\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Certificate Storage Location: " + records.toStdString() + "\r\n"),
               std::string::npos)

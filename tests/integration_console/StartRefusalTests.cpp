@@ -1,4 +1,5 @@
-// A start that ends at once tells why on the screen: each start is a child
+// A start that ends at once tells why on the screen (and so does one that
+// goes on without its settings file): each start is a child
 // process of this binary (--start-child) that runs the real program on
 // Qt, with the display of an X server of the test's own (Xvfb), and prints
 // every popup that the program shows ("popup: TITLE | TEXT") before it
@@ -12,6 +13,7 @@
 
 #include "console/QMGen2Main.h"
 #include "platform/qt/RuntimeQt.h"
+#include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
 
 #include <QApplication>
@@ -50,6 +52,8 @@ int StartChild(int argc, char *argv[]) {
                     box->text().toUtf8().constData());
         std::fflush(stdout);
         box->done(QMessageBox::Ok);
+        // A start that goes on after its popup is ended as by QUIT.
+        QTimer::singleShot(200, [] { QuitUserInterface(0); });
     });
     watch.start(20);
     return QMGen2_Main(argc, argv);
@@ -143,6 +147,18 @@ const Refusal refusals[] = {
      true, false, 0,
      [](const TestWorkDir &d) { return Formatted(QMGEN2_TEXT_START_OTHER_USER, Canonical(d)); },
      "belongs to another user"},
+    // Not a refusal: the program runs on without its stored values.
+    {"SettingsFileIsAFolder", true, false,
+     [](TestWorkDir &d) -> std::shared_ptr<void> {
+         fs::create_directory(d.file("QMGEN2_Test_Info.txt"));
+         return nullptr;
+     },
+     false, false, 0,
+     [](const TestWorkDir &d) {
+         return Formatted(QMGEN2_TEXT_START_SETTINGS_UNREADABLE,
+                          Canonical(d, "QMGEN2_Test_Info.txt") + " is not a regular file.");
+     },
+     nullptr},
     // Without a display a person sees, nothing changes.
     {"NoPanelFileOffscreen", false, false, NoPanelFile, false, false, 255, NoPopup, nullptr},
     {"LockInTheWayOffscreen", false, false, DirectoryAtTheLock, false, false, 255, NoPopup,

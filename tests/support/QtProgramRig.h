@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +51,21 @@ class ProgramDir {
   private:
     std::string savedTmpDir;
     bool hadTmpDir = false;
+};
+
+// The fixture of a suite's station on Qt: the prepared working directory
+// (`dir`, its one-second timer firing every TickMs), gone with the test.
+template <int TickMs> class StationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        program = std::make_unique<ProgramDir>();
+        dir = program->dir.get();
+        ASSERT_NO_FATAL_FAILURE(program->prepare(TickMs));
+    }
+    void TearDown() override { program.reset(); }
+
+    std::unique_ptr<ProgramDir> program;
+    TestWorkDir *dir = nullptr;
 };
 
 // The resource's one-second timer fires every `tickMs` instead.

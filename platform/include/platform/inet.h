@@ -7,9 +7,10 @@ int InetLaunchDefaultWebBrowser(const char *url);
 
 // Called from the event loop when the opener that InetOpenLocalDocument
 // started for `path` (UTF-8, as given) reports afterwards that it failed:
-// it could not be run, or it ended with an exit status other than 0 (on
-// Linux, xdg-open when no viewer for the file's type exists or the viewer
-// fails). Called at most once per InetOpenLocalDocument.
+// it could not be run, or it ended with an exit status other than 0 within
+// its first 30 seconds (on Linux, xdg-open when no viewer for the file's
+// type exists or the viewer fails to start; a viewer that ends badly later
+// was in use). Called at most once per InetOpenLocalDocument.
 using InetOpenFailedCallback = void (*)(const char *path);
 
 // Hands the local file `path` (UTF-8) to the desktop's default viewer for

@@ -1,0 +1,84 @@
+# Windows: the program's icon and version resource, the Qt libraries and
+# plugins it needs beside it, and the NSIS installer (cpack). Included by
+# packaging/CMakeLists.txt.
+#
+# Installed layout (under C:\Program Files\Quillmere Gen2):
+#   bin\QuillmereGen2.exe, its panels, the manuals, the Qt and MinGW DLLs
+#   bin\platforms\qwindows.dll, bin\styles\qwindowsvistastyle.dll
+#   lib\quillmere-gen2\qmg2-serial.dll (the COM ports, loaded at the first use)
+#   Uninstall.exe
+
+set(QMG2_WINDOWS_ICON ${CMAKE_CURRENT_SOURCE_DIR}/windows/quillmere-gen2.ico)
+configure_file(windows/QuillmereGen2.rc.in ${CMAKE_CURRENT_BINARY_DIR}/QuillmereGen2.rc @ONLY)
+target_sources(QuillmereGen2 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/QuillmereGen2.rc)
+
+# ---- what the program loads ---------------------------------------------------
+
+# The platform plugin (without it no window opens) and the native style;
+# then every DLL that the program, its serial module and these plugins link,
+# found among Qt's and MinGW's DLLs: exactly those, nothing else of Qt.
+set(qmg2_plugins
+  "Qt6::QWindowsIntegrationPlugin|platforms"
+  "Qt6::QWindowsVistaStylePlugin|styles")
+set(deploy_binaries
+  ${CMAKE_INSTALL_BINDIR}/QuillmereGen2.exe
+  ${QMG2_SERIAL_MODULE_DIR}/${QMG2_SERIAL_MODULE_NAME}.dll)
+foreach(plugin ${qmg2_plugins})
+  string(REPLACE "|" ";" parts "${plugin}")
+  list(GET parts 0 target)
+  list(GET parts 1 folder)
+  get_target_property(location ${target} IMPORTED_LOCATION_RELEASE)
+  install(FILES ${location} DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
+  get_filename_component(name ${location} NAME)
+  list(APPEND deploy_binaries ${CMAKE_INSTALL_BINDIR}/${folder}/${name})
+endforeach()
+
+get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
+get_filename_component(qt_bin_dir ${qt_core_dll} DIRECTORY)
+set(deploy_search ${qt_bin_dir})
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE found
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+    message(FATAL_ERROR "The MinGW run-time ${dll} is not where ${CMAKE_CXX_COMPILER} says (${found})")
+  endif()
+  get_filename_component(dir ${found} DIRECTORY)
+  list(APPEND deploy_search ${dir})
+endforeach()
+list(REMOVE_DUPLICATES deploy_search)
+install(CODE "
+  set(QMG2_DEPLOY_BINARIES \"${deploy_binaries}\")
+  set(QMG2_DEPLOY_SEARCH \"${deploy_search}\")
+  set(QMG2_DEPLOY_DESTINATION \"${CMAKE_INSTALL_BINDIR}\")
+  set(QMG2_DEPLOY_OBJDUMP \"${CMAKE_OBJDUMP}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/windows/DeployDlls.cmake\")")
+
+# ---- the installer ----------------------------------------------------------
+
+set(QMG2_WINDOWS_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(QMG2_WINDOWS_WORK_FOLDER "Quillmere Gen2")
+set(QMG2_WINDOWS_SHORTCUT "Quillmere Gen2")
+set(QMG2_NSIS_DELETE_PANELS)
+foreach(panel ${QMG2_RESOURCE_FILES})
+  get_filename_component(name ${panel} NAME)
+  string(APPEND QMG2_NSIS_DELETE_PANELS "  Delete \"\${QMG2_WORK_DIR}\\${name}\"\n")
+endforeach()
+configure_file(windows/QuillmereGen2.nsh.in ${CMAKE_CURRENT_BINARY_DIR}/QuillmereGen2.nsh @ONLY)
+
+set(CPACK_GENERATOR NSIS)
+set(CPACK_PACKAGE_FILE_NAME QuillmereGen2-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Quillmere Gen2")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Quillmere Gen2")
+set(CPACK_NSIS_PACKAGE_NAME "Quillmere Gen2 Calibration Tool")
+set(CPACK_NSIS_DISPLAY_NAME "Quillmere Gen2 Calibration Tool ${PROJECT_VERSION}")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_MUI_ICON ${QMG2_WINDOWS_ICON})
+set(CPACK_NSIS_MUI_UNIICON ${QMG2_WINDOWS_ICON})
+set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}\\\\QuillmereGen2.exe")
+# A 64-bit installer for a 64-bit program (NSIS makes 32-bit ones unless
+# told), with our own steps.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \\\"${CMAKE_CURRENT_BINARY_DIR}/QuillmereGen2.nsh\\\"")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "!insertmacro QMG2_CREATE_SHORTCUT")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "!insertmacro QMG2_DELETE_SHORTCUT")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro QMG2_INSTALL_WORK_DIR")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!insertmacro QMG2_REMOVE_WORK_DIR")

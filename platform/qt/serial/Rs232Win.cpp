@@ -1,0 +1,498 @@
+// Rs232Win.cpp - COM ports on the Win32 communications API (platform/rs232.h).
+//
+// A port is the device \\.\COMn opened for overlapped I/O: one ReadFile and
+// at most one WriteFile are pending at any time, each signalling an event
+// that a QWinEventNotifier watches, so that their completions (and with
+// them the receive callback) arrive through event processing only.
+//
+// Invariants:
+// - ports maps a port number to its entry while it is open or was closed
+//   under us because its device vanished ("gone"); a gone entry only answers
+//   with failures until CloseCom or a new open of that number replaces it.
+// - Every completion handler finds its entry by port number and checks that
+//   the entry still owns the completing Line, so a late completion of a
+//   port that was closed or replaced does nothing.
+// - While a read or a write is pending, its OVERLAPPED and its buffer stay
+//   where they are: every way that ends it (a flush, a close, a vanished
+//   device) cancels it and waits for the cancellation first.
+// - A Line is never deleted on the stack of its own notifier's signal (the
+//   receive callback may close its port): retiring defers the deletion.
+// - scanned counts the bytes at the front of `received` that have already
+//   been searched for the event character.
+#include "platform/rs232.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QWinEventNotifier>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int failed = -1;
+constexpr int maxErrorsInARow = 100;
+constexpr DWORD readChunk = 4096;
+// A pending read waits for the first byte however long it takes, then ends
+// at the first pause of this many milliseconds in the line (at 9600 baud a
+// byte takes about one), so that a reply arrives whole and at once.
+constexpr DWORD readPauseMs = 10;
+
+// A manual-reset event for one kind of overlapped operation.
+struct Event {
+    HANDLE handle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Event() = default;
+    Event(const Event &) = delete;
+    Event &operator=(const Event &) = delete;
+    ~Event() {
+        if (handle != nullptr)
+            CloseHandle(handle);
+    }
+};
+
+// One open device and its pending operations.
+class Line : public QObject {
+  public:
+    explicit Line(HANDLE device)
+        : handle(device), readNotifier(readEvent.handle), writeNotifier(writeEvent.handle) {
+        readOverlapped.hEvent = readEvent.handle;
+        writeOverlapped.hEvent = writeEvent.handle;
+    }
+    Line(const Line &) = delete;
+    Line &operator=(const Line &) = delete;
+    ~Line() override { stop(); }
+
+    bool usable() const {
+        return handle != INVALID_HANDLE_VALUE && readEvent.handle != nullptr && writeEvent.handle != nullptr;
+    }
+
+    // Ends a pending operation and waits until the system has let go of
+    // its buffer; returns the bytes it had moved.
+    DWORD cancel(OVERLAPPED &overlapped, bool &pending) {
+        DWORD moved = 0;
+        if (pending) {
+            CancelIoEx(handle, &overlapped);
+            GetOverlappedResult(handle, &overlapped, &moved, TRUE);
+            ResetEvent(overlapped.hEvent);
+            pending = false;
+        }
+        return moved;
+    }
+
+    // Discards everything unsent and closes the device; the notifiers fall silent.
+    void stop() {
+        readNotifier.setEnabled(false);
+        writeNotifier.setEnabled(false);
+        if (handle == INVALID_HANDLE_VALUE)
+            return;
+        cancel(readOverlapped, reading);
+        cancel(writeOverlapped, writing);
+        PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+        CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+
+    HANDLE handle;
+    Event readEvent;
+    Event writeEvent;
+    OVERLAPPED readOverlapped{};
+    OVERLAPPED writeOverlapped{};
+    QWinEventNotifier readNotifier;
+    QWinEventNotifier writeNotifier;
+    bool reading = false;
+    bool writing = false;
+    char readBuffer[readChunk];
+    QByteArray received; // read from the device, not yet by the program
+    QByteArray queued;   // accepted by ComWrt, not yet handed to the device
+    QByteArray sending;  // the bytes of the pending write
+};
+
+struct Port {
+    Line *line = nullptr;
+    bool gone = false; // closed by us because the device vanished
+    ComCallbackPtr callback = nullptr;
+    void *callbackData = nullptr;
+    int eventMask = 0;
+    int notifyCount = 1;
+    int eventCharacter = -1;
+    qsizetype scanned = 0;
+    bool eventCharacterSeen = false;
+    bool readDuringCallback = false;
+    bool notifyQueued = false;
+    int errorsInARow = 0; // read or write errors since the last byte arrived
+};
+
+std::map<int, std::unique_ptr<Port>> ports;
+
+Port *openPort(int portNumber) {
+    auto it = ports.find(portNumber);
+    if (it == ports.end() || it->second->gone || it->second->line == nullptr)
+        return nullptr;
+    return it->second.get();
+}
+
+Port *ownerOf(int portNumber, const Line *line) {
+    Port *port = openPort(portNumber);
+    return port != nullptr && port->line == line ? port : nullptr;
+}
+
+// Stops a line for good and deletes it later.
+void retire(Line *line) {
+    if (line == nullptr)
+        return;
+    line->stop();
+    line->deleteLater();
+}
+
+// ---- port names -------------------------------------------------------------
+
+// The device path of `name`: "COM3" is \\.\COM3 (the only spelling that
+// reaches COM10 and above); a name that is a device path already is kept.
+std::wstring devicePath(const char *name) {
+    const std::wstring wide = QString::fromLocal8Bit(name).toStdWString();
+    if (wide.rfind(L"\\\\", 0) == 0)
+        return wide;
+    return L"\\\\.\\" + wide;
+}
+
+// ---- events -----------------------------------------------------------------
+
+void notify(int portNumber, Line *line);
+void startRead(int portNumber, Line *line);
+void startWrite(int portNumber, Line *line);
+
+// Bytes arrived: note an event character among the new ones, then tell the
+// callback what applies.
+void notify(int portNumber, Line *line) {
+    Port *port = ownerOf(portNumber, line);
+    if (port == nullptr)
+        return;
+    port->notifyQueued = false;
+    if (port->callback == nullptr)
+        return;
+    const qsizetype waiting = line->received.size();
+    if (waiting > port->scanned) {
+        if (port->eventCharacter >= 0 &&
+            line->received.indexOf(static_cast<char>(port->eventCharacter), port->scanned) >= 0)
+            port->eventCharacterSeen = true;
+        port->scanned = waiting;
+    }
+    int mask = 0;
+    if (waiting > 0 && waiting >= port->notifyCount)
+        mask |= LWRS_RECEIVE;
+    if (port->eventCharacterSeen)
+        mask |= LWRS_RXFLAG;
+    mask &= port->eventMask;
+    if (mask == 0)
+        return;
+    port->eventCharacterSeen = false;
+    port->readDuringCallback = false;
+    port->callback(portNumber, mask, port->callbackData);
+
+    // Bytes that came while the callback ran get their own call. Only when
+    // the callback did read: one that leaves its bytes waiting is not called
+    // again and again.
+    port = ownerOf(portNumber, line);
+    if (port != nullptr && port->readDuringCallback && !line->received.isEmpty() && !port->notifyQueued) {
+        port->notifyQueued = true;
+        QTimer::singleShot(0, line, [portNumber, line] { notify(portNumber, line); });
+    }
+}
+
+// Whether a failed operation means that the device has vanished. A USB
+// adapter pulled out fails every operation, and the line's status cannot
+// be read any more; an error of the line itself (framing, overrun) is
+// cleared here and passes. Errors that keep coming without any byte in
+// between count as a vanished device too, so that none can turn into a
+// busy loop.
+bool deviceVanished(Port &port, Line *line, DWORD error) {
+    DWORD lineErrors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(line->handle, &lineErrors, &status))
+        return true;
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_BROKEN_PIPE: // the other end of the line has closed (Wine on a pseudo-terminal)
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_NOT_READY:
+        return true;
+    default:
+        break;
+    }
+    return ++port.errorsInARow >= maxErrorsInARow;
+}
+
+// An operation failed: when the device vanished, close at once and report
+// nothing more; otherwise go on.
+void onError(int portNumber, Line *line, DWORD error, bool inRead) {
+    Port *port = ownerOf(portNumber, line);
+    if (port == nullptr)
+        return;
+    if (!deviceVanished(*port, line, error)) {
+        if (inRead)
+            startRead(portNumber, line);
+        else
+            startWrite(portNumber, line);
+        return;
+    }
+    port->gone = true;
+    port->line = nullptr;
+    retire(line);
+}
+
+// Posts the next read. A failure to post is handled from the event loop,
+// never on the caller's stack.
+void startRead(int portNumber, Line *line) {
+    if (line->reading || line->handle == INVALID_HANDLE_VALUE)
+        return;
+    if (ReadFile(line->handle, line->readBuffer, readChunk, nullptr, &line->readOverlapped) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        line->reading = true;
+        return;
+    }
+    const DWORD error = GetLastError();
+    QTimer::singleShot(0, line, [portNumber, line, error] { onError(portNumber, line, error, true); });
+}
+
+void readDone(int portNumber, Line *line) {
+    if (ownerOf(portNumber, line) == nullptr || !line->reading)
+        return;
+    DWORD count = 0;
+    if (!GetOverlappedResult(line->handle, &line->readOverlapped, &count, FALSE)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE)
+            return; // a late signal of an event that a new read has reset
+        line->reading = false;
+        ResetEvent(line->readOverlapped.hEvent);
+        onError(portNumber, line, error, true);
+        return;
+    }
+    line->reading = false;
+    ResetEvent(line->readOverlapped.hEvent);
+    if (count == 0) {
+        // Without a total timeout a read never ends empty, unless the line
+        // reads end-of-file (under Wine, a pseudo-terminal whose other side
+        // has closed).
+        onError(portNumber, line, ERROR_HANDLE_EOF, true);
+        return;
+    }
+    ownerOf(portNumber, line)->errorsInARow = 0;
+    line->received.append(line->readBuffer, static_cast<qsizetype>(count));
+    startRead(portNumber, line);
+    notify(portNumber, line);
+}
+
+// Hands everything queued to the device when no write is pending.
+void startWrite(int portNumber, Line *line) {
+    if (line->writing || line->queued.isEmpty() || line->handle == INVALID_HANDLE_VALUE)
+        return;
+    line->sending.swap(line->queued);
+    line->queued.clear();
+    if (WriteFile(line->handle, line->sending.constData(), static_cast<DWORD>(line->sending.size()), nullptr,
+                  &line->writeOverlapped) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        line->writing = true;
+        return;
+    }
+    const DWORD error = GetLastError();
+    line->sending.clear();
+    QTimer::singleShot(0, line, [portNumber, line, error] { onError(portNumber, line, error, false); });
+}
+
+void writeDone(int portNumber, Line *line) {
+    if (ownerOf(portNumber, line) == nullptr || !line->writing)
+        return;
+    DWORD count = 0;
+    if (!GetOverlappedResult(line->handle, &line->writeOverlapped, &count, FALSE)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE)
+            return;
+        line->writing = false;
+        line->sending.clear(); // what the failed write held is lost, as on a line that fails
+        ResetEvent(line->writeOverlapped.hEvent);
+        onError(portNumber, line, error, false);
+        return;
+    }
+    line->writing = false;
+    ResetEvent(line->writeOverlapped.hEvent);
+    // Without write timeouts a write ends when all of it is out; a short one
+    // goes first again.
+    if (count < static_cast<DWORD>(line->sending.size()))
+        line->queued.prepend(line->sending.mid(static_cast<qsizetype>(count)));
+    line->sending.clear();
+    startWrite(portNumber, line);
+}
+
+bool configure(HANDLE handle, long baudRate, int parity, int dataBits, int stopBits, int inputQueueSize,
+               int outputQueueSize) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    // A device that has no line settings is no COM port.
+    if (GetFileType(handle) != FILE_TYPE_CHAR || !GetCommState(handle, &dcb))
+        return false;
+    dcb.BaudRate = static_cast<DWORD>(baudRate);
+    dcb.ByteSize = static_cast<BYTE>(dataBits);
+    dcb.Parity =
+        static_cast<BYTE>(parity); // NOPARITY .. SPACEPARITY: 0 = none, 1 odd, 2 even, 3 mark, 4 space
+    dcb.StopBits = stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = parity != 0 ? TRUE : FALSE;
+    // No flow control; DTR and RTS up, as opening a port raises them on Linux.
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE; // a line error must not stop every later read and write
+    if (!SetCommState(handle, &dcb))
+        return false;
+    // A read ends at the first pause after a byte (no total timeout: no
+    // read ends empty); a write ends when its bytes are out.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = readPauseMs;
+    if (!SetCommTimeouts(handle, &timeouts))
+        return false;
+    if (inputQueueSize > 0 && outputQueueSize > 0)
+        SetupComm(handle, static_cast<DWORD>(inputQueueSize), static_cast<DWORD>(outputQueueSize)); // a wish
+    PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+    return true;
+}
+
+} // namespace
+
+int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
+                  int stopBits, int inputQueueSize, int outputQueueSize) {
+    if (QCoreApplication::instance() == nullptr || deviceName == nullptr || baudRate <= 0 ||
+        baudRate > 0x7FFFFFFF || parity < 0 || parity > 4 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
+        stopBits > 2)
+        return failed;
+    if (openPort(portNumber) != nullptr)
+        return failed; // already open under this number
+
+    // Exclusive: a port that another program holds fails here (access denied).
+    const HANDLE handle = CreateFileW(devicePath(deviceName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return failed;
+    auto *line = new Line(handle);
+    if (!line->usable() ||
+        !configure(handle, baudRate, parity, dataBits, stopBits, inputQueueSize, outputQueueSize)) {
+        retire(line);
+        return failed;
+    }
+
+    auto port = std::make_unique<Port>();
+    port->line = line;
+    ports[portNumber] = std::move(port);
+    QObject::connect(&line->readNotifier, &QWinEventNotifier::activated, line,
+                     [portNumber, line] { readDone(portNumber, line); });
+    QObject::connect(&line->writeNotifier, &QWinEventNotifier::activated, line,
+                     [portNumber, line] { writeDone(portNumber, line); });
+    startRead(portNumber, line);
+    return 0;
+}
+
+int InstallComCallback(int portNumber, int eventMask, int notifyCount, int eventCharacter,
+                       ComCallbackPtr callback, void *callbackData) {
+    Port *port = openPort(portNumber);
+    if (port == nullptr)
+        return failed;
+    port->callback = callback;
+    port->callbackData = callbackData;
+    port->eventMask = eventMask;
+    port->notifyCount = std::max(1, notifyCount);
+    port->eventCharacter = eventCharacter >= 0 && eventCharacter <= 255 ? eventCharacter : -1;
+    port->scanned = 0;
+    port->eventCharacterSeen = false;
+    // Bytes that are already waiting are announced too.
+    if (callback != nullptr && !port->line->received.isEmpty() && !port->notifyQueued) {
+        port->notifyQueued = true;
+        Line *line = port->line;
+        QTimer::singleShot(0, line, [portNumber, line] { notify(portNumber, line); });
+    }
+    return 0;
+}
+
+int FlushOutQ(int portNumber) {
+    Port *port = openPort(portNumber);
+    if (port == nullptr)
+        return failed;
+    Line *line = port->line;
+    line->cancel(line->writeOverlapped, line->writing);
+    PurgeComm(line->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+    line->queued.clear();
+    line->sending.clear();
+    return 0;
+}
+
+int FlushInQ(int portNumber) {
+    Port *port = openPort(portNumber);
+    if (port == nullptr)
+        return failed;
+    Line *line = port->line;
+    line->cancel(line->readOverlapped, line->reading); // what it read is discarded with the rest
+    PurgeComm(line->handle, PURGE_RXABORT | PURGE_RXCLEAR);
+    line->received.clear();
+    port->scanned = 0;
+    port->eventCharacterSeen = false;
+    startRead(portNumber, line);
+    return 0;
+}
+
+int GetInQLen(int portNumber) {
+    Port *port = openPort(portNumber);
+    if (port == nullptr)
+        return failed;
+    return static_cast<int>(std::min<qsizetype>(port->line->received.size(), 0x7FFFFFFF));
+}
+
+int ComRd(int portNumber, char *buffer, int count) {
+    Port *port = openPort(portNumber);
+    if (port == nullptr || buffer == nullptr || count < 0)
+        return failed;
+    QByteArray &received = port->line->received;
+    const qsizetype n = std::min<qsizetype>(count, received.size());
+    std::copy_n(received.constData(), n, buffer);
+    received.remove(0, n);
+    port->scanned = std::max<qsizetype>(0, port->scanned - n);
+    port->readDuringCallback = port->readDuringCallback || n > 0;
+    return static_cast<int>(n);
+}
+
+int ComWrt(int portNumber, const char *buffer, int count) {
+    Port *port = openPort(portNumber);
+    if (port == nullptr || buffer == nullptr || count < 0)
+        return failed;
+    if (count == 0)
+        return 0;
+    // Queued here; the device takes it in the background.
+    port->line->queued.append(buffer, count);
+    startWrite(portNumber, port->line);
+    return count;
+}
+
+int CloseCom(int portNumber) {
+    auto it = ports.find(portNumber);
+    if (it == ports.end())
+        return failed;
+    Line *line = it->second->line;
+    ports.erase(it);
+    retire(line);
+    return 0;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Windows installer in one command, on this Debian machine: Qt for
+# Windows (scripts/windows-qt.sh: built once, then taken from its cache),
+# the manual tool for this machine (build-windows/host), the program
+# cross-built with MinGW-w64 against that Qt (build-windows/program), and
+# CPack's NSIS installer from it. Standard output is the installer's path,
+# alone; what happens on the way goes to standard error.  Usage: scripts/windows-installer.sh [jobs, default: nproc]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${1:-$(nproc)}
+started=$SECONDS
+
+./scripts/setup.sh --windows >&2
+qt=$(./scripts/windows-qt.sh "$jobs")
+
+# The manuals are made by a tool that runs here: the one of a build for
+# this machine, which makes the same PDFs as on Linux.
+host=$PWD/build-windows/host
+cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMG2_BUILD_TESTS=OFF \
+  -DQMG2_BUILD_BENCH=OFF >/dev/null
+cmake --build "$host" --target qmg2-manual-pdf -j "$jobs" >/dev/null
+
+# Qt's toolchain file finds Qt for Windows and hands on to ours for the compiler.
+build=$PWD/build-windows/program
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DQMG2_MINGW_STATIC=OFF \
+  -DQMG2_BUILD_TESTS=OFF -DQMG2_BUILD_BENCH=OFF \
+  -DQMG2_MANUAL_PDF_TOOL="$host/docs/pdf/qmg2-manual-pdf" >/dev/null
+cmake --build "$build" -j "$jobs" >&2
+rm -f "$build"/QuillmereGen2-*-win64.exe
+(cd "$build" && cpack -G NSIS >/dev/null) || { echo "windows-installer: cpack failed" >&2; exit 1; }
+installer=$(ls "$build"/QuillmereGen2-*-win64.exe)
+echo "windows-installer: $(basename "$installer") in $((SECONDS - started))s" >&2
+echo "$installer"
