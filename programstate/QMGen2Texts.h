@@ -91,6 +91,11 @@ inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_FAILED[] =
     "The folder could not be chosen: its path may be longer than %d characters.";
 inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_TITLE[] = "Certificate Storage Location";
 
+// --- Help > Verify Records... (popup title, and the message without a folder)
+inline constexpr char QMGEN2_TEXT_VERIFY_TITLE[] = "Verify Records";
+inline constexpr char QMGEN2_TEXT_VERIFY_NO_LOCATION[] =
+    "No Certificate Storage Location is set (Station > Details...): there are no records to verify.";
+
 // --- The station summary on the main panel -----------------------------------
 inline constexpr char QMGEN2_TEXT_SUMMARY[] = "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s";
 inline constexpr char QMGEN2_TEXT_SUMMARY_NOT_SET[] = "not set";
@@ -181,6 +186,8 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_STATION_CALIBRATING,
     QMGEN2_TEXT_STATION_CHOOSER_FAILED,
     QMGEN2_TEXT_STATION_CHOOSER_TITLE,
+    QMGEN2_TEXT_VERIFY_TITLE,
+    QMGEN2_TEXT_VERIFY_NO_LOCATION,
     QMGEN2_TEXT_SUMMARY,
     QMGEN2_TEXT_SUMMARY_NOT_SET,
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,
