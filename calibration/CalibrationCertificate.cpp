@@ -8,8 +8,10 @@
 #include "calibration/CalibrationCertificate.h"
 
 #include "calibration/CalibrationRecord.h"
+#include "calibration/CalibrationRecordFile.h"
 #include "calibration/QMGen2Calibration.h"
 #include "calibration/SolutionCalibration.h"
+#include "genutil/GenUtil.h"
 #include "platform/document.h"
 #include "platform/files.h"
 #include "programstate/QMGen2Texts.h"
@@ -29,75 +31,46 @@ const char notSet[] = "(not set)";
 inline constexpr int maxAttempts = 100; // numbers tried when others keep taking them first
 inline constexpr long long maxSequence = 999999999;
 
-// The sequence of `name` when it is a certificate of the day (`stem`: the
-// file name up to the sequence); -1 otherwise.
-long long SequenceOf(const std::string &name, const std::string &stem) {
-    const size_t suffix = sizeof fileSuffix - 1;
-    if (name.size() <= stem.size() + suffix || name.compare(0, stem.size(), stem) != 0 ||
-        name.compare(name.size() - suffix, suffix, fileSuffix) != 0)
-        return -1;
-    const size_t digits = name.size() - stem.size() - suffix;
-    if (digits > 9)
-        return -1;
-    long long sequence = 0;
-    for (size_t i = stem.size(); i < stem.size() + digits; ++i) {
-        if (name[i] < '0' || name[i] > '9')
-            return -1;
-        sequence = sequence * 10 + (name[i] - '0');
-    }
-    return sequence;
-}
-
-// The highest sequence of the day among the directory's certificates (0:
-// none yet); -1 when the directory cannot be read.
-long long HighestSequence(const CalibrationRun &run, const std::string &stem) {
+// The highest sequence of `day` (YYYYMMDD) among the certificates of the
+// exact name form in the directory (0: none yet); -1 when the directory
+// cannot be read. A name of any other form is no certificate of ours.
+long long HighestSequence(const CalibrationRun &run, const std::string &day) {
     std::vector<std::string> names;
     if (ListDirectoryNames(run.location, names) != 1)
         return -1;
     long long highest = 0;
     for (const std::string &name : names) {
-        const long long sequence = SequenceOf(name, stem);
-        if (sequence > highest)
+        std::string itsDay;
+        const long long sequence =
+            CalibrationCertificate_ParseNumber(CalibrationCertificate_NumberOfFileName(name), itsDay);
+        if (itsDay == day && sequence > highest)
             highest = sequence;
     }
     return highest;
 }
 
-// The highest sequence of the day (`day`: the number up to the sequence)
-// that the record in the directory mentions, so that a number stays given
-// when its certificate was removed from the directory; 0 when none or no
-// record. Read in pieces; a number cut by a piece's end is read whole from
-// the overlap kept in front of the next piece.
+// The highest sequence of `day` that the record's certificate column holds
+// (numbers of the exact form only), so that a number stays given when its
+// certificate was removed from the directory; 0 when none or no record, -1
+// when the record cannot be read.
 long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
     char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
-    if (CalibrationRun_PathIn(path, sizeof path, run.location, CALIBRATION_RECORD_FILE_NAME) != 1 ||
-        FileExists(path, nullptr) != 1)
-        return 0;
-    const int file = CVI_OpenFile(path, VAL_READ_ONLY);
-    if (file < 0)
-        return 0;
-    static char piece[65536 + 1];
-    const size_t overlap = day.size() + 10; // the day's text and nine digits
-    size_t kept = 0;
-    long long highest = 0;
-    for (long long got;
-         (got = CVI_ReadFile(file, piece + kept, static_cast<long long>(sizeof piece - 1 - kept))) > 0;) {
-        const size_t length = kept + static_cast<size_t>(got);
-        piece[length] = '\0';
-        for (const char *at = std::strstr(piece, day.c_str()); at != nullptr;
-             at = std::strstr(at + 1, day.c_str())) {
-            const char *digit = at + day.size();
-            long long sequence = 0;
-            size_t count = 0;
-            for (; digit < piece + length && *digit >= '0' && *digit <= '9' && count < 9; ++digit, ++count)
-                sequence = sequence * 10 + (*digit - '0');
-            if (count > 0 && sequence > highest)
-                highest = sequence;
-        }
-        kept = length < overlap ? length : overlap;
-        std::memmove(piece, piece + length - kept, kept);
+    if (CalibrationRun_PathIn(path, sizeof path, run.location, CALIBRATION_RECORD_FILE_NAME) != 1)
+        return -1;
+    static CalibrationRecordText text;
+    const int read = CalibrationRecord_Read(path, text);
+    long long highest = read < 0 ? -1 : 0;
+    for (size_t i = 1; i < text.entries.size(); ++i) {
+        const std::vector<std::string> &fields = text.entries[i].fields;
+        if (fields.size() <= static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE)))
+            continue;
+        std::string itsDay;
+        const long long sequence = CalibrationCertificate_ParseNumber(
+            fields[static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE))], itsDay);
+        if (itsDay == day && sequence > highest)
+            highest = sequence;
     }
-    CVI_CloseFile(file);
+    text = CalibrationRecordText{};
     return highest;
 }
 
@@ -160,9 +133,11 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
 
     Add(page, DOC_HEADING, "", "Calibration");
     Add(page, DOC_FIELD, "Procedure", blank ? "Blank calibration" : "Solution calibration");
+    Add(page, DOC_FIELD, "Approach used", run.approach);
     if (blank) {
         Add(page, DOC_FIELD, "Acceptance criterion",
             "Reading 0 to " + Number(QMGEN2_BLANK_ACCEPTED) + " counts");
+        Add(page, DOC_FIELD, "Band", "0 to " + Counts(QMGEN2_BLANK_ACCEPTED));
     } else if (run.band && run.gb && run.current) {
         const CalibrationBand &band = *run.band;
         Add(page, DOC_FIELD, "Acceptance criterion",
@@ -197,7 +172,7 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
 }
 
 // 1 written under `number`; 0 the number was taken first; -1 not written.
-int WriteAs(const CalibrationRun &run, const std::string &number) {
+int WriteAs(CalibrationRun &run, const std::string &number) {
     char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_CERTIFICATE_PREFIX +
               CALIBRATION_CERTIFICATE_NUMBER_SIZE + sizeof fileSuffix];
     const std::string name = CALIBRATION_CERTIFICATE_PREFIX + number + fileSuffix;
@@ -206,25 +181,28 @@ int WriteAs(const CalibrationRun &run, const std::string &number) {
     std::string pdf;
     if (RenderPdfDocument(Compose(run, number), pdf) != 1)
         return -1;
-    return CreateNewFile(path, pdf.data(), static_cast<long long>(pdf.size()));
+    const int created = CreateNewFile(path, pdf.data(), static_cast<long long>(pdf.size()));
+    if (created == 1)
+        GEN_UTIL_Sha256Hex(pdf.data(), pdf.size(), run.certificateSha256);
+    return created;
 }
 
 int Issue(CalibrationRun &run) {
     if (run.endDate[0] == '\0')
         return -1; // no date to number it by
-    const std::string day = std::string(numberPrefix) + run.endDate + "-";
-    const std::string stem = CALIBRATION_CERTIFICATE_PREFIX + day;
-    long long sequence = HighestSequence(run, stem);
-    if (sequence < 0)
-        return -1;
+    const std::string day = run.endDate;
+    const long long inFolder = HighestSequence(run, day);
     const long long recorded = HighestInRecord(run, day);
-    if (recorded > sequence)
-        sequence = recorded;
+    if (inFolder < 0 || recorded < 0)
+        return -1;
+    // A file planted with the last number of the day cannot take the day's
+    // numbers: the record's own numbers go on, and taken names are passed.
+    long long sequence = inFolder > recorded && inFolder < maxSequence ? inFolder : recorded;
     for (int attempt = 0; attempt < maxAttempts && sequence < maxSequence; ++attempt) {
         ++sequence;
         char digits[24];
         std::snprintf(digits, sizeof digits, "%04lld", sequence);
-        const std::string number = day + digits;
+        const std::string number = std::string(numberPrefix) + day + "-" + digits;
         const int written = WriteAs(run, number);
         if (written == 1) {
             std::snprintf(run.certificate, sizeof run.certificate, "%s", number.c_str());
@@ -240,8 +218,41 @@ int Issue(CalibrationRun &run) {
 
 int CalibrationCertificate_Issue(CalibrationRun &run) {
     run.certificate[0] = '\0';
+    run.certificateSha256[0] = '\0';
+    ClearFileFailure();
     if (Issue(run) == 1)
         return 1;
+    run.certificateSha256[0] = '\0';
     CalibrationRun_TellNotWritten(notWrittenText, run.location);
     return -1;
+}
+
+long long CalibrationCertificate_ParseNumber(const std::string &number, std::string &day) {
+    day.clear();
+    const size_t prefix = sizeof numberPrefix - 1;
+    if (number.size() < prefix + 8 + 1 + 4 || number.compare(0, prefix, numberPrefix) != 0 ||
+        number[prefix + 8] != '-')
+        return -1;
+    const std::string date = number.substr(prefix, 8);
+    const std::string digits = number.substr(prefix + 9);
+    if (digits.size() > 9 || date.find_first_not_of("0123456789") != std::string::npos ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const long long sequence = std::stoll(digits);
+    char canonical[24];
+    std::snprintf(canonical, sizeof canonical, "%04lld", sequence);
+    if (digits != canonical || sequence == 0)
+        return -1; // "00007" or "0000" is no number that was ever given
+    day = date;
+    return sequence;
+}
+
+std::string CalibrationCertificate_NumberOfFileName(const std::string &name) {
+    const size_t prefix = sizeof CALIBRATION_CERTIFICATE_PREFIX - 1, suffix = sizeof fileSuffix - 1;
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, CALIBRATION_CERTIFICATE_PREFIX) != 0 ||
+        name.compare(name.size() - suffix, suffix, fileSuffix) != 0)
+        return "";
+    const std::string number = name.substr(prefix, name.size() - prefix - suffix);
+    std::string day;
+    return CalibrationCertificate_ParseNumber(number, day) > 0 ? number : "";
 }

@@ -6,10 +6,16 @@
 // Failed and stopped runs get none.
 //
 // Number: "QMG2-" + the local date of the run's end (YYYYMMDD) + "-" + a
-// sequence of that day, four digits or more ("QMG2-20261231-0007"). The
-// sequence is one above the highest of that day among the certificates in
-// the directory and the numbers in the record there, so a number is never
-// given twice, also when its certificate was removed. File: CALIBRATION_CERTIFICATE_PREFIX + number +
+// sequence of that day, four digits or more without a zero in front of a
+// fifth ("QMG2-20261231-0007", "QMG2-20261231-12345"). The sequence is one
+// above the highest of that day among the certificates in the directory
+// and the numbers in the record's certificate column there, so a number is
+// never given twice, also when its certificate was removed. Only names and
+// numbers of that exact form count; anything else in the folder or the
+// record is ignored, and a planted file with the day's last number
+// (999999999) does not stop the numbering: the record's numbers go on. The
+// numbering runs under the records folder's lock (CalibrationRecord.h). File: CALIBRATION_CERTIFICATE_PREFIX
+// + number +
 // ".pdf". The page is written under a temporary name and then given its own
 // name in one step that never replaces a file (CreateNewFile): when another
 // run or another station sharing the directory took the number meanwhile,
@@ -19,14 +25,14 @@
 // the title "Calibration Certificate"; certificate number; date and time
 // with the UTC offset; Station: COM port, software version, operator;
 // Instrument: product's name, part number, firmware version (as read at
-// Connect); Calibration: procedure, acceptance criterion (blank: a reading
-// of 0 to 30 counts; solution: the target ±60 counts, with the band that
-// gives, and the solution current entered, the GB value, the target and the
-// band); Results: as found (first reading), as left (last reading before the
-// save), deviation from the target in counts, mA and % of the 16 mA span
-// (solution), the IDP and DDP counts sent in all; the verdict: PASS when as
-// left meets the criterion, else FAIL; lines for the operator's and a
-// reviewer's signature and date. A settings text that is empty shows as
+// Connect); Calibration: procedure, the approach used, acceptance criterion
+// (blank: a reading of 0 to 30 counts, which is its band; solution: the
+// target ±60 counts, with the band that gives, and the solution current
+// entered, the GB value, the target and the band); Results: as found (first reading), as left (last reading
+// before the save), deviation from the target in counts, mA and % of the 16 mA span (solution), the IDP and
+// DDP counts sent in all; the verdict: PASS when as left meets the criterion, else FAIL, and UNKNOWN when the
+// outcome is unknown; lines for the operator's and a reviewer's signature and date. A settings text that is
+// empty shows as
 // "(not set)".
 //
 // When the certificate cannot be written (the directory missing or not
@@ -38,9 +44,20 @@
 
 #include "calibration/CalibrationRun.h"
 
+#include <string>
+
 inline constexpr char CALIBRATION_CERTIFICATE_PREFIX[] = "QMG2_Certificate_";
 
 // Writes the certificate of `run`, which has just ended done with its facts
 // complete (CalibrationRun.h calls this). Returns 1 with run.certificate set
 // to the number, or -1 (number left "") after adding the line above.
+// Sets run.certificateSha256 to the SHA-256 of the file written.
 int CalibrationCertificate_Issue(CalibrationRun &run);
+
+// The sequence of a number of the exact form above, with its date (YYYYMMDD)
+// in `day`; -1 (day "") for any other text.
+long long CalibrationCertificate_ParseNumber(const std::string &number, std::string &day);
+
+// The number in a file name of the exact form CALIBRATION_CERTIFICATE_PREFIX
+// + number + ".pdf"; "" for any other name.
+std::string CalibrationCertificate_NumberOfFileName(const std::string &name);

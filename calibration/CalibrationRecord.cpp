@@ -6,18 +6,26 @@
 // below is the only place that fixes the order of the header and of every row.
 #include "calibration/CalibrationRecord.h"
 
+#include "calibration/CalibrationCertificate.h"
+#include "calibration/CalibrationRecordFile.h"
 #include "calibration/QMGen2Calibration.h"
+#include "genutil/GenUtil.h"
 #include "platform/files.h"
 #include "programstate/QMGen2Texts.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
 const char *const notWrittenText = QMGEN2_TEXT_RECORD_NOT_WRITTEN;
 
-inline constexpr int rowSize = 8192; // every text field (a settings value or a message at most) doubled, and the numbers
+char previousRowHash[65]; // the row being built names it
+
+inline constexpr int rowSize =
+    8192; // every text field (a settings value or a message at most) doubled, and the numbers
 
 using Run = CalibrationRun;
 using Band = CalibrationBand;
@@ -90,9 +98,12 @@ std::optional<uint32_t> BandValue(const Run &r, uint32_t Band::*member) {
 
 const char *const resultWords[] = {"done", "failed", "stopped", "unknown"}; // by CalibrationResult
 
+inline constexpr int noRole = -1;
+
 struct Column {
     const char *title;
     void (*put)(Row &row, const Run &r);
+    int role = noRole; // a CalibrationRecordColumn that reading back looks for
 };
 
 // clang-format off
@@ -100,7 +111,10 @@ const Column columns[] = {
     {"Date and time", [](Row &row, const Run &r) { Put(row, r.endedAt, std::strlen(r.endedAt)); }},
     {"Procedure", [](Row &row, const Run &r) { PutText(row, r.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution"); }},
     {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[r.outcome.result]); }},
-    {"Outcome", [](Row &row, const Run &r) { PutText(row, r.outcome.message); }},
+    {"Outcome", [](Row &row, const Run &r) {
+        static char text[sizeof r.outcome.message * 3];
+        GEN_UTIL_CopyAsFileText(text, sizeof text, r.outcome.message, 1);
+        PutText(row, text); }},
     {"Operator's name", [](Row &row, const Run &r) { PutText(row, r.operatorName); }},
     {"Product's name", [](Row &row, const Run &r) { PutText(row, r.productName); }},
     {"Part number", [](Row &row, const Run &r) { PutText(row, r.partNumber); }},
@@ -119,7 +133,11 @@ const Column columns[] = {
     {"Deviation (counts)", [](Row &row, const Run &r) { PutNumber(row, Deviation(r)); }},
     {"Deviation (mA)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationMilliampere(r)); }},
     {"Deviation (% of span)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationPercentOfSpan(r)); }},
-    {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }},
+    {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }, CALIBRATION_RECORD_CERTIFICATE},
+    {"Certificate SHA-256", [](Row &row, const Run &r) { PutText(row, r.certificateSha256); }, CALIBRATION_RECORD_CERTIFICATE_SHA},
+    {"Previous row hash", [](Row &row, const Run &) { PutText(row, previousRowHash); }, CALIBRATION_RECORD_PREVIOUS_HASH},
+    // The row's own hash, over every byte in front of it: BuildRow puts it.
+    {"Row hash", nullptr, CALIBRATION_RECORD_ROW_HASH},
 };
 // clang-format on
 
@@ -136,12 +154,19 @@ void BuildRow(Row &row, const Run &r) {
     for (const Column &column : columns) {
         if (&column != columns)
             Put(row, ',');
-        column.put(row, r);
+        if (column.put != nullptr) {
+            column.put(row, r);
+        } else {
+            char hash[65];
+            GEN_UTIL_Sha256Hex(row.text, row.length, hash);
+            Put(row, hash, 64);
+        }
     }
     Put(row, "\r\n", 2);
 }
 
-// 1 when the row went into the file, -1 when not.
+// 1 when the row went into the file, -1 when not. The records folder's
+// lock is held.
 int AppendRecord(const Run &r) {
     char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
     if (CalibrationRun_PathIn(path, sizeof path, r.location, CALIBRATION_RECORD_FILE_NAME) != 1)
@@ -151,15 +176,59 @@ int AppendRecord(const Run &r) {
     header = Row{};
     row = Row{};
     BuildHeader(header);
+    if (header.overflow)
+        return -1;
+    // The chain goes on from what the file holds now.
+    static CalibrationRecordText text;
+    if (CalibrationRecord_Read(path, text) < 0)
+        return -1;
+    std::snprintf(previousRowHash, sizeof previousRowHash, "%s",
+                  CalibrationRecord_ChainAnchor(text, header.text).c_str());
+    text = CalibrationRecordText{};
     BuildRow(row, r);
-    if (header.overflow || row.overflow)
+    if (row.overflow)
         return -1;
     return AppendToFile(path, row.text, static_cast<long long>(row.length), header.text);
 }
 
 } // namespace
 
+int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
+    for (const Column &c : columns)
+        if (c.role == column)
+            return static_cast<int>(&c - columns);
+    return -1;
+}
+
+int CalibrationRecord_ColumnCount(void) {
+    return static_cast<int>(sizeof columns / sizeof columns[0]);
+}
+
+void CalibrationRecord_Write(CalibrationRun &run) {
+    char lockPath[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_LOCK_FILE_NAME + 1];
+    const bool issue = run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN;
+    run.certificate[0] = '\0';
+    run.certificateSha256[0] = '\0';
+    // Another station that shares the folder neither numbers nor appends meanwhile.
+    ClearFileFailure();
+    const int lock =
+        CalibrationRun_PathIn(lockPath, sizeof lockPath, run.location, CALIBRATION_RECORD_LOCK_FILE_NAME) == 1
+            ? TakeFileLock(lockPath, CALIBRATION_RECORD_LOCK_WAIT_MS)
+            : -1;
+    if (lock < 0) {
+        if (issue)
+            CalibrationRun_TellNotWritten(QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN, run.location);
+        CalibrationRun_TellNotWritten(notWrittenText, run.location);
+        return;
+    }
+    if (issue)
+        CalibrationCertificate_Issue(run);
+    CalibrationRecord_Append(run);
+    ReleaseFileLock(lock);
+}
+
 void CalibrationRecord_Append(const CalibrationRun &run) {
+    ClearFileFailure();
     if (AppendRecord(run) != 1)
         CalibrationRun_TellNotWritten(notWrittenText, run.location);
 }

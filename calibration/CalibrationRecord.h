@@ -17,7 +17,7 @@
 //   after a failure the text that told the operator why: the popup's message,
 //   else the message box's text (the failing step's); operator's name,
 //   product's name, part number (settings items 2, 4, 5, read when the run
-//   ends); COM port number; firmware version; the entered solution current
+//   begins); COM port number; firmware version; the entered solution current
 //   (mA); GB value; target; band lower, upper; centre; as found (first RS
 //   reading); as left (last RS reading, the one before SV= when SV= was
 //   sent); IDP and DDP counts sent (sum of n over every IDP=n / DDP=n step
@@ -25,8 +25,13 @@
 //   deviation of as left from the target in counts (signed), in mA (counts /
 //   64) and in percent of the 16 mA span (counts / 1024 x 100); the number of
 //   the calibration certificate written for the run (CalibrationCertificate.h),
-//   empty when none was. A file begun before that column existed keeps its
-//   header as it is; its new rows simply carry one field more.
+//   empty when none was; the SHA-256 of that certificate's file; the hash of
+//   the row in front (see CalibrationRecordFile.h for the chain); and the
+//   row's own hash. A file begun before the last columns existed keeps its
+//   header as it is; its new rows simply carry the fields more. Every text
+//   is file text (GEN_UTIL_CopyAsFileText): a byte that is not UTF-8, a
+//   control character or separator is written as U+FFFD (the outcome's own
+//   line breaks are kept, quoted).
 // A value that the run did not reach is an empty field, never 0: a blank run
 // has no current, GB, target, band, centre or deviation (nor has a solution
 // run stopped while GB was read: its band would rest on no reading); a run
@@ -40,10 +45,18 @@
 // The facts come from CalibrationRun.h, which calls the record at the end of
 // every run once the location is set.
 //
+// Writing: under the records folder's lock (CALIBRATION_RECORD_LOCK_FILE_NAME
+// there, TakeFileLock), held only while the certificate is numbered and
+// written and the row appended, so that stations that share the folder never
+// draw one number twice nor cut back each other's rows. A last line without
+// its line end (an edit by hand) gets one before the row. The file is never
+// written through a link nor when it has other names.
+//
 // When the row cannot be written (the directory is missing or not writable,
-// the file is not a regular file, the disk is full), the calibration's
-// outcome and texts stay as they are, and one line is added to the message
-// box after them: "\nCalibration record not written: <location>".
+// the file is not a regular file, the disk is full, the lock stays held),
+// the calibration's outcome and texts stay as they are, one line is added to
+// the message box after them: "\nCalibration record not written: <location>",
+// and the red line beside it says which file and why.
 //
 // User-interface thread only; not reentrant.
 #pragma once
@@ -51,7 +64,28 @@
 #include "calibration/CalibrationRun.h"
 
 inline constexpr char CALIBRATION_RECORD_FILE_NAME[] = "QMG2_Calibration_Record.csv";
+inline constexpr char CALIBRATION_RECORD_LOCK_FILE_NAME[] = "QMG2_Records.lock";
+inline constexpr int CALIBRATION_RECORD_LOCK_WAIT_MS = 10000;
 
-// Appends the row of the run that has just ended (its facts complete, its
-// location set: CalibrationRun.h calls this), or adds the line above.
+// The columns that reading a record back needs, by what they hold; the
+// column table says where each stands.
+enum CalibrationRecordColumn {
+    CALIBRATION_RECORD_CERTIFICATE,     // the certificate's number
+    CALIBRATION_RECORD_CERTIFICATE_SHA, // the SHA-256 of its file
+    CALIBRATION_RECORD_PREVIOUS_HASH,   // the hash of the row in front
+    CALIBRATION_RECORD_ROW_HASH,        // the row's own hash
+};
+// Its place in a row, counted from 0.
+int CalibrationRecord_ColumnOf(CalibrationRecordColumn column);
+// How many columns a row of this version has.
+int CalibrationRecord_ColumnCount(void);
+
+// What follows a run that has just ended (its facts complete, its location
+// set: CalibrationRun.h calls this): under the folder's lock, the
+// certificate of a done or unknown run (CalibrationCertificate_Issue), then
+// the row; each that cannot be written is told as above.
+void CalibrationRecord_Write(CalibrationRun &run);
+
+// Appends the row of `run` alone, or tells why not; the caller holds the
+// folder's lock.
 void CalibrationRecord_Append(const CalibrationRun &run);

@@ -6,6 +6,7 @@
 
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/CalibrationRecord.h"
+#include "calibration/QuickApproach.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "genutil/GenUtil.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -60,34 +62,13 @@ void FormatNow(CalibrationRun &r) {
                   local.tm_mday);
 }
 
-void CopyText(char *to, size_t size, const char *from) {
-    std::snprintf(to, size, "%s", from != nullptr ? from : "");
-}
-
-// The device's text as valid UTF-8: each byte that begins no character
-// becomes U+FFFD. A character that does not fit is left out whole.
-void CopyAsUtf8(char *to, size_t size, const char *from) {
-    static const char replacement[] = "\xEF\xBF\xBD";
-    size_t length = 0;
-    for (const char *p = from; *p != '\0';) {
-        const int bytes = GEN_UTIL_Utf8CharLength(p);
-        const char *put = bytes > 0 ? p : replacement;
-        const size_t count = bytes > 0 ? static_cast<size_t>(bytes) : sizeof replacement - 1;
-        if (length + count >= size)
-            break;
-        std::memcpy(to + length, put, count);
-        length += count;
-        p += bytes > 0 ? bytes : 1;
-    }
-    to[length] = '\0';
-}
-
-// A text item of the settings file into `to`; "" when it cannot be read.
+// A text item of the settings file into `to`, as a file's text may hold it
+// (GEN_UTIL_CopyAsFileText); "" when it cannot be read.
 void ReadSetting(int item, char *to, size_t size) {
     const char *value = nullptr;
     if (QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) != 1)
         value = nullptr;
-    CopyText(to, size, value);
+    GEN_UTIL_CopyAsFileText(to, static_cast<int>(size), value, 0);
 }
 
 // The location without surrounding spaces and tabs; "" when none is set.
@@ -98,18 +79,24 @@ void ReadLocation(char *to, size_t size) {
     QMGEN2_Test_Info_GetTrimmedText(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, to, static_cast<int>(size));
 }
 
-void EndRun(const CalibrationEvent &end) {
+// The settings are read once, when the run begins: its record and its
+// certificate name what held then, whatever becomes of the file meanwhile.
+void ReadSettings() {
     ReadLocation(run.location, sizeof run.location);
     if (run.location[0] == '\0')
         return;
-    run.outcome = end.outcome;
-    FormatNow(run);
     ReadSetting(QMGEN2_TEST_INFO_OPERATOR_NAME, run.operatorName, sizeof run.operatorName);
     ReadSetting(QMGEN2_TEST_INFO_PRODUCT_NAME, run.productName, sizeof run.productName);
     ReadSetting(QMGEN2_TEST_INFO_PART_NUMBER, run.partNumber, sizeof run.partNumber);
-    if (run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN)
-        CalibrationCertificate_Issue(run);
-    CalibrationRecord_Append(run);
+}
+
+void EndRun(const CalibrationEvent &end) {
+    if (run.location[0] == '\0')
+        return;
+    run.outcome = end.outcome;
+    run.approach = CalibrationApproach_UsedText(run.procedure);
+    FormatNow(run);
+    CalibrationRecord_Write(run);
 }
 
 } // namespace
@@ -120,7 +107,9 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         run = CalibrationRun{};
         run.procedure = event.procedure;
         run.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
-        CopyAsUtf8(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr);
+        GEN_UTIL_CopyAsFileText(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr, 0);
+        ReadSettings();
+        SetCtrlVal(QMGen2_PanelHandle, PANEL_RECORD_STATUS, "");
         break;
     case CAL_EVENT_CURRENT:
         run.current = event.current;
@@ -190,7 +179,18 @@ int CalibrationRun_PathIn(char *out, size_t size, const char *directory, const c
 }
 
 void CalibrationRun_TellNotWritten(const char *what, const char *location) {
+    const std::string reason = FileFailureKind() != FILE_FAILURE_NONE ? FileFailureText() : std::string();
+    const char *why = reason.c_str();
     char line[QMGEN2_MESSAGE_TEXT_SIZE + CALIBRATION_SETTING_SIZE];
     std::snprintf(line, sizeof line, "\n%s%s", what, location);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+    // The same in red beside the outcome, with the reason; a second line
+    // (certificate and row) goes under the first.
+    char status[2 * (QMGEN2_MESSAGE_TEXT_SIZE + 2 * CALIBRATION_SETTING_SIZE)] = "";
+    if (GetCtrlVal(QMGen2_PanelHandle, PANEL_RECORD_STATUS, status, sizeof status / 2) < 0)
+        status[0] = '\0';
+    const size_t used = std::strlen(status);
+    std::snprintf(status + used, sizeof status - used, "%s%s%s", used > 0 ? "\n" : "", what,
+                  why != nullptr && why[0] != '\0' ? why : location);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_RECORD_STATUS, status);
 }

@@ -1,12 +1,13 @@
 // CalibrationRun.h - what follows the end of a calibration run: it gathers,
-// from the calibration's events, what the running procedure reaches, and
-// when the run ends with the settings file's "Certificate Storage Location"
-// set, it completes those facts once (the moment, the outcome's text, the
-// operator's and product's particulars) and hands them, in this order, to
-// the certificate (a done run only, CalibrationCertificate.h) and to the
-// record (every run, CalibrationRecord.h), so that the record's row carries
-// the number that the certificate got. With the location empty (the
-// default) nothing is written and nothing shows.
+// from the calibration's events, what the running procedure reaches. When a
+// run begins it reads the settings file once (the "Certificate Storage
+// Location" and the operator's and product's particulars: the run's record
+// and certificate use this copy). When the run ends with a location set, it
+// completes the facts (the moment, the outcome) and hands them to the
+// record (CalibrationRecord_Write), which writes the certificate of a done or
+// unknown run and then the row, so that the row carries the number that the
+// certificate got. With the location empty (the default) nothing is written
+// and nothing shows.
 //
 // User-interface thread only; not reentrant.
 #pragma once
@@ -34,22 +35,26 @@ struct CalibrationBand {
 struct CalibrationRun {
     int procedure = 0;
     int comPort = 0;                                  // 0: no port was open
-    char firmware[QMGEN2_FIRMWARE_VERSION_SIZE] = ""; // valid UTF-8 (a replacement per stray byte fits)
+    char firmware[QMGEN2_FIRMWARE_VERSION_SIZE] = ""; // file text (a replacement per stray byte fits)
     std::optional<float> current;
     std::optional<uint32_t> gb;
     std::optional<CalibrationBand> band;
     std::optional<uint32_t> asFound, asLeft; // first RS reading; where the device stands, if read
     bool stepped = false;                    // an SDP=, IDP=, DDP= or SV= step went out
     long long idpSent = 0, ddpSent = 0;      // sum of n over every IDP=n / DDP=n sent
-    // Filled at the end.
-    CalibrationOutcome outcome; // as the run's steps found it
-    char endedAt[96] = "";      // ISO 8601 local time with offset; "" when the clock cannot be read
-    char endDate[40] = "";      // the same day as YYYYMMDD
+    const char *approach = "as specified";   // how the reading was brought to its target (QuickApproach.h)
+    // Read from the settings file when the run begins, as file text
+    // (GEN_UTIL_CopyAsFileText); all "" when no location is set.
     char location[CALIBRATION_SETTING_SIZE] = "";
     char operatorName[CALIBRATION_SETTING_SIZE] = "";
     char productName[CALIBRATION_SETTING_SIZE] = "";
     char partNumber[CALIBRATION_SETTING_SIZE] = "";
+    // Filled at the end.
+    CalibrationOutcome outcome; // as the run's steps found it
+    char endedAt[96] = "";      // ISO 8601 local time with offset; "" when the clock cannot be read
+    char endDate[40] = "";      // the same day as YYYYMMDD
     char certificate[CALIBRATION_CERTIFICATE_NUMBER_SIZE] = ""; // the number issued; "" when none
+    char certificateSha256[65] = "";                            // the SHA-256 of its file; "" when none
 };
 
 // The listener: start-up registers it once with CalibrationEvents_AddListener.
@@ -89,5 +94,8 @@ template <typename Number> int CalibrationRun_FormatNumber(char *out, size_t siz
 int CalibrationRun_PathIn(char *out, size_t size, const char *directory, const char *fileName);
 
 // Adds one line, `what` followed by `location`, to the message box after
-// the outcome's own text, which stays as it is.
+// the outcome's own text, which stays as it is, and `what` followed by which
+// file and why (FileFailureText, when the file layer reported a failure since
+// the caller's ClearFileFailure; else the location) to the red status line
+// beside it (PANEL_RECORD_STATUS), which each run's begin empties.
 void CalibrationRun_TellNotWritten(const char *what, const char *location);

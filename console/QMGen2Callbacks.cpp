@@ -23,6 +23,7 @@ const UiCallbackEntry callbackTable[] = {
     {"About_QuitCallBack", About_QuitCallBack, nullptr},
     {"MenuQuickStartGuideCallBack", nullptr, MenuQuickStartGuideCallBack},
     {"MenuSoftwareManualCallBack", nullptr, MenuSoftwareManualCallBack},
+    {"MenuVerifyRecordsCallBack", nullptr, MenuVerifyRecordsCallBack},
     {"MenuAboutCallBack", nullptr, MenuAboutCallBack},
     {"MenuStationDetailsCallBack", nullptr, MenuStationDetailsCallBack},
     {"Station_OkCallBack", Station_OkCallBack, nullptr},

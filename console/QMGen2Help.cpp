@@ -1,11 +1,13 @@
 // QMGen2Help.cpp - the help menu's document items.
 #include "console/QMGen2Help.h"
 
+#include "calibration/CalibrationRecordFile.h"
 #include "platform/files.h"
 #include "platform/inet.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -69,4 +71,49 @@ void MenuQuickStartGuideCallBack(int, int, void *, int) {
 
 void MenuSoftwareManualCallBack(int, int, void *, int) {
     OpenDocument(softwareManualPath);
+}
+
+void MenuVerifyRecordsCallBack(int, int, void *, int) {
+    char location[500] = "";
+    if (QMGEN2_Test_Info_FileExists() == 1)
+        QMGEN2_Test_Info_GetTrimmedText(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, location, sizeof location);
+    if (location[0] == '\0') {
+        MessagePopup(QMGEN2_TEXT_VERIFY_TITLE, QMGEN2_TEXT_VERIFY_NO_LOCATION);
+        return;
+    }
+    std::string report;
+    CalibrationRecord_Verify(location, report);
+    // A popup shows the findings first, then as many rows as fit on a screen.
+    std::string findings, rows;
+    int shown = 0, left = 0;
+    for (size_t at = 0; at < report.size();) {
+        const size_t end = report.find('\n', at);
+        const std::string line = report.substr(at, end - at);
+        at = end == std::string::npos ? report.size() : end + 1;
+        const bool intact = line.ends_with(": intact") || line.ends_with(": before chaining");
+        if (line.starts_with("row ") && intact) {
+            if (shown++ < 20)
+                rows += line + "\n";
+            else
+                ++left;
+        } else {
+            findings += line + "\n";
+        }
+    }
+    if (left > 0)
+        rows += "... and " + std::to_string(left) + " more rows intact\n";
+    MessagePopup(QMGEN2_TEXT_VERIFY_TITLE, (findings + rows).c_str());
+}
+
+int QMGen2_VerifyRecordsCommand(int argc, char *argv[]) {
+    if (argc != 3 || argv[2] == nullptr || argv[2][0] == '\0') {
+        std::fprintf(stderr, "usage: %s --verify-records FOLDER\n",
+                     argc > 0 && argv[0] != nullptr ? argv[0] : "QuillmereGen2");
+        return CALIBRATION_VERIFY_CANNOT;
+    }
+    std::string report;
+    const int result = CalibrationRecord_Verify(argv[2], report);
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    return result;
 }

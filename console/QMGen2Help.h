@@ -17,3 +17,14 @@ extern const char *QMGen2_DocumentServer;
 
 void MenuQuickStartGuideCallBack(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuSoftwareManualCallBack(int menuBar, int menuItem, void *callbackData, int panel);
+
+// Help > Verify Records...: verifies the records folder that the settings
+// file names (CalibrationRecord_Verify) and shows what it found in a popup:
+// every finding and the summary, then the first rows found intact.
+void MenuVerifyRecordsCallBack(int menuBar, int menuItem, void *callbackData, int panel);
+
+// "QuillmereGen2 --verify-records FOLDER": the same check without any
+// window, its report on standard output; returns the exit code
+// (CALIBRATION_VERIFY_INTACT 0, _FINDINGS 1, _CANNOT 2, also for a wrong
+// command line, with a usage line on standard error).
+int QMGen2_VerifyRecordsCommand(int argc, char *argv[]);

@@ -14,6 +14,7 @@
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Callbacks.h"
+#include "console/QMGen2Help.h"
 #include "console/QMGen2Station.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -25,6 +26,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <cstring>
 
 namespace {
 
@@ -153,6 +156,9 @@ int QMGen2_ShutDown(void) {
 }
 
 int QMGen2_Main(int argc, char *argv[]) {
+    // An auditor's check of a records folder needs no window and no device.
+    if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--verify-records") == 0)
+        return QMGen2_VerifyRecordsCommand(argc, argv);
     int started = QMGen2_StartUp(argc, argv);
     if (started != 1)
         return started;

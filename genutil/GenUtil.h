@@ -16,6 +16,7 @@
 //   reentrant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -224,6 +225,10 @@ int GEN_UTIL_CheckFileText(const char *text);
 // separator, except CR and LF when `keepLineBreaks` is 1. A character that
 // does not fit is left out whole. Returns the length written.
 int GEN_UTIL_CopyAsFileText(char *to, int size, const char *from, int keepLineBreaks);
+
+// The SHA-256 digest of `count` bytes as 64 lower-case hexadecimal digits and
+// a NUL in `hex`.
+void GEN_UTIL_Sha256Hex(const void *bytes, size_t count, char hex[65]);
 
 // ---------------------------------------------------------------------------
 // Decimal text and ADC conversions

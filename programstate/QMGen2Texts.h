@@ -91,6 +91,11 @@ inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_FAILED[] =
     "The folder could not be chosen: its path may be longer than %d characters.";
 inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_TITLE[] = "Certificate Storage Location";
 
+// --- Help > Verify Records... (popup title, and the message without a folder)
+inline constexpr char QMGEN2_TEXT_VERIFY_TITLE[] = "Verify Records";
+inline constexpr char QMGEN2_TEXT_VERIFY_NO_LOCATION[] =
+    "No Certificate Storage Location is set (Station > Details...): there are no records to verify.";
+
 // --- The station summary on the main panel -----------------------------------
 inline constexpr char QMGEN2_TEXT_SUMMARY[] = "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s";
 inline constexpr char QMGEN2_TEXT_SUMMARY_NOT_SET[] = "not set";
@@ -123,10 +128,12 @@ inline constexpr char QMGEN2_TEXT_START_NO_PANEL[] =
 inline constexpr char QMGEN2_TEXT_START_SETTINGS_UNREADABLE[] =
     "The settings file cannot be read: %s The program runs without its stored values (COM port, names, "
     "currents) until the file is mended.";
-// %s the working folder. Another user's instance: the program ends with 0.
+// %s the working folder. Another user's instance (or another user's program
+// on the raise channel's name): nothing is sent, the program ends with 0.
 inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] =
-    "The program already runs in the folder %s, started by another user: its window was not brought to "
-    "the front. Use another working folder, or ask that user to end the program.";
+    "The program already runs in the folder %s, but its window was not brought to the front: the program "
+    "that listens for that request belongs to another user, and nothing was sent to it. Use another "
+    "working folder, or ask that user to end the program.";
 
 // --- The solution calibration's approach (Station Details, record, certificate)
 inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
@@ -179,6 +186,8 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_STATION_CALIBRATING,
     QMGEN2_TEXT_STATION_CHOOSER_FAILED,
     QMGEN2_TEXT_STATION_CHOOSER_TITLE,
+    QMGEN2_TEXT_VERIFY_TITLE,
+    QMGEN2_TEXT_VERIFY_NO_LOCATION,
     QMGEN2_TEXT_SUMMARY,
     QMGEN2_TEXT_SUMMARY_NOT_SET,
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,

@@ -18,6 +18,7 @@ inline constexpr int PANEL_SECOND_TIMER = 15;
 inline constexpr int PANEL_READING_CHART = 17;   // chart of the running or last calibration's readings
 inline constexpr int PANEL_READING_STATUS = 18;  // text under it: the step in progress, reading, target
 inline constexpr int PANEL_STATION_SUMMARY = 19; // text: operator, product, part number, record location
+inline constexpr int PANEL_RECORD_STATUS = 20; // red text: why the record row or certificate was not written
 
 inline constexpr int MENUBAR = 1; // resource ID of the main menu bar
 inline constexpr int MENUBAR_STATION = 6;
@@ -26,3 +27,4 @@ inline constexpr int MENUBAR_HELP = 2;
 inline constexpr int MENUBAR_HELP_QUICKSTART = 3;
 inline constexpr int MENUBAR_HELP_MANUAL = 4;
 inline constexpr int MENUBAR_HELP_ABOUT = 5;
+inline constexpr int MENUBAR_HELP_VERIFY_RECORDS = 8; // verifies the records folder of the station

@@ -235,9 +235,9 @@ LockNative OpenLockFile(const fs::path &path, int &fault) {
     fault = EntryFault(path, false);
     if (fault != FILE_FAILURE_NONE)
         return kNoLock;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         fault = error == ERROR_ACCESS_DENIED    ? FILE_FAILURE_NO_PERMISSION
@@ -422,8 +422,10 @@ int MoveIntoFreeName(const fs::path &temp, const fs::path &target) {
 using LockNative = int;
 constexpr LockNative kNoLock = -1;
 LockNative OpenLockFile(const fs::path &path, int &fault) {
+    // Read-only: flock needs no more, so a lock file that another user's
+    // station created is taken as well.
     const int fd =
-        open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+        open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         fault = ErrnoFault(errno);
         return kNoLock;
@@ -770,6 +772,11 @@ int FileFailureKind(void) {
     return lastFailure;
 }
 
+void ClearFileFailure(void) {
+    lastFailure = FILE_FAILURE_NONE;
+    lastFailurePath.clear();
+}
+
 std::string FileFailureText(void) {
     const int kind = lastFailure >= 0 && lastFailure < static_cast<int>(std::size(FILE_FAILURE_TEXTS))
                          ? lastFailure
@@ -841,7 +848,7 @@ int ListDirectoryNames(const char *directory, std::vector<std::string> &names) {
     }
     if (ec) {
         names.clear();
-        return -1;
+        return Fail(kWindows ? FILE_FAILURE_OTHER : ErrnoFault(ec.value(), false), directory);
     }
     return 1;
 }

@@ -3,6 +3,7 @@
 // read the document that the platform was asked to render and the files in
 // the certificate storage location, the record's rows among them.
 #include "RecordFixture.h"
+#include "calibration/CalibrationRecordFile.h"
 
 #include "MemPlatform.h"
 #include "Unprivileged.h"
@@ -54,7 +55,7 @@ class CertificateTest : public RecordTest {
         return row.substr(0, 4) + row.substr(5, 2) + row.substr(8, 2);
     }
     static std::string number(const std::string &day, int sequence) {
-        char digits[8];
+        char digits[16];
         std::snprintf(digits, sizeof digits, "%04d", sequence);
         return "QMG2-" + day + "-" + digits;
     }
@@ -64,14 +65,25 @@ class CertificateTest : public RecordTest {
     // The record rows' last fields.
     std::vector<std::string> numbersInRecord() {
         std::vector<std::string> out;
-        for (const std::string &row : rows())
-            out.push_back(row.substr(row.rfind(',') + 1));
+        for (const std::string &row : rows()) {
+            std::vector<CalibrationRecordEntry> entries;
+            CalibrationRecord_Split(row, entries);
+            const bool has =
+                !entries.empty() &&
+                entries[0].fields.size() >
+                    static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE));
+            out.push_back(has ? entries[0].fields[static_cast<size_t>(
+                                    CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE))]
+                              : "");
+        }
         return out;
     }
+    // Besides the lock file, which every run that writes takes.
     std::set<std::string> namesInRecords() const {
         std::set<std::string> names;
         for (const auto &entry : fs::directory_iterator(records))
-            names.insert(entry.path().filename().string());
+            if (entry.path().filename() != CALIBRATION_RECORD_LOCK_FILE_NAME)
+                names.insert(entry.path().filename().string());
         return names;
     }
 };
@@ -106,6 +118,7 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
         {F, "Firmware version", "2.07.013"},
         {H, "", "Calibration"},
         {F, "Procedure", "Solution calibration"},
+        {F, "Approach used", "as specified"},
         {F, "Acceptance criterion",
          "Reading within the target \xC2\xB1"
          "60 counts: 612 to 732 counts"},
@@ -130,12 +143,12 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
     EXPECT_EQ(Field(blank, "Certificate number"), number(day, 1));
     EXPECT_EQ(Field(blank, "Procedure"), "Blank calibration");
     EXPECT_EQ(Field(blank, "Acceptance criterion"), "Reading 0 to 30 counts");
+    EXPECT_EQ(Field(blank, "Band"), "0 to 30 counts");
     EXPECT_EQ(Field(blank, "As found"), "31 counts (first reading)");
     EXPECT_EQ(Field(blank, "As left"), "12 counts (reading the device was saved at)");
     EXPECT_EQ(Field(blank, "Steps sent"), "IDP= 84 counts, DDP= 0 counts in all");
     EXPECT_EQ(Field(blank, "Verdict"), "PASS");
-    for (const char *absent :
-         {"GB value", "Target", "Band", "Deviation from the target", "Solution current entered"})
+    for (const char *absent : {"GB value", "Target", "Deviation from the target", "Solution current entered"})
         EXPECT_EQ(Field(blank, absent), "(no such line)") << absent;
 
     // Each page in its own file, named by its number, which the record's row holds too;
@@ -163,6 +176,18 @@ TEST_F(CertificateTest, FailedAndStoppedRunsGetNone) {
     EXPECT_TRUE(mem::Documents().empty());
     EXPECT_EQ(numbersInRecord(), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(namesInRecords(), std::set<std::string>{CALIBRATION_RECORD_FILE_NAME});
+}
+
+// The page names the approach that the run took: the station's choice, and
+// the stages after a quick approach that handed over to them.
+TEST_F(CertificateTest, PageNamesTheApproachTheRunTook) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    ASSERT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+    run(PANEL_SOLUTION_CAL, "14.9");
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    ASSERT_EQ(mem::Documents().size(), 1u);
+    const std::string approach = Field(mem::Documents()[0], "Approach used");
+    EXPECT_TRUE(approach == "quick" || approach == "quick, then as specified") << approach;
 }
 
 // A done run whose last reading lies outside the band: the fine approach
@@ -277,20 +302,31 @@ TEST_F(CertificateTest, NumberFollowsTheHighestAlreadyTaken) {
 }
 
 // A long record is read in pieces: a number that a piece's end cuts counts whole.
-TEST_F(CertificateTest, NumberInALongRecordAcrossAPiecesEnd) {
+// Only a number of the exact form in the record's certificate column, and
+// only a certificate file of the exact name, take a number: a mention of one
+// anywhere else, a name close to the form, or a planted file with the day's
+// last number do not stop or skip the numbering.
+TEST_F(CertificateTest, OnlyNumbersAndNamesOfTheExactFormCount) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     const std::string day = lastDay();
-    fs::remove(certificateFile(number(day, 1)));
     std::string record = dir->read("records/" + std::string(CALIBRATION_RECORD_FILE_NAME));
-    // "QMG2-<day>-" ends two digits before the first piece's end (64 KiB).
-    const size_t numberAt = 65536 - 2 - (number(day, 4711).size() - 4);
-    record += std::string(numberAt - 2 - record.size(), 'x') + "\r\n" + number(day, 4711) + "\r\n";
+    const std::string columnsBefore(
+        static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE)), ',');
+    record += "2026-01-01T00:00:00+00:00,blank,done,seen " + number(day, 9000) + "\r\n"; // not its column
+    record += columnsBefore + number(day, 4711) + ",,,\r\n";
+    record += columnsBefore + "QMG2-" + day + "-09712,,,\r\n"; // a zero too many: no number of ours
     dir->write("records/" + std::string(CALIBRATION_RECORD_FILE_NAME), record);
+    const std::string stem = "records/" + std::string(CALIBRATION_CERTIFICATE_PREFIX);
+    for (const std::string &near : {number(day, 6000) + ".pdf.bak", number(day, 6000) + ".PDF",
+                                    "QMG2-" + day + "-06000.pdf", number(day, 6000) + "x.pdf"})
+        dir->write(stem + near, "planted");
+    dir->write(stem + number(day, 999999999) + ".pdf", "planted"); // the day's last number
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(numbersInRecord().back(), number(day, 4712));
+    EXPECT_EQ(dir->read(stem + number(day, 999999999) + ".pdf"), "planted");
 }
 
 // Another station writes the same number between this one's look at the
@@ -369,6 +405,9 @@ TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records);
+    // No file failed: the red line names the folder, not a file's earlier fault.
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
+              "Calibration certificate not written: " + records);
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
     EXPECT_EQ(numbersInRecord(), std::vector<std::string>{""});

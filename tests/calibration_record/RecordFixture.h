@@ -23,7 +23,8 @@ inline constexpr char kRecordHeader[] =
     "Date and time,Procedure,Result,Outcome,Operator's name,Product's name,Part number,"
     "COM port,Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,"
     "Centre,As found,As left,IDP counts sent,DDP counts sent,Deviation (counts),"
-    "Deviation (mA),Deviation (% of span),Certificate number\r\n";
+    "Deviation (mA),Deviation (% of span),Certificate number,Certificate SHA-256,Previous row hash,"
+    "Row hash\r\n";
 
 // The number of the day's `sequence`-th certificate, as a row holds it once
 // checkedFields has put "<day>" for the date of the row's own day.
@@ -152,7 +153,16 @@ class RecordTest : public CalibrationTest {
         if (!offset.empty()) {
             EXPECT_EQ(when.substr(when.size() - 6), offset) << when;
         }
+        // The chain's fields (checked by the verification's own tests) stand
+        // last: the certificate's SHA-256, the previous row's hash, the row's.
         std::string fields = row.substr(when.size() + 1);
+        for (int i = 0; i < 3; ++i) {
+            const size_t comma = fields.rfind(',');
+            EXPECT_NE(comma, std::string::npos) << row;
+            const std::string hash = fields.substr(comma + 1);
+            EXPECT_TRUE((i == 2 && hash.empty()) || hash.size() == 64) << row;
+            fields.erase(comma == std::string::npos ? 0 : comma);
+        }
         const std::string day = "QMG2-" + when.substr(0, 4) + when.substr(5, 2) + when.substr(8, 2) + "-";
         for (size_t at = fields.find(day); at != std::string::npos; at = fields.find(day, at))
             fields.replace(at, day.size(), "QMG2-<day>-");

@@ -191,7 +191,10 @@ const TextCase textCases[] = {
     {"Plus", "+1+2", "'+1+2"},
     {"Minus", "-5", "'-5"},
     {"At", "@SUM(A1)", "'@SUM(A1)"},
-    {"Tab", "\tcmd", "'\tcmd"},
+    // A control character is no file text: it becomes U+FFFD (and so cannot start a formula).
+    {"Tab", "\tcmd",
+     "\xEF\xBF\xBD"
+     "cmd"},
     {"FormulaSignInside", "A=B", "A=B"},
 };
 

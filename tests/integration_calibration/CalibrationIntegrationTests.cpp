@@ -161,7 +161,7 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
           std::string("25 counts"), std::string("% of the 16 mA span")})
         EXPECT_NE(solutionPage.find(expected), std::string::npos) << expected << " in\n" << solutionPage;
     const std::string record = work.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));
-    EXPECT_NE(record.find("," + number + "\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("," + number + ","), std::string::npos) << record;
     if (const char *keep = std::getenv("QMG2_KEEP_CERTIFICATES")) // for the README's picture
         for (const std::string &page : pages)
             std::filesystem::copy_file(

@@ -210,3 +210,31 @@ TEST(HostileFileMessage, ReplaceThatComesUpShortOnALargeFileKeepsTheOldFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Stations under different users share a records folder: a lock file that
+// one of them created (its mode cut by the umask) is taken by the others.
+TEST(FileLock, LockFileOfAnotherUserIsTakenAndTwoHoldersExcludeEachOther) {
+    TestWorkDir dir;
+    const std::string path = dir.file("records.lock");
+    const int held = TakeFileLock(path.c_str(), 0);
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(TakeFileLock(path.c_str(), 50), -1) << "a second holder waits, then gives up";
+    EXPECT_EQ(FileFailureKind(), FILE_FAILURE_LOCKED);
+    EXPECT_EQ(FileFailureText(), path + " is held by another station; try again.");
+    EXPECT_EQ(ReleaseFileLock(held), 0);
+    EXPECT_EQ(ReleaseFileLock(held), -1);
+#ifndef _WIN32
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::all);
+    EXPECT_EQ(RunUnprivileged([&path] {
+                  const int lock = TakeFileLock(path.c_str(), 0);
+                  return lock >= 0 && ReleaseFileLock(lock) == 0 ? 0 : 1;
+              }),
+              0);
+#endif
+}
+
+} // namespace

@@ -47,6 +47,7 @@ RECORDING_MENU(MenuQuickStartGuideCallBack)
 RECORDING_MENU(MenuSoftwareManualCallBack)
 RECORDING_MENU(MenuAboutCallBack)
 RECORDING_MENU(MenuStationDetailsCallBack)
+RECORDING_MENU(MenuVerifyRecordsCallBack)
 
 #define CONTROL_ENTRY(fn)                                                                                    \
     { #fn, fn, nullptr }
@@ -71,6 +72,7 @@ const UiCallbackEntry table[] = {
     MENU_ENTRY(MenuSoftwareManualCallBack),
     MENU_ENTRY(MenuAboutCallBack),
     MENU_ENTRY(MenuStationDetailsCallBack),
+    MENU_ENTRY(MenuVerifyRecordsCallBack),
 };
 constexpr int controlEntries = 11;
 

@@ -48,6 +48,9 @@ inline constexpr const char *FILE_FAILURE_TEXTS[] = {
     "%s could not be opened, read or written.",
 };
 int FileFailureKind(void);
+// Back to FILE_FAILURE_NONE: a caller that wants to tell a failure of its own
+// from one of this module's clears it first.
+void ClearFileFailure(void);
 // The text of the last failure with its path filled in.
 std::string FileFailureText(void);
 
