@@ -80,15 +80,17 @@ void SetVirtualTimeLimit(long long ms);
 
 // ---- the operator ----
 
-// The operator clicks a control: its callback runs with EVENT_COMMIT, unless
-// the control is dimmed or has no callback (then nothing happens; an unknown
+// The operator clicks a command button: its callback runs with EVENT_COMMIT,
+// unless the button is dimmed or has no callback, or the control is no
+// command button, which a click never runs (then nothing happens; an unknown
 // panel or control is ignored too). For a menu item ID of a menu bar handle,
 // use PressMenu (a dimmed item does nothing). Presses are not blocked while
 // a popup is shown.
 void Press(int panel, int control);
 void PressMenu(int menuBar, int menuItem);
-// The operator clicks the window's close box: Press on the panel's close
-// control (ATTR_CLOSE_CTRL), nothing when none is set.
+// The operator clicks the window's close box: the panel's close control
+// (ATTR_CLOSE_CTRL) runs as a pressed button does, whatever its kind;
+// nothing when none is set.
 void PressClose(int panel);
 // The operator types into a string entry or text box (replaces its text);
 // a dimmed control takes no input.

@@ -425,14 +425,31 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, 
 
 // ---- MemPlatform.h: the operator's side ----
 
-namespace mem {
+namespace {
 
-void Press(int panel, int control) {
+// Runs the callback of an enabled control with EVENT_COMMIT.
+void Commit(int panel, int control) {
     Control *c = LookUpControl(panel, control);
     if (c == nullptr || !c->enabled || c->callback == nullptr)
         return;
     CtrlCallbackPtr callback = c->callback;
     callback(panel, control, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+} // namespace
+
+namespace mem {
+
+void Press(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    if (c != nullptr && panelvocab::CallbackEvent(c->kind) == EVENT_COMMIT)
+        Commit(panel, control);
+}
+
+void PressClose(int panel) {
+    Panel *p = LookUpPanel(panel);
+    if (p != nullptr && p->closeCtrl != 0)
+        Commit(panel, p->closeCtrl);
 }
 
 void PressMenu(int menuBar, int menuItem) {
@@ -444,12 +461,6 @@ void PressMenu(int menuBar, int menuItem) {
         return;
     MenuCallbackPtr callback = item->second.callback;
     callback(menuBar, menuItem, nullptr, bar->second.panel);
-}
-
-void PressClose(int panel) {
-    Panel *p = LookUpPanel(panel);
-    if (p != nullptr && p->closeCtrl != 0)
-        Press(panel, p->closeCtrl);
 }
 
 bool ControlExists(int panel, int control) {

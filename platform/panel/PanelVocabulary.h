@@ -10,6 +10,8 @@
 // they read every control of resources/ alike.
 #pragma once
 
+#include "platform/ui.h"
+
 #include <string_view>
 
 namespace panelvocab {
@@ -62,6 +64,17 @@ constexpr const WidgetClass *FindWidgetClass(std::string_view className) {
 constexpr ControlKind KindOfClass(std::string_view className) {
     const WidgetClass *c = FindWidgetClass(className);
     return c != nullptr ? c->kind : ControlKind::None;
+}
+
+// The event with which the toolkit runs a control's callback of its own
+// accord: a command button's EVENT_COMMIT when it is pressed, a timer's
+// EVENT_TIMER_TICK; 0 for the other kinds, which nothing presses. (The
+// close box runs the close control's callback with EVENT_COMMIT, whatever
+// its kind.)
+constexpr int CallbackEvent(ControlKind kind) {
+    return kind == ControlKind::CommandButton ? EVENT_COMMIT
+           : kind == ControlKind::Timer       ? EVENT_TIMER_TICK
+                                              : 0;
 }
 
 // Properties (<property name="...">). A widget or <action> with a control

@@ -145,6 +145,21 @@ const UiCallbackEntry *findCallback(const QString &name) {
     return nullptr;
 }
 
+// The callback of the kind `member` (control or menu) that `object` names,
+// into `out` (untouched when it names none); false when the table lacks the
+// name or holds it for the other kind.
+template <typename Pointer>
+bool callbackOf(const QObject *object, Pointer UiCallbackEntry::*member, Pointer &out) {
+    const QString name = callbackNameOf(object);
+    if (name.isEmpty())
+        return true;
+    const UiCallbackEntry *entry = findCallback(name);
+    if (entry == nullptr || entry->*member == nullptr)
+        return false;
+    out = entry->*member;
+    return true;
+}
+
 Panel *findPanel(int handle) {
     auto it = panels.find(handle);
     if (it == panels.end() || it->second->top.isNull())
@@ -329,13 +344,8 @@ bool collectControls(Panel &panel) {
         Control c;
         c.widget = w;
         c.kind = kindOf(w);
-        const QString name = callbackNameOf(w);
-        if (!name.isEmpty()) {
-            const UiCallbackEntry *entry = findCallback(name);
-            if (entry == nullptr || entry->control == nullptr)
-                return false;
-            c.callback = entry->control;
-        }
+        if (!callbackOf(w, &UiCallbackEntry::control, c.callback))
+            return false;
         panel.controls.emplace(id, c);
     }
     return true;
@@ -359,10 +369,11 @@ void connectControls(int handle, Panel &panel) {
         if (c.callback == nullptr)
             continue;
         const int control = id;
-        if (c.kind == Kind::CommandButton)
+        const int event = panelvocab::CallbackEvent(c.kind);
+        if (event == EVENT_COMMIT)
             QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
-        else if (c.kind == Kind::Timer)
+        else if (event == EVENT_TIMER_TICK)
             QObject::connect(qobject_cast<QmTimer *>(w), &QmTimer::ticked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_TIMER_TICK); });
     }
@@ -376,6 +387,33 @@ void collectMenuItems(QAction *action, std::vector<QAction *> &out) {
     }
     if (ctrlIdOf(action) != 0)
         out.push_back(action);
+}
+
+// Registers the items of a menu bar; false when the resource is faulty
+// (duplicate ID, unknown or wrong-kind callback).
+bool collectMenuBarItems(MenuBar &m) {
+    std::vector<QAction *> actions;
+    for (QAction *action : m.bar->actions())
+        collectMenuItems(action, actions);
+    for (QAction *action : actions) {
+        const int id = ctrlIdOf(action);
+        if (m.items.count(id) != 0)
+            return false;
+        MenuItem item;
+        item.action = action;
+        if (!callbackOf(action, &UiCallbackEntry::menu, item.callback))
+            return false;
+        m.items.emplace(id, item);
+    }
+    return true;
+}
+
+void connectMenuBarItems(int handle, MenuBar &m) {
+    for (auto &[id, item] : m.items) {
+        const int menuItem = id;
+        QObject::connect(item.action.data(), &QAction::triggered, item.action.data(),
+                         [handle, menuItem] { dispatchMenu(handle, menuItem); });
+    }
 }
 
 } // namespace
@@ -437,34 +475,13 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
     if (bar == nullptr)
         return failed;
 
-    std::vector<QAction *> actions;
-    for (QAction *action : bar->actions())
-        collectMenuItems(action, actions);
     MenuBar m;
     m.panel = panel;
     m.bar = bar;
-    for (QAction *action : actions) {
-        const int id = ctrlIdOf(action);
-        if (m.items.count(id) != 0)
-            return failed;
-        MenuItem item;
-        item.action = action;
-        const QString name = callbackNameOf(action);
-        if (!name.isEmpty()) {
-            const UiCallbackEntry *entry = findCallback(name);
-            if (entry == nullptr || entry->menu == nullptr)
-                return failed;
-            item.callback = entry->menu;
-        }
-        m.items.emplace(id, item);
-    }
-
+    if (!collectMenuBarItems(m))
+        return failed;
     const int handle = nextHandle++;
-    for (auto &[id, item] : m.items) {
-        const int menuItem = id;
-        QObject::connect(item.action.data(), &QAction::triggered, item.action.data(),
-                         [handle, menuItem] { dispatchMenu(handle, menuItem); });
-    }
+    connectMenuBarItems(handle, m);
     menuBars.emplace(handle, std::move(m));
     p->menuBar = handle;
     bar->show();

@@ -77,9 +77,10 @@ TEST_F(UiTest, LoadPanelFailsForBadFilesAndLoadsNothing) {
     EXPECT_LT(LoadPanel(77, "test.ui", kPanelId), 0); // no such parent
 }
 
-TEST_F(UiTest, ScheduledPressesRunOnlyEnabledControlsWithCallbacks) {
+TEST_F(UiTest, ScheduledPressesRunOnlyEnabledButtonsWithCallbacks) {
     int panel = loadTestPanel();
-    for (int control : {kGo, kDimmed, kNoCallback, 99})
+    // A timer has a callback too, but no click runs it (on Qt neither).
+    for (int control : {kGo, kDimmed, kNoCallback, kTimer, 99})
         mem::At(12300, [=] { mem::Press(panel, control); });
     mem::At(12300, [=] { mem::Press(panel + 1, kGo); }); // no such panel
     mem::RunUntil(13000);

@@ -172,9 +172,7 @@ TEST(PanelVocabulary, BothToolkitsReadEveryControlOfTheResourcesAlike) {
         EXPECT_FALSE(mem.controls.empty());
         EXPECT_EQ(qt.controls, mem.controls);
         for (const auto &[id, control] : mem.controls) {
-            const bool hasEvent =
-                control.kind == ControlKind::CommandButton || control.kind == ControlKind::Timer;
-            EXPECT_TRUE(control.callback.empty() || hasEvent)
+            EXPECT_TRUE(control.callback.empty() || panelvocab::CallbackEvent(control.kind) != 0)
                 << "control " << id << " has a callback but no event that runs it";
         }
         EXPECT_EQ(qt.menuBars, mem.menuBars);
