@@ -11,6 +11,17 @@ qmg2_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
+# Runs "$@" as root: directly when the script runs as root, else through
+# sudo -n (which never prompts).
+qmg2_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
+}
+
+# Reads the package lists (apt-get update), without prompting.
+qmg2_apt_update() {
+  qmg2_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+}
+
 # Installs those of the packages named that are missing, as root or through
 # sudo -n; never prompts. The package lists are read once per script.
 qmg2_apt_updated=0
@@ -20,13 +31,11 @@ qmg2_apt_install() {
     qmg2_installed "$p" || missing+=("$p")
   done
   [ ${#missing[@]} -gt 0 ] || return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
   echo "Installing: ${missing[*]}"
   if [ "$qmg2_apt_updated" = 0 ]; then
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null && qmg2_apt_updated=1
+    qmg2_apt_update && qmg2_apt_updated=1
   fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  qmg2_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" </dev/null
 }
 

@@ -42,20 +42,19 @@ case ${1:-} in
     # apt-get source: the source entries of the machine's own Debian
     # sources switched on (deb822 files: "Types: deb" gains deb-src; a
     # one-line file gains a deb-src twin of each deb line), once.
-    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo -n); fi
     changed=0
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] && grep -q '^URIs:.*debian' "$f" && grep -qx 'Types: deb' "$f" || continue
-      "${sudo[@]}" sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+      qmg2_as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
       changed=1
     done
     f=/etc/apt/sources.list
     if [ -f "$f" ] && grep -q '^deb .*debian' "$f" && ! grep -q '^deb-src ' "$f"; then
-      sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' "$f" | "${sudo[@]}" tee -a "$f" >/dev/null
+      sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' "$f" | qmg2_as_root tee -a "$f" >/dev/null
       changed=1
     fi
     if [ $changed = 1 ] || ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:'; then
-      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+      qmg2_apt_update
     fi
     exit 0 ;;
   *) packages+=("${test_packages[@]}" "${windows_packages[@]}") ;;

@@ -196,6 +196,19 @@ const TextCase textCases[] = {
      "\xEF\xBF\xBD"
      "cmd"},
     {"FormulaSignInside", "A=B", "A=B"},
+    // Settings edited with a Latin-1 editor: each byte that is no UTF-8 is U+FFFD in the row.
+    {"Latin1",
+     "Gr\xF6\xDF"
+     "e",
+     "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+     "e"},
+    // A form feed or a line separator would split the certificate's Operator line.
+    {"FormFeedAndSeparator",
+     "Ann\fEx\xE2\x80\xA8"
+     "ample",
+     "Ann\xEF\xBF\xBD"
+     "Ex\xEF\xBF\xBD"
+     "ample"},
 };
 
 class RecordTextTest : public RecordTest, public ::testing::WithParamInterface<TextCase> {};
