@@ -14,44 +14,48 @@ target_sources(QuillmereGen2 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/QuillmereGen2.r
 
 # ---- what the program loads ---------------------------------------------------
 
-# The platform plugin (without it no window opens) and the native style;
-# then every DLL that the program, its serial module and these plugins link,
-# found among Qt's and MinGW's DLLs: exactly those, nothing else of Qt.
-set(qmg2_plugins
-  "Qt6::QWindowsIntegrationPlugin|platforms"
-  "Qt6::QWindowsVistaStylePlugin|styles")
-set(deploy_binaries
-  ${CMAKE_INSTALL_BINDIR}/QuillmereGen2.exe
-  ${QMG2_SERIAL_MODULE_DIR}/${QMG2_SERIAL_MODULE_NAME}.dll)
-foreach(plugin ${qmg2_plugins})
-  string(REPLACE "|" ";" parts "${plugin}")
-  list(GET parts 0 target)
-  list(GET parts 1 folder)
-  get_target_property(location ${target} IMPORTED_LOCATION_RELEASE)
-  install(FILES ${location} DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
-  get_filename_component(name ${location} NAME)
-  list(APPEND deploy_binaries ${CMAKE_INSTALL_BINDIR}/${folder}/${name})
-endforeach()
+if(MINGW)
+  # The platform plugin (without it no window opens) and the native style;
+  # then every DLL that the program, its serial module and these plugins link,
+  # found among Qt's and MinGW's DLLs: exactly those, nothing else of Qt.
+  set(qmg2_plugins
+    "Qt6::QWindowsIntegrationPlugin|platforms"
+    "Qt6::QWindowsVistaStylePlugin|styles")
+  set(deploy_binaries
+    ${CMAKE_INSTALL_BINDIR}/QuillmereGen2.exe
+    ${QMG2_SERIAL_MODULE_DIR}/${QMG2_SERIAL_MODULE_NAME}.dll)
+  foreach(plugin ${qmg2_plugins})
+    string(REPLACE "|" ";" parts "${plugin}")
+    list(GET parts 0 target)
+    list(GET parts 1 folder)
+    get_target_property(location ${target} IMPORTED_LOCATION_RELEASE)
+    install(FILES ${location} DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
+    get_filename_component(name ${location} NAME)
+    list(APPEND deploy_binaries ${CMAKE_INSTALL_BINDIR}/${folder}/${name})
+  endforeach()
 
-get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
-get_filename_component(qt_bin_dir ${qt_core_dll} DIRECTORY)
-set(deploy_search ${qt_bin_dir})
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE found
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
-    message(FATAL_ERROR "The MinGW run-time ${dll} is not where ${CMAKE_CXX_COMPILER} says (${found})")
-  endif()
-  get_filename_component(dir ${found} DIRECTORY)
-  list(APPEND deploy_search ${dir})
-endforeach()
-list(REMOVE_DUPLICATES deploy_search)
-install(CODE "
-  set(QMG2_DEPLOY_BINARIES \"${deploy_binaries}\")
-  set(QMG2_DEPLOY_SEARCH \"${deploy_search}\")
-  set(QMG2_DEPLOY_DESTINATION \"${CMAKE_INSTALL_BINDIR}\")
-  set(QMG2_DEPLOY_OBJDUMP \"${CMAKE_OBJDUMP}\")
-  include(\"${CMAKE_CURRENT_SOURCE_DIR}/windows/DeployDlls.cmake\")")
+  get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
+  get_filename_component(qt_bin_dir ${qt_core_dll} DIRECTORY)
+  set(deploy_search ${qt_bin_dir})
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE found
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+      message(FATAL_ERROR "The MinGW run-time ${dll} is not where ${CMAKE_CXX_COMPILER} says (${found})")
+    endif()
+    get_filename_component(dir ${found} DIRECTORY)
+    list(APPEND deploy_search ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES deploy_search)
+  install(CODE "
+    set(QMG2_DEPLOY_BINARIES \"${deploy_binaries}\")
+    set(QMG2_DEPLOY_SEARCH \"${deploy_search}\")
+    set(QMG2_DEPLOY_DESTINATION \"${CMAKE_INSTALL_BINDIR}\")
+    set(QMG2_DEPLOY_OBJDUMP \"${CMAKE_OBJDUMP}\")
+    include(\"${CMAKE_CURRENT_SOURCE_DIR}/windows/DeployDlls.cmake\")")
+else()
+  message(STATUS "Not a MinGW build: deploy the Qt DLLs into the installed bin folder with windeployqt")
+endif()
 
 # ---- the installer ----------------------------------------------------------
 

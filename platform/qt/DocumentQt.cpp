@@ -7,6 +7,8 @@
 // (or the smallest scale fails too), then the page is painted at that scale.
 #include "platform/document.h"
 
+#include "LocalePaper.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
@@ -20,17 +22,6 @@
 #include <QStringDecoder>
 #include <QTextLayout>
 #include <QTextOption>
-
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
-#include <cwchar>
-
-#ifdef _WIN32
-#include <windows.h>
-#elif defined(__GLIBC__)
-#include <langinfo.h>
-#endif
 
 namespace {
 
@@ -64,62 +55,6 @@ QString FromProgramText(const std::string &text) {
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
     return s;
-}
-
-// Territories whose custom is Letter paper.
-bool LetterTerritory(QLocale::Territory t) {
-    switch (t) {
-    case QLocale::UnitedStates:
-    case QLocale::Canada:
-    case QLocale::Mexico:
-    case QLocale::Philippines:
-    case QLocale::PuertoRico:
-    case QLocale::Chile:
-    case QLocale::Colombia:
-    case QLocale::Venezuela:
-    case QLocale::CostaRica:
-    case QLocale::Guatemala:
-    case QLocale::ElSalvador:
-    case QLocale::Nicaragua:
-    case QLocale::Panama:
-    case QLocale::DominicanRepublic:
-    case QLocale::Belize:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The locale's paper, as the system keeps it where it does; else by the
-// territory of the locale's name (LC_ALL, LC_PAPER, LANG, as POSIX orders them).
-bool LocalePaperIsLetter() {
-#ifdef _WIN32
-    wchar_t value[8] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_IPAPERSIZE, value, 8) > 0)
-        return std::wcscmp(value, L"1") == 0;
-    return LetterTerritory(QLocale::system().territory());
-#else
-#if defined(__GLIBC__)
-    const char *category = std::setlocale(LC_PAPER, "");
-    if (category != nullptr && std::strcmp(category, "C") != 0 && std::strcmp(category, "POSIX") != 0 &&
-        std::strncmp(category, "C.", 2) != 0) {
-        union {
-            const char *string;
-            unsigned int word;
-        } height;
-        height.string = nl_langinfo(_NL_PAPER_HEIGHT);
-        return height.word == 279; // mm; A4 is 297
-    }
-#endif
-    for (const char *variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
-        const char *name = std::getenv(variable);
-        if (name != nullptr && *name != '\0') {
-            const QString locale = QString::fromLocal8Bit(name).section(QLatin1Char('.'), 0, 0);
-            return LetterTerritory(QLocale(locale).territory());
-        }
-    }
-    return false;
-#endif
 }
 
 struct Fonts {

@@ -15,15 +15,3 @@ int InetLaunchDefaultWebBrowser(const char *url) {
     // Starts the browser detached; nothing here waits for it.
     return QDesktopServices::openUrl(address) ? 0 : -1;
 }
-
-#ifndef Q_OS_LINUX
-// The desktop's opener answers at once (ShellExecute on Windows): nothing
-// comes to light later, so onFailure is never called. Linux has its own
-// (InetOpenLinux.cpp).
-int InetOpenLocalDocument(const char *path, InetOpenFailedCallback) {
-    if (path == nullptr || *path == '\0' ||
-        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
-        return -1;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path))) ? 0 : -1;
-}
-#endif

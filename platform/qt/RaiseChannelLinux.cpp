@@ -228,4 +228,9 @@ RaiseChannelAnswer RaiseChannelAsk(const QString &name, const QByteArray &reques
     return sent;
 }
 
+QObject *RaiseChannelListen(const QString &name, const QByteArray &request, std::function<void()> onRequest,
+                            QObject *parent) {
+    return RaiseChannelServer::listen(name, request, std::move(onRequest), parent);
+}
+
 #endif

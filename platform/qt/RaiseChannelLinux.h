@@ -8,6 +8,8 @@
 
 #ifdef Q_OS_LINUX
 
+#include "RuntimeQtOs.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
@@ -41,18 +43,8 @@ class RaiseChannelServer : public QObject {
     const std::function<void()> onRequest_;
 };
 
-// What became of a request.
-enum class RaiseChannelAnswer {
-    Sent,               // the request went out to a server of this user
-    NotSent,            // no server on the name, or it did not take the request in time
-    ServerOfAnotherUser // a process of another user listens on the name: nothing was sent
-};
-
-// Sends `request` to the server on `name` and closes the connection, but
-// only to a server of this user: the kernel's word on the listener
-// (SO_PEERCRED, the credentials it had when it began to listen) decides
-// before a byte is written. Waits at most timeoutMs for the connection and
-// the write together.
-RaiseChannelAnswer RaiseChannelAsk(const QString &name, const QByteArray &request, int timeoutMs);
+// RaiseChannelAsk (RuntimeQtOs.h) on Linux: the kernel's word on the
+// listener (SO_PEERCRED, the credentials it had when it began to listen)
+// decides whether it is a server of this user, before a byte is written.
 
 #endif

@@ -1,9 +1,17 @@
-// RaiseChannelWindows.cpp - the user of the raise channel's peer on Windows
+// RaiseChannelWindows.cpp - the raise channel of the single-instance guard
+// on Windows (RuntimeQtOs.h): a QLocalServer, that is a named pipe whose
+// access rights keep other users out, and the user of the pipe's peer
 // (RaiseChannelWindows.h): the pipe names the peer's process, whose access
 // token names its user, compared by SID with ours.
 #include "RaiseChannelWindows.h"
 
 #ifdef Q_OS_WIN
+
+#include "RuntimeQtOs.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #include <windows.h>
 
@@ -53,6 +61,59 @@ bool RaiseChannelPipePeerIsThisUser(void *pipe, bool peerIsServer) {
     const auto *theirUser = reinterpret_cast<const TOKEN_USER *>(theirs.data());
     const auto *ourUser = reinterpret_cast<const TOKEN_USER *>(ours.data());
     return EqualSid(theirUser->User.Sid, ourUser->User.Sid) != FALSE;
+}
+
+namespace {
+
+void serve(QLocalSocket *socket, const QByteArray &request, const std::function<void()> &onRequest) {
+    // The pipe's access rights keep other users out; a client process of
+    // another user that got in all the same is closed unread.
+    if (!RaiseChannelPipePeerIsThisUser(reinterpret_cast<void *>(socket->socketDescriptor()), false)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, request, onRequest] {
+        while (socket->canReadLine())
+            if (socket->readLine() == request)
+                onRequest();
+    });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+} // namespace
+
+QObject *RaiseChannelListen(const QString &name, const QByteArray &request, std::function<void()> onRequest,
+                            QObject *parent) {
+    auto *server = new QLocalServer(parent);
+    // The caller holds the instance lock, so a pipe of that name is a crashed instance's.
+    QLocalServer::removeServer(name);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        delete server;
+        return nullptr;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, request, onRequest] {
+        while (QLocalSocket *socket = server->nextPendingConnection())
+            serve(socket, request, onRequest);
+    });
+    return server;
+}
+
+RaiseChannelAnswer RaiseChannelAsk(const QString &name, const QByteArray &request, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(timeoutMs))
+        return RaiseChannelAnswer::NotSent;
+    // The pipe's server process must run as this user before a byte goes out.
+    if (!RaiseChannelPipePeerIsThisUser(reinterpret_cast<void *>(socket.socketDescriptor()), true)) {
+        socket.abort();
+        return RaiseChannelAnswer::ServerOfAnotherUser;
+    }
+    socket.write(request);
+    const bool sent = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return sent ? RaiseChannelAnswer::Sent : RaiseChannelAnswer::NotSent;
 }
 
 #endif

@@ -1,19 +1,11 @@
-// Rs232Qt.cpp - COM ports on QSerialPort (platform/rs232.h).
+// Rs232Qt.cpp - COM ports on QSerialPort, on Linux (platform/rs232.h;
+// Windows has its own, Rs232Windows.cpp).
 //
-// Invariants:
-// - ports maps a port number to its entry while it is open or was closed
-//   under us because its device vanished ("gone"); a gone entry only answers
-//   with failures until CloseCom or a new open of that number replaces it.
-// - Every signal handler finds its entry by port number and checks that the
-//   entry still owns the sending QSerialPort, so a late signal of a port that
-//   was closed or replaced does nothing.
+// The table of ports and the receive callback's bookkeeping are
+// Rs232Ports.h's, over the QSerialPort of each open port. Here:
 // - A QSerialPort is never deleted on the stack of its own signal (the
 //   receive callback may close its port): closing defers the deletion.
-// - The receive callback runs only from readyRead or from a queued call,
-//   that is from event processing.
-// - scanned counts the bytes at the front of the port's read buffer that
-//   have already been searched for the event character.
-#include "platform/rs232.h"
+#include "platform/qt/serial/Rs232Ports.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,45 +21,23 @@
 #include <map>
 #include <memory>
 
-#ifndef Q_OS_WIN
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
+
+// What Rs232Ports.h needs to know of a port's QSerialPort.
+static qint64 BytesWaiting(const QSerialPort *serial) {
+    return serial->bytesAvailable();
+}
+
+static QByteArray PeekWaiting(QSerialPort *serial, qint64 n) {
+    return serial->peek(n);
+}
 
 namespace {
 
-constexpr int failed = -1;
-constexpr int maxErrorsInARow = 100;
-
-struct Port {
-    QSerialPort *serial = nullptr;
-    bool gone = false; // closed by us because the device vanished
-    ComCallbackPtr callback = nullptr;
-    void *callbackData = nullptr;
-    int eventMask = 0;
-    int notifyCount = 1;
-    int eventCharacter = -1;
-    qint64 scanned = 0;
-    bool eventCharacterSeen = false;
-    bool readDuringCallback = false;
-    bool notifyQueued = false;
-    int errorsInARow = 0; // read or write errors since the last byte arrived
-};
-
-std::map<int, std::unique_ptr<Port>> ports;
-
-Port *openPort(int portNumber) {
-    auto it = ports.find(portNumber);
-    if (it == ports.end() || it->second->gone || it->second->serial == nullptr)
-        return nullptr;
-    return it->second.get();
-}
-
-Port *ownerOf(int portNumber, const QSerialPort *serial) {
-    Port *port = openPort(portNumber);
-    return port != nullptr && port->serial == serial ? port : nullptr;
-}
+using Port = Rs232Port<QSerialPort>;
+Rs232Ports<QSerialPort> ports;
 
 // Stops a QSerialPort for good: discards unsent bytes first, so that close
 // never waits for a line that cannot drain, and deletes it later.
@@ -84,7 +54,6 @@ void retire(QSerialPort *serial) {
 
 // ---- port names ---------------------------------------------------------
 
-#ifndef Q_OS_WIN
 constexpr qint64 portListMaxAgeMs = 1000; // enumeration is slow; a scan opens up to 50 ports
 
 // The number n of "COMn" (case as given by the program: "COM"), 0 when the
@@ -132,63 +101,12 @@ QString resolvePortPath(const QString &name) {
         return {};
     return path;
 }
-#else
-QString resolvePortPath(const QString &name) {
-    return name;
-}
-#endif
 
 bool isTerminal(const QSerialPort &serial) {
-#ifndef Q_OS_WIN
     return serial.handle() >= 0 && isatty(serial.handle()) == 1;
-#else
-    Q_UNUSED(serial);
-    return true;
-#endif
 }
 
 // ---- events ---------------------------------------------------------------
-
-void notify(int portNumber, QSerialPort *serial);
-
-// Bytes arrived: note an event character among the new ones, then tell the
-// callback what applies.
-void notify(int portNumber, QSerialPort *serial) {
-    Port *port = ownerOf(portNumber, serial);
-    if (port == nullptr)
-        return;
-    port->notifyQueued = false;
-    port->errorsInARow = 0;
-    if (port->callback == nullptr)
-        return;
-    const qint64 waiting = serial->bytesAvailable();
-    if (waiting > port->scanned) {
-        if (port->eventCharacter >= 0 &&
-            serial->peek(waiting).indexOf(static_cast<char>(port->eventCharacter), port->scanned) >= 0)
-            port->eventCharacterSeen = true;
-        port->scanned = waiting;
-    }
-    int mask = 0;
-    if (waiting > 0 && waiting >= port->notifyCount)
-        mask |= LWRS_RECEIVE;
-    if (port->eventCharacterSeen)
-        mask |= LWRS_RXFLAG;
-    mask &= port->eventMask;
-    if (mask == 0)
-        return;
-    port->eventCharacterSeen = false;
-    port->readDuringCallback = false;
-    port->callback(portNumber, mask, port->callbackData);
-
-    // Bytes that came while the callback ran get their own call. Only when
-    // the callback did read: one that leaves its bytes waiting is not called
-    // again and again.
-    port = ownerOf(portNumber, serial);
-    if (port != nullptr && port->readDuringCallback && serial->bytesAvailable() > 0 && !port->notifyQueued) {
-        port->notifyQueued = true;
-        QTimer::singleShot(0, serial, [portNumber, serial] { notify(portNumber, serial); });
-    }
-}
 
 // Whether an error means that the device has vanished. Qt reports a USB
 // adapter pulled as ResourceError, but a pty whose other side has closed as
@@ -201,24 +119,21 @@ bool deviceVanished(Port &port, QSerialPort *serial, QSerialPort::SerialPortErro
         return true;
     if (error != QSerialPort::ReadError && error != QSerialPort::WriteError)
         return false;
-#ifndef Q_OS_WIN
     pollfd probe{serial->handle(), POLLIN, 0};
     if (poll(&probe, 1, 0) == 1 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         return true;
-#endif
     serial->clearError();
-    return ++port.errorsInARow >= maxErrorsInARow;
+    return ++port.errorsInARow >= rs232MaxErrorsInARow;
 }
 
 // The device vanished: close at once and report nothing more. QSerialPort
 // repeats the error for as long as the port stays open, so nothing may wait
 // for a later event.
 void onError(int portNumber, QSerialPort *serial, QSerialPort::SerialPortError error) {
-    Port *port = ownerOf(portNumber, serial);
+    Port *port = ports.ownerOf(portNumber, serial);
     if (port == nullptr || !deviceVanished(*port, serial, error))
         return;
-    port->gone = true;
-    port->serial = nullptr;
+    ports.markGone(*port);
     QObject::disconnect(serial, nullptr, nullptr, nullptr);
     // Closing inside the port's own signal is not safe; the next pass of
     // event processing does it, and until then the handlers are cut off.
@@ -238,15 +153,13 @@ int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int par
                   int stopBits, int inputQueueSize, int outputQueueSize) {
     Q_UNUSED(inputQueueSize);
     Q_UNUSED(outputQueueSize);
-    if (QCoreApplication::instance() == nullptr || deviceName == nullptr || baudRate <= 0 ||
-        baudRate > 0x7FFFFFFF || parity < 0 || parity > 4 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
-        stopBits > 2)
-        return failed;
-    if (openPort(portNumber) != nullptr)
-        return failed; // already open under this number
+    if (!Rs232SettingsValid(deviceName, baudRate, parity, dataBits, stopBits))
+        return rs232Failed;
+    if (ports.open(portNumber) != nullptr)
+        return rs232Failed; // already open under this number
     const QString path = resolvePortPath(QString::fromLocal8Bit(deviceName));
     if (path.isEmpty())
-        return failed;
+        return rs232Failed;
 
     auto *serial = new QSerialPort(path);
     QObject::connect(
@@ -263,93 +176,74 @@ int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int par
         serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         retire(serial);
-        return failed;
+        return rs232Failed;
     }
 
-    auto port = std::make_unique<Port>();
-    port->serial = serial;
-    ports[portNumber] = std::move(port);
-    QObject::connect(serial, &QSerialPort::readyRead, serial,
-                     [portNumber, serial] { notify(portNumber, serial); });
+    ports.add(portNumber, serial);
+    QObject::connect(serial, &QSerialPort::readyRead, serial, [portNumber, serial] {
+        if (Port *port = ports.ownerOf(portNumber, serial))
+            port->errorsInARow = 0;
+        ports.notify(portNumber, serial);
+    });
     return 0;
 }
 
 int InstallComCallback(int portNumber, int eventMask, int notifyCount, int eventCharacter,
                        ComCallbackPtr callback, void *callbackData) {
-    Port *port = openPort(portNumber);
-    if (port == nullptr)
-        return failed;
-    port->callback = callback;
-    port->callbackData = callbackData;
-    port->eventMask = eventMask;
-    port->notifyCount = std::max(1, notifyCount);
-    port->eventCharacter = eventCharacter >= 0 && eventCharacter <= 255 ? eventCharacter : -1;
-    port->scanned = 0;
-    port->eventCharacterSeen = false;
-    // Bytes that are already waiting are announced too.
-    if (callback != nullptr && port->serial->bytesAvailable() > 0 && !port->notifyQueued) {
-        port->notifyQueued = true;
-        QSerialPort *serial = port->serial;
-        QTimer::singleShot(0, serial, [portNumber, serial] { notify(portNumber, serial); });
-    }
-    return 0;
+    return ports.install(portNumber, eventMask, notifyCount, eventCharacter, callback, callbackData);
 }
 
 int FlushOutQ(int portNumber) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr)
-        return failed;
-    port->serial->clear(QSerialPort::Output);
+        return rs232Failed;
+    port->line->clear(QSerialPort::Output);
     return 0;
 }
 
 int FlushInQ(int portNumber) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr)
-        return failed;
-    port->serial->clear(QSerialPort::Input);
-    port->serial->readAll(); // what Qt had already taken from the system
-    port->scanned = 0;
-    port->eventCharacterSeen = false;
+        return rs232Failed;
+    port->line->clear(QSerialPort::Input);
+    port->line->readAll(); // what Qt had already taken from the system
+    Rs232Ports<QSerialPort>::flushed(*port);
     return 0;
 }
 
 int GetInQLen(int portNumber) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr)
-        return failed;
-    return static_cast<int>(std::min<qint64>(port->serial->bytesAvailable(), 0x7FFFFFFF));
+        return rs232Failed;
+    return static_cast<int>(std::min<qint64>(port->line->bytesAvailable(), 0x7FFFFFFF));
 }
 
 int ComRd(int portNumber, char *buffer, int count) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr || buffer == nullptr || count < 0)
-        return failed;
-    const qint64 n = port->serial->read(buffer, count);
+        return rs232Failed;
+    const qint64 n = port->line->read(buffer, count);
     if (n < 0)
-        return failed;
-    port->scanned = std::max<qint64>(0, port->scanned - n);
-    port->readDuringCallback = port->readDuringCallback || n > 0;
+        return rs232Failed;
+    Rs232Ports<QSerialPort>::consumed(*port, n);
     return static_cast<int>(n);
 }
 
 int ComWrt(int portNumber, const char *buffer, int count) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr || buffer == nullptr || count < 0)
-        return failed;
+        return rs232Failed;
     if (count == 0)
         return 0;
     // Into QSerialPort's buffer; the event loop sends it.
-    const qint64 n = port->serial->write(buffer, count);
-    return n == count ? count : failed;
+    const qint64 n = port->line->write(buffer, count);
+    return n == count ? count : rs232Failed;
 }
 
 int CloseCom(int portNumber) {
-    auto it = ports.find(portNumber);
-    if (it == ports.end())
-        return failed;
-    QSerialPort *serial = it->second->serial;
-    ports.erase(it);
+    QSerialPort *serial = nullptr;
+    if (!ports.remove(portNumber, serial))
+        return rs232Failed;
     retire(serial);
     return 0;
 }

@@ -1,25 +1,18 @@
-// Rs232Win.cpp - COM ports on the Win32 communications API (platform/rs232.h).
+// Rs232Windows.cpp - COM ports on the Win32 communications API (platform/rs232.h).
 //
 // A port is the device \\.\COMn opened for overlapped I/O: one ReadFile and
 // at most one WriteFile are pending at any time, each signalling an event
 // that a QWinEventNotifier watches, so that their completions (and with
 // them the receive callback) arrive through event processing only.
 //
-// Invariants:
-// - ports maps a port number to its entry while it is open or was closed
-//   under us because its device vanished ("gone"); a gone entry only answers
-//   with failures until CloseCom or a new open of that number replaces it.
-// - Every completion handler finds its entry by port number and checks that
-//   the entry still owns the completing Line, so a late completion of a
-//   port that was closed or replaced does nothing.
+// The table of ports and the receive callback's bookkeeping are
+// Rs232Ports.h's, over the Line of each open port. Here:
 // - While a read or a write is pending, its OVERLAPPED and its buffer stay
 //   where they are: every way that ends it (a flush, a close, a vanished
 //   device) cancels it and waits for the cancellation first.
 // - A Line is never deleted on the stack of its own notifier's signal (the
 //   receive callback may close its port): retiring defers the deletion.
-// - scanned counts the bytes at the front of `received` that have already
-//   been searched for the event character.
-#include "platform/rs232.h"
+#include "platform/qt/serial/Rs232Ports.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -37,8 +30,6 @@
 
 namespace {
 
-constexpr int failed = -1;
-constexpr int maxErrorsInARow = 100;
 constexpr DWORD readChunk = 4096;
 // A pending read waits for the first byte however long it takes, then ends
 // at the first pause of this many milliseconds in the line (at 9600 baud a
@@ -114,34 +105,17 @@ class Line : public QObject {
     QByteArray sending;  // the bytes of the pending write
 };
 
-struct Port {
-    Line *line = nullptr;
-    bool gone = false; // closed by us because the device vanished
-    ComCallbackPtr callback = nullptr;
-    void *callbackData = nullptr;
-    int eventMask = 0;
-    int notifyCount = 1;
-    int eventCharacter = -1;
-    qsizetype scanned = 0;
-    bool eventCharacterSeen = false;
-    bool readDuringCallback = false;
-    bool notifyQueued = false;
-    int errorsInARow = 0; // read or write errors since the last byte arrived
-};
-
-std::map<int, std::unique_ptr<Port>> ports;
-
-Port *openPort(int portNumber) {
-    auto it = ports.find(portNumber);
-    if (it == ports.end() || it->second->gone || it->second->line == nullptr)
-        return nullptr;
-    return it->second.get();
+// What Rs232Ports.h needs to know of a port's Line.
+qint64 BytesWaiting(const Line *line) {
+    return line->received.size();
 }
 
-Port *ownerOf(int portNumber, const Line *line) {
-    Port *port = openPort(portNumber);
-    return port != nullptr && port->line == line ? port : nullptr;
+QByteArray PeekWaiting(Line *line, qint64 n) {
+    return line->received.left(n);
 }
+
+using Port = Rs232Port<Line>;
+Rs232Ports<Line> ports;
 
 // Stops a line for good and deletes it later.
 void retire(Line *line) {
@@ -164,47 +138,8 @@ std::wstring devicePath(const char *name) {
 
 // ---- events -----------------------------------------------------------------
 
-void notify(int portNumber, Line *line);
 void startRead(int portNumber, Line *line);
 void startWrite(int portNumber, Line *line);
-
-// Bytes arrived: note an event character among the new ones, then tell the
-// callback what applies.
-void notify(int portNumber, Line *line) {
-    Port *port = ownerOf(portNumber, line);
-    if (port == nullptr)
-        return;
-    port->notifyQueued = false;
-    if (port->callback == nullptr)
-        return;
-    const qsizetype waiting = line->received.size();
-    if (waiting > port->scanned) {
-        if (port->eventCharacter >= 0 &&
-            line->received.indexOf(static_cast<char>(port->eventCharacter), port->scanned) >= 0)
-            port->eventCharacterSeen = true;
-        port->scanned = waiting;
-    }
-    int mask = 0;
-    if (waiting > 0 && waiting >= port->notifyCount)
-        mask |= LWRS_RECEIVE;
-    if (port->eventCharacterSeen)
-        mask |= LWRS_RXFLAG;
-    mask &= port->eventMask;
-    if (mask == 0)
-        return;
-    port->eventCharacterSeen = false;
-    port->readDuringCallback = false;
-    port->callback(portNumber, mask, port->callbackData);
-
-    // Bytes that came while the callback ran get their own call. Only when
-    // the callback did read: one that leaves its bytes waiting is not called
-    // again and again.
-    port = ownerOf(portNumber, line);
-    if (port != nullptr && port->readDuringCallback && !line->received.isEmpty() && !port->notifyQueued) {
-        port->notifyQueued = true;
-        QTimer::singleShot(0, line, [portNumber, line] { notify(portNumber, line); });
-    }
-}
 
 // Whether a failed operation means that the device has vanished. A USB
 // adapter pulled out fails every operation, and the line's status cannot
@@ -231,13 +166,13 @@ bool deviceVanished(Port &port, Line *line, DWORD error) {
     default:
         break;
     }
-    return ++port.errorsInARow >= maxErrorsInARow;
+    return ++port.errorsInARow >= rs232MaxErrorsInARow;
 }
 
 // An operation failed: when the device vanished, close at once and report
 // nothing more; otherwise go on.
 void onError(int portNumber, Line *line, DWORD error, bool inRead) {
-    Port *port = ownerOf(portNumber, line);
+    Port *port = ports.ownerOf(portNumber, line);
     if (port == nullptr)
         return;
     if (!deviceVanished(*port, line, error)) {
@@ -247,8 +182,7 @@ void onError(int portNumber, Line *line, DWORD error, bool inRead) {
             startWrite(portNumber, line);
         return;
     }
-    port->gone = true;
-    port->line = nullptr;
+    ports.markGone(*port);
     retire(line);
 }
 
@@ -267,7 +201,7 @@ void startRead(int portNumber, Line *line) {
 }
 
 void readDone(int portNumber, Line *line) {
-    if (ownerOf(portNumber, line) == nullptr || !line->reading)
+    if (ports.ownerOf(portNumber, line) == nullptr || !line->reading)
         return;
     DWORD count = 0;
     if (!GetOverlappedResult(line->handle, &line->readOverlapped, &count, FALSE)) {
@@ -288,10 +222,10 @@ void readDone(int portNumber, Line *line) {
         onError(portNumber, line, ERROR_HANDLE_EOF, true);
         return;
     }
-    ownerOf(portNumber, line)->errorsInARow = 0;
+    ports.ownerOf(portNumber, line)->errorsInARow = 0;
     line->received.append(line->readBuffer, static_cast<qsizetype>(count));
     startRead(portNumber, line);
-    notify(portNumber, line);
+    ports.notify(portNumber, line);
 }
 
 // Hands everything queued to the device when no write is pending.
@@ -312,7 +246,7 @@ void startWrite(int portNumber, Line *line) {
 }
 
 void writeDone(int portNumber, Line *line) {
-    if (ownerOf(portNumber, line) == nullptr || !line->writing)
+    if (ports.ownerOf(portNumber, line) == nullptr || !line->writing)
         return;
     DWORD count = 0;
     if (!GetOverlappedResult(line->handle, &line->writeOverlapped, &count, FALSE)) {
@@ -378,28 +312,24 @@ bool configure(HANDLE handle, long baudRate, int parity, int dataBits, int stopB
 
 int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize) {
-    if (QCoreApplication::instance() == nullptr || deviceName == nullptr || baudRate <= 0 ||
-        baudRate > 0x7FFFFFFF || parity < 0 || parity > 4 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
-        stopBits > 2)
-        return failed;
-    if (openPort(portNumber) != nullptr)
-        return failed; // already open under this number
+    if (!Rs232SettingsValid(deviceName, baudRate, parity, dataBits, stopBits))
+        return rs232Failed;
+    if (ports.open(portNumber) != nullptr)
+        return rs232Failed; // already open under this number
 
     // Exclusive: a port that another program holds fails here (access denied).
     const HANDLE handle = CreateFileW(devicePath(deviceName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return failed;
+        return rs232Failed;
     auto *line = new Line(handle);
     if (!line->usable() ||
         !configure(handle, baudRate, parity, dataBits, stopBits, inputQueueSize, outputQueueSize)) {
         retire(line);
-        return failed;
+        return rs232Failed;
     }
 
-    auto port = std::make_unique<Port>();
-    port->line = line;
-    ports[portNumber] = std::move(port);
+    ports.add(portNumber, line);
     QObject::connect(&line->readNotifier, &QWinEventNotifier::activated, line,
                      [portNumber, line] { readDone(portNumber, line); });
     QObject::connect(&line->writeNotifier, &QWinEventNotifier::activated, line,
@@ -410,29 +340,13 @@ int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int par
 
 int InstallComCallback(int portNumber, int eventMask, int notifyCount, int eventCharacter,
                        ComCallbackPtr callback, void *callbackData) {
-    Port *port = openPort(portNumber);
-    if (port == nullptr)
-        return failed;
-    port->callback = callback;
-    port->callbackData = callbackData;
-    port->eventMask = eventMask;
-    port->notifyCount = std::max(1, notifyCount);
-    port->eventCharacter = eventCharacter >= 0 && eventCharacter <= 255 ? eventCharacter : -1;
-    port->scanned = 0;
-    port->eventCharacterSeen = false;
-    // Bytes that are already waiting are announced too.
-    if (callback != nullptr && !port->line->received.isEmpty() && !port->notifyQueued) {
-        port->notifyQueued = true;
-        Line *line = port->line;
-        QTimer::singleShot(0, line, [portNumber, line] { notify(portNumber, line); });
-    }
-    return 0;
+    return ports.install(portNumber, eventMask, notifyCount, eventCharacter, callback, callbackData);
 }
 
 int FlushOutQ(int portNumber) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr)
-        return failed;
+        return rs232Failed;
     Line *line = port->line;
     line->cancel(line->writeOverlapped, line->writing);
     PurgeComm(line->handle, PURGE_TXABORT | PURGE_TXCLEAR);
@@ -442,43 +356,41 @@ int FlushOutQ(int portNumber) {
 }
 
 int FlushInQ(int portNumber) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr)
-        return failed;
+        return rs232Failed;
     Line *line = port->line;
     line->cancel(line->readOverlapped, line->reading); // what it read is discarded with the rest
     PurgeComm(line->handle, PURGE_RXABORT | PURGE_RXCLEAR);
     line->received.clear();
-    port->scanned = 0;
-    port->eventCharacterSeen = false;
+    Rs232Ports<Line>::flushed(*port);
     startRead(portNumber, line);
     return 0;
 }
 
 int GetInQLen(int portNumber) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr)
-        return failed;
+        return rs232Failed;
     return static_cast<int>(std::min<qsizetype>(port->line->received.size(), 0x7FFFFFFF));
 }
 
 int ComRd(int portNumber, char *buffer, int count) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr || buffer == nullptr || count < 0)
-        return failed;
+        return rs232Failed;
     QByteArray &received = port->line->received;
     const qsizetype n = std::min<qsizetype>(count, received.size());
     std::copy_n(received.constData(), n, buffer);
     received.remove(0, n);
-    port->scanned = std::max<qsizetype>(0, port->scanned - n);
-    port->readDuringCallback = port->readDuringCallback || n > 0;
+    Rs232Ports<Line>::consumed(*port, n);
     return static_cast<int>(n);
 }
 
 int ComWrt(int portNumber, const char *buffer, int count) {
-    Port *port = openPort(portNumber);
+    Port *port = ports.open(portNumber);
     if (port == nullptr || buffer == nullptr || count < 0)
-        return failed;
+        return rs232Failed;
     if (count == 0)
         return 0;
     // Queued here; the device takes it in the background.
@@ -488,11 +400,9 @@ int ComWrt(int portNumber, const char *buffer, int count) {
 }
 
 int CloseCom(int portNumber) {
-    auto it = ports.find(portNumber);
-    if (it == ports.end())
-        return failed;
-    Line *line = it->second->line;
-    ports.erase(it);
+    Line *line = nullptr;
+    if (!ports.remove(portNumber, line))
+        return rs232Failed;
     retire(line);
     return 0;
 }

@@ -1,0 +1,42 @@
+// RuntimeQtWindows.cpp - the single-instance guard's lock on Windows
+// (RuntimeQtOs.h): a QLockFile with stale time 0, so that only a dead owner
+// makes it stale, never its age.
+#include "RuntimeQtOs.h"
+
+#include <QFileInfo>
+#include <QLockFile>
+
+struct InstanceLock::Held {
+    std::unique_ptr<QLockFile> file; // unlocking removes the file
+};
+
+InstanceLock::InstanceLock() = default;
+InstanceLock::~InstanceLock() = default;
+
+InstanceLock::Taken InstanceLock::take(const QString &path) {
+    auto file = std::make_unique<QLockFile>(path);
+    file->setStaleLockTime(0);
+    // tryLock itself takes over a lock whose owner PID is dead. What it
+    // misses (the PID reused by another program of the same name, a renamed
+    // host, a file of no meaning) removeStaleLockFile catches: it removes the
+    // file only when no process holds the lock's native file lock, so a live
+    // owner keeps it.
+    bool locked = file->tryLock(0);
+    if (!locked && file->error() == QLockFile::LockFailedError && file->removeStaleLockFile())
+        locked = file->tryLock(0);
+    if (locked) {
+        held_.reset(new Held{std::move(file)});
+        return Taken::Ours;
+    }
+    if (file->error() == QLockFile::LockFailedError)
+        return QFileInfo(path).isFile() ? Taken::HeldByAnother : Taken::NotAFile;
+    return file->error() == QLockFile::PermissionError ? Taken::NoPermission : Taken::Failed;
+}
+
+QString RaiseChannelKey(const QString &canonicalDir) {
+    return canonicalDir.toLower(); // one directory, however its name is spelt
+}
+
+std::string DisplayMissingDetail() {
+    return ""; // the desktop is always there
+}
