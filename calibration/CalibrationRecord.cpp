@@ -115,6 +115,7 @@ const Column columns[] = {
         static char text[sizeof r.outcome.message * 3];
         GEN_UTIL_CopyAsFileText(text, sizeof text, r.outcome.message, 1);
         PutText(row, text); }},
+    {"Approach", [](Row &row, const Run &r) { PutText(row, r.approach); }},
     {"Operator's name", [](Row &row, const Run &r) { PutText(row, r.operatorName); }},
     {"Product's name", [](Row &row, const Run &r) { PutText(row, r.productName); }},
     {"Part number", [](Row &row, const Run &r) { PutText(row, r.partNumber); }},

@@ -35,13 +35,14 @@ std::string Join(std::initializer_list<std::string> fields) {
     return out;
 }
 
-// A row after its date and time: procedure, result, outcome, the run's
-// particulars (`people`: operator, product, part number, COM port, firmware
-// version), then current, GB, target, lower, upper, centre, as found, as
-// left, IDP and DDP counts, deviation in counts, mA and per cent.
+// A row after its date and time: procedure, result, outcome, approach (as
+// specified: the stages), the run's particulars (`people`: operator,
+// product, part number, COM port, firmware version), then current, GB,
+// target, lower, upper, centre, as found, as left, IDP and DDP counts,
+// deviation in counts, mA and per cent.
 std::string Fields(const std::string &procedure, const std::string &result, const std::string &outcome,
                    std::initializer_list<std::string> values, const std::string &people = who) {
-    return Join({procedure, result, outcome, people}) + "," + Join(values);
+    return Join({procedure, result, outcome, "as specified", people}) + "," + Join(values);
 }
 
 TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
@@ -64,6 +65,36 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", kSolutionDoneText,
                                                {"14.9", "25", "672", "612", "732", "672", "684", "669", "2",
                                                 "0", "-3", "-0.046875", "-0.29296875", Certificate(2)}));
+}
+
+// The approach a run took goes into its row and its certificate: quick, or
+// quick then the stages when it handed over to them.
+TEST_F(RecordTest, RowAndCertificateNameTheApproachTaken) {
+    qmg2sim::DeviceConfig lagging;
+    lagging.countsPerStep = 3;
+    lagging.lagPercent = 60;
+    struct Case {
+        qmg2sim::DeviceConfig config;
+        const char *approach;
+        const char *field; // as the CSV writes it
+    };
+    for (const auto &[config, approach, field] :
+         {Case{{}, "quick", "quick"},
+          Case{lagging, "quick, then as specified", "\"quick, then as specified\""}}) {
+        SCOPED_TRACE(approach);
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(connectWith(records, config));
+        ASSERT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+        run(PANEL_SOLUTION_CAL, "14.9");
+        EXPECT_EQ(messages(), kSolutionDoneText);
+        ASSERT_EQ(rows().size(), 1u);
+        const std::string fields = checkedFields(rows()[0]);
+        EXPECT_EQ(fields.rfind(std::string("solution,done,") + kSolutionDoneText + "," + field + ",", 0), 0u)
+            << fields;
+        ASSERT_EQ(mem::Documents().size(), 1u);
+        EXPECT_NE(mem::DocumentBytes(mem::Documents()[0]).find(approach), std::string::npos);
+    }
 }
 
 // A location with letters outside any ANSI code page (on Windows).
