@@ -10,6 +10,11 @@
 #   QMG2_DEPLOY_SEARCH       folders that hold the DLLs that may be deployed
 #   QMG2_DEPLOY_DESTINATION  folder for them, relative to the install prefix
 #   QMG2_DEPLOY_OBJDUMP      objdump for Windows binaries
+#   QMG2_DEPLOY_STRIP        strip for Windows binaries; a stripped install
+#                            (cpack, cmake --install --strip) strips the DLLs
+#                            copied here and the Qt plugins too (MinGW's C++
+#                            run-time alone carries 17 MB of symbols)
+#   QMG2_DEPLOY_PLUGINS      the Qt plugins among QMG2_DEPLOY_BINARIES
 set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
 set(available) # lower-case name, path, lower-case name, path, ...
@@ -20,6 +25,15 @@ foreach(dir ${QMG2_DEPLOY_SEARCH})
     string(TOLOWER "${name}" key)
     list(APPEND available "${key}" "${dll}")
   endforeach()
+endforeach()
+
+function(qmg2_strip binary)
+  if(CMAKE_INSTALL_DO_STRIP AND QMG2_DEPLOY_STRIP)
+    execute_process(COMMAND "${QMG2_DEPLOY_STRIP}" --strip-unneeded "${binary}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endfunction()
+foreach(plugin ${QMG2_DEPLOY_PLUGINS})
+  qmg2_strip("${prefix}/${plugin}")
 endforeach()
 
 set(pending)
@@ -47,6 +61,7 @@ while(pending)
     file(INSTALL "${dll}" DESTINATION "${prefix}/${QMG2_DEPLOY_DESTINATION}")
     list(APPEND deployed "${key}")
     get_filename_component(name "${dll}" NAME)
+    qmg2_strip("${prefix}/${QMG2_DEPLOY_DESTINATION}/${name}")
     list(APPEND pending "${prefix}/${QMG2_DEPLOY_DESTINATION}/${name}")
   endforeach()
 endwhile()

@@ -21,6 +21,7 @@ if(MINGW)
   set(qmg2_plugins
     "Qt6::QWindowsIntegrationPlugin|platforms"
     "Qt6::QWindowsVistaStylePlugin|styles")
+  set(deploy_plugins)
   set(deploy_binaries
     ${CMAKE_INSTALL_BINDIR}/QuillmereGen2.exe
     ${QMG2_SERIAL_MODULE_DIR}/${QMG2_SERIAL_MODULE_NAME}.dll)
@@ -32,6 +33,7 @@ if(MINGW)
     install(FILES ${location} DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
     get_filename_component(name ${location} NAME)
     list(APPEND deploy_binaries ${CMAKE_INSTALL_BINDIR}/${folder}/${name})
+    list(APPEND deploy_plugins ${CMAKE_INSTALL_BINDIR}/${folder}/${name})
   endforeach()
 
   get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
@@ -52,6 +54,8 @@ if(MINGW)
     set(QMG2_DEPLOY_SEARCH \"${deploy_search}\")
     set(QMG2_DEPLOY_DESTINATION \"${CMAKE_INSTALL_BINDIR}\")
     set(QMG2_DEPLOY_OBJDUMP \"${CMAKE_OBJDUMP}\")
+    set(QMG2_DEPLOY_STRIP \"${CMAKE_STRIP}\")
+    set(QMG2_DEPLOY_PLUGINS \"${deploy_plugins}\")
     include(\"${CMAKE_CURRENT_SOURCE_DIR}/windows/DeployDlls.cmake\")")
 else()
   message(STATUS "Not a MinGW build: deploy the Qt DLLs into the installed bin folder with windeployqt")
