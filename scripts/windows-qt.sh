@@ -58,6 +58,12 @@ key=$version-$( (printf '%s\n' "${options[@]}"; cat "$toolchain") | sha256sum | 
 cache=${QMG2_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-gen2/qt-windows}
 install=$cache/$key
 
+# One build at a time for a key: a second run waits for the first and then
+# reuses what it built.
+mkdir -p "$cache"
+exec 9>"$install.lock"
+flock 9
+
 if [ -f "$install/lib/cmake/Qt6/Qt6Config.cmake" ]; then
   echo "windows-qt: reused Qt $upstream for Windows (cached in $install)" >&2
   echo "$install"
