@@ -1,7 +1,9 @@
 // SolutionCalibration.cpp - the solution calibration: turn the operator's
 // current into a target reading and a band around it, bring the device's
 // reading into the band in stages of falling step size, approach the band's
-// centre in single steps and make the device save with SV=.
+// centre in single steps and make the device save with SV=. A station that
+// has chosen the quick approach (QuickApproach.h) takes it in place of the
+// stages after the first reading; the stages finish when it hands over.
 //
 // Invariants: a DDP= step raises the reading, an IDP= step lowers it; every
 // step is followed by a 4 s pause and a fresh RS reading, and a reading in

@@ -171,35 +171,43 @@ void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown, siz
         return;
     }
     const std::vector<std::string> &row = run.newRecordRows[0];
-    if (row.size() < 23) {
-        out.push_back("a record row of " + std::to_string(row.size()) + " fields");
+    if (row.size() != run.recordHeader.size()) {
+        out.push_back("a record row of " + std::to_string(row.size()) + " fields under a header of " +
+                      std::to_string(run.recordHeader.size()));
         return;
     }
+    const auto field = [&](const char *name) {
+        const auto at = std::find(run.recordHeader.begin(), run.recordHeader.end(), name);
+        return at == run.recordHeader.end() ? std::string("(no column ") + name + ")"
+                                            : row[static_cast<size_t>(at - run.recordHeader.begin())];
+    };
     const char *result = shown == Shown::Done      ? "done"
                          : shown == Shown::Stopped ? "stopped"
                          : shown == Shown::Unknown ? "unknown"
                                                    : "failed";
-    if (row[1] != texts.recordName)
-        out.push_back("the record names the procedure " + row[1]);
-    if (row[2] != result)
-        out.push_back(std::string("the record says ") + row[2] + ", the panel " + result);
+    if (field("Procedure") != texts.recordName)
+        out.push_back("the record names the procedure " + field("Procedure"));
+    if (field("Result") != result)
+        out.push_back(std::string("the record says ") + field("Result") + ", the panel " + result);
     const std::string why =
         shown == Shown::Failed && !run.popupMessages.empty() ? run.popupMessages.back() : run.message;
-    if (row[3] != why)
-        out.push_back("the record's outcome is \"" + row[3] + "\", the operator was told \"" + why + "\"");
+    if (field("Outcome") != why)
+        out.push_back("the record's outcome is \"" + field("Outcome") + "\", the operator was told \"" + why +
+                      "\"");
     if (shown == Shown::Done) {
         // As left is the reading that stands or, after a step taken back, the
         // last one read (the record's own choice).
         std::vector<uint32_t> asLeftValues = standing;
         for (uint32_t v : ReadingsThatStand(run, save, true))
             asLeftValues.push_back(v);
-        const std::string asLeft = row[16];
+        const std::string asLeft = field("As left");
         const bool matches = std::any_of(asLeftValues.begin(), asLeftValues.end(),
                                          [&](uint32_t v) { return asLeft == std::to_string(v); });
         if (!matches)
             out.push_back("the record's as-left reading " + asLeft + " is not one the device gave");
-        if (run.procedure == Procedure::Solution && row[10] != std::to_string(run.gb))
-            out.push_back("the record's GB value " + row[10] + ", the device's " + std::to_string(run.gb));
+        if (run.procedure == Procedure::Solution && field("GB value") != std::to_string(run.gb))
+            out.push_back("the record's GB value " + field("GB value") + ", the device's " +
+                          std::to_string(run.gb));
     }
 }
 

@@ -59,6 +59,9 @@ struct RunObservation {
     // The device's own saves during the run (its state, not the wire's).
     std::optional<DeviceSave> deviceSave;
     int deviceSaves = 0;
+    // The record's header, split into its column names; the rows' fields are
+    // found by these names.
+    std::vector<std::string> recordHeader;
     // Rows the record gained during the run, each split into its fields.
     std::vector<std::vector<std::string>> newRecordRows;
 };

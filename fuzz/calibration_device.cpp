@@ -213,6 +213,16 @@ class FuzzedDevice {
     bool readInProgress_ = false;
 };
 
+// The record's header row, split into its column names.
+std::vector<std::string> RecordHeader() {
+    std::ifstream in(kRecordFile, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return truth::CsvFields(line);
+}
+
 std::vector<std::vector<std::string>> RecordRows() {
     std::ifstream in(kRecordFile, std::ios::binary);
     std::ostringstream s;
@@ -377,6 +387,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t i = popupsBefore; i < mem::Popups().size(); ++i)
             run.popupMessages.push_back(mem::Popups()[i].message);
         const std::vector<std::vector<std::string>> rows = RecordRows();
+        run.recordHeader = RecordHeader();
         run.newRecordRows.assign(rows.begin() + static_cast<long>(std::min(rowsBefore, rows.size())),
                                  rows.end());
 
