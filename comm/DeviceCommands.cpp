@@ -147,60 +147,31 @@ void DEVICE_QuoteLine(const char *line, char *out, int size) {
     out[length] = '\0';
 }
 
-int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
-    const bool isSave = code == HOST_DEV_CMD_SV;
-    char payload[16];
-    const int length = std::snprintf(payload, sizeof payload, "%d", n);
-    char command[24];
-    std::snprintf(command, sizeof command, "%s%s", HOST_DEV_COMM_CommandPrefix(code), payload);
-    if (out != nullptr) {
-        *out = DeviceExchange{};
-        std::snprintf(out->command, sizeof out->command, "%s", command);
-    }
-    Exchange x{out, command};
-    if (isSave && QMGen2_StopRequest == 1) {
-        x.end(DEVICE_STOPPED);
-        return 1;
-    }
-    if (UnreadInputBefore(x))
-        return -1;
+namespace {
 
-    // Once SV= has gone out the device saves whatever the operator does
-    // next, so a stop no longer cuts its exchange short: its answer decides.
-    const auto send = isSave ? SendCommandAndWaitReplyThroughStop : SendCommandAndWaitReply;
+enum class Listened { Acknowledged, SendAgain, Decided };
+
+// The lines after one send of an acknowledged command, from `reply` on:
+// an echo or any other line is listened past, up to the further waits.
+Listened ListenForAck(Exchange &x, const char *reply, bool isSave) {
     const auto waitFurther = isSave ? WaitForReplyThroughStop : WaitForReply;
-    const bool linkBefore = SerialCom_LinkUp() == 1;
-    bool acknowledged = false;
-    int sends = 0;
-    for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
-        const char *reply = nullptr;
-        ++sends;
-        if (send(code, payload, length, &reply, kFirstLineSeconds) == -1) {
-            if (isSave && SerialCom_LinkUp() != 1)
-                break; // the link is gone: sending again reaches nobody
-            continue;  // silence: send again
+    for (int wait = 0;; ++wait) {
+        const LineKind kind = reply != nullptr ? KindOf(reply, x.command) : LineKind::Other;
+        if (kind == LineKind::Ack)
+            return Listened::Acknowledged;
+        if (kind == LineKind::Refusal || kind == LineKind::Unasked) {
+            x.end(kind == LineKind::Refusal ? DEVICE_REFUSED : DEVICE_UNASKED, reply);
+            return Listened::Decided;
         }
-        if (reply == nullptr)
-            break; // stopped or quit
-        // Something other than the answer may come first (an echo): listen on.
-        for (int wait = 0;; ++wait) {
-            const LineKind kind = reply != nullptr ? KindOf(reply, command) : LineKind::Other;
-            if (kind == LineKind::Ack) {
-                acknowledged = true;
-                break;
-            }
-            if (kind == LineKind::Refusal || kind == LineKind::Unasked) {
-                x.end(kind == LineKind::Refusal ? DEVICE_REFUSED : DEVICE_UNASKED, reply);
-                return -1;
-            }
-            // A wait ended without a line (a stop, a quit) counts as one of them.
-            if (wait == kFurtherWaits || (!isSave && QMGen2_StopRequest == 1) ||
-                waitFurther(&reply, kFurtherLineSeconds) == -1)
-                break; // the next attempt sends again
-        }
+        // A wait ended without a line (a stop, a quit) counts as one of them.
+        if (wait == kFurtherWaits || (!isSave && QMGen2_StopRequest == 1) ||
+            waitFurther(&reply, kFurtherLineSeconds) == -1)
+            return Listened::SendAgain;
     }
-    if (acknowledged && sends > 1 && !isSave && QMGen2_StopRequest != 1 && SecondAnswerAfterReSend(x))
-        return -1;
+}
+
+// How an acknowledged exchange that no line decided ends.
+int EndAcknowledged(Exchange &x, bool acknowledged, bool isSave, bool linkBefore) {
     if (!isSave && QMGen2_StopRequest == 1) {
         x.end(DEVICE_STOPPED);
         return 1;
@@ -218,13 +189,61 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
     return -1;
 }
 
+// The caller's record of the exchange, emptied and named after the command.
+void BeginRecord(DeviceExchange *out, std::string_view command) {
+    if (out == nullptr)
+        return;
+    *out = DeviceExchange{};
+    std::snprintf(out->command, sizeof out->command, "%.*s", static_cast<int>(command.size()),
+                  command.data());
+}
+
+} // namespace
+
+int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
+    const bool isSave = code == HOST_DEV_CMD_SV;
+    char payload[16];
+    const int length = std::snprintf(payload, sizeof payload, "%d", n);
+    char command[24];
+    std::snprintf(command, sizeof command, "%s%s", HOST_DEV_COMM_CommandPrefix(code), payload);
+    BeginRecord(out, command);
+    Exchange x{out, command};
+    if (isSave && QMGen2_StopRequest == 1) {
+        x.end(DEVICE_STOPPED);
+        return 1;
+    }
+    if (UnreadInputBefore(x))
+        return -1;
+
+    // Once SV= has gone out the device saves whatever the operator does
+    // next, so a stop no longer cuts its exchange short: its answer decides.
+    const auto send = isSave ? SendCommandAndWaitReplyThroughStop : SendCommandAndWaitReply;
+    const bool linkBefore = SerialCom_LinkUp() == 1;
+    bool acknowledged = false;
+    int sends = 0;
+    for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
+        const char *reply = nullptr;
+        ++sends;
+        if (send(code, payload, length, &reply, kFirstLineSeconds) == -1) {
+            if (isSave && SerialCom_LinkUp() != 1)
+                break; // the link is gone: sending again reaches nobody
+            continue;  // silence: send again
+        }
+        if (reply == nullptr)
+            break; // stopped or quit
+        const Listened listened = ListenForAck(x, reply, isSave);
+        if (listened == Listened::Decided)
+            return -1;
+        acknowledged = listened == Listened::Acknowledged;
+    }
+    if (acknowledged && sends > 1 && !isSave && QMGen2_StopRequest != 1 && SecondAnswerAfterReSend(x))
+        return -1;
+    return EndAcknowledged(x, acknowledged, isSave, linkBefore);
+}
+
 int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out) {
     const std::string_view command = HOST_DEV_COMM_CommandPrefix(code);
-    if (out != nullptr) {
-        *out = DeviceExchange{};
-        std::snprintf(out->command, sizeof out->command, "%.*s", static_cast<int>(command.size()),
-                      command.data());
-    }
+    BeginRecord(out, command);
     Exchange x{out, command};
     const auto fail = [value] {
         *value = 0;

@@ -285,6 +285,95 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     return 0;
 }
 
+// One calibration run of the input: which, after how long, with what entry,
+// and when the operator presses Stop or retypes the entry.
+struct Script {
+    bool blank;
+    long long idleMs;
+    std::string entry;
+    int stopAfter; // -1 no Stop
+    long long stopDelayMs;
+    long long retypeAtMs; // -1 none
+    std::string retyped;
+};
+
+Script ReadScript(Input &in) {
+    Script s;
+    s.blank = in.Byte() % 2 == 0;
+    s.idleMs = kIdleAfterMs + in.Byte() * 250LL;
+    s.entry = Entry(in);
+    const uint8_t stop = in.Byte();
+    s.stopAfter = stop < 128 ? -1 : stop % 64;
+    s.stopDelayMs = in.Byte() * 100LL;
+    const uint8_t retype = in.Byte();
+    s.retypeAtMs = retype < 200 ? -1 : (retype - 200) * 1000LL;
+    s.retyped = s.retypeAtMs >= 0 ? Entry(in) : std::string();
+    return s;
+}
+
+// Runs one script as the operator would, observes what everyone outside the
+// program can see, and reports the rules the run breaks. `runNumberNow` is
+// the number of the run in progress, so that an action scheduled for this
+// run does nothing once a later one has begun.
+void RunAndJudge(FuzzedDevice &device, const Script &s, int runNumber, const int &runNumberNow) {
+    mem::RunFor(s.idleMs);
+    truth::RunObservation run;
+    run.procedure = s.blank ? truth::Procedure::Blank : truth::Procedure::Solution;
+    run.gb = device.gb;
+    const int button = s.blank ? PANEL_BLANK_CAL : PANEL_SOLUTION_CAL;
+    if (!mem::Enabled(QMGen2_PanelHandle, button))
+        std::abort(); // a run that ended leaves its buttons enabled
+    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, s.entry);
+    run.entry = mem::TextOf(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT);
+    const size_t commandsBefore = device.commands.size();
+    const size_t linesBefore = device.lines.size();
+    const size_t popupsBefore = mem::Popups().size();
+    const size_t rowsBefore = RecordRows().size();
+    const size_t savesBefore = device.saves.size();
+
+    auto pressStop = [&run, &device, commandsBefore, runNumber, &runNumberNow] {
+        if (runNumberNow != runNumber || !mem::Enabled(QMGen2_PanelHandle, PANEL_STOP_CAL))
+            return;
+        if (!run.stopAfterCommands)
+            run.stopAfterCommands = device.commands.size() - commandsBefore;
+        mem::Press(QMGen2_PanelHandle, PANEL_STOP_CAL);
+    };
+    device.onCommand = [&, stopAfter = s.stopAfter, delay = s.stopDelayMs] {
+        if (stopAfter > 0 && device.commands.size() - commandsBefore == static_cast<size_t>(stopAfter))
+            mem::At(mem::NowMs() + delay, pressStop);
+    };
+    run.pressMs = mem::NowMs();
+    if (s.stopAfter == 0)
+        mem::At(run.pressMs + s.stopDelayMs, pressStop);
+    if (s.retypeAtMs >= 0)
+        mem::At(run.pressMs + s.retypeAtMs, [retyped = s.retyped, runNumber, &runNumberNow] {
+            if (runNumberNow == runNumber)
+                mem::SetEntryText(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, retyped);
+        });
+    mem::Press(QMGen2_PanelHandle, button);
+    device.onCommand = nullptr; // it refers to this run
+    run.endMs = mem::NowMs();
+    run.commands.assign(device.commands.begin() + static_cast<long>(commandsBefore), device.commands.end());
+    run.lines.assign(device.lines.begin() + static_cast<long>(linesBefore), device.lines.end());
+    for (truth::DeviceLine &line : run.lines)
+        line.afterCommands -= std::min(line.afterCommands, commandsBefore);
+    run.deviceSaves = static_cast<int>(device.saves.size() - savesBefore);
+    if (run.deviceSaves > 0)
+        run.deviceSave = device.saves[savesBefore];
+    run.message = mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES);
+    run.indicatorColour =
+        mem::OnColor(QMGen2_PanelHandle, s.blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED);
+    for (size_t i = popupsBefore; i < mem::Popups().size(); ++i)
+        run.popupMessages.push_back(mem::Popups()[i].message);
+    const std::vector<std::vector<std::string>> rows = RecordRows();
+    run.recordHeader = RecordHeader();
+    run.newRecordRows.assign(rows.begin() + static_cast<long>(std::min(rowsBefore, rows.size())), rows.end());
+
+    const std::vector<std::string> violations = truth::Violations(run);
+    if (!violations.empty())
+        Report(run, violations);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzscratch::UseScratch();
     Input in(data, size);
@@ -300,29 +389,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     device.readings[2] = static_cast<int>(in.Word() % 1024);
     device.version = kVersions[in.Byte() % 4];
     const int runs = 1 + in.Byte() % 3;
-    struct Script {
-        bool blank;
-        long long idleMs;
-        std::string entry;
-        int stopAfter; // -1 no Stop
-        long long stopDelayMs;
-        long long retypeAtMs; // -1 none
-        std::string retyped;
-    };
     std::vector<Script> scripts;
-    for (int i = 0; i < runs; ++i) {
-        Script s;
-        s.blank = in.Byte() % 2 == 0;
-        s.idleMs = kIdleAfterMs + in.Byte() * 250LL;
-        s.entry = Entry(in);
-        const uint8_t stop = in.Byte();
-        s.stopAfter = stop < 128 ? -1 : stop % 64;
-        s.stopDelayMs = in.Byte() * 100LL;
-        const uint8_t retype = in.Byte();
-        s.retypeAtMs = retype < 200 ? -1 : (retype - 200) * 1000LL;
-        s.retyped = s.retypeAtMs >= 0 ? Entry(in) : std::string();
-        scripts.push_back(s);
-    }
+    for (int i = 0; i < runs; ++i)
+        scripts.push_back(ReadScript(in));
 
     mem::AttachListener(kPort, [&device](const std::string &bytes) { device.Write(bytes); });
     char name[] = "QuillmereGen2";
@@ -336,64 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int runNumber = 0;
     for (const Script &s : scripts) {
         ++runNumber;
-        mem::RunFor(s.idleMs);
-        truth::RunObservation run;
-        run.procedure = s.blank ? truth::Procedure::Blank : truth::Procedure::Solution;
-        run.gb = device.gb;
-        const int button = s.blank ? PANEL_BLANK_CAL : PANEL_SOLUTION_CAL;
-        if (!mem::Enabled(QMGen2_PanelHandle, button))
-            std::abort(); // a run that ended leaves its buttons enabled
-        mem::SetEntryText(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, s.entry);
-        run.entry = mem::TextOf(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT);
-        const size_t commandsBefore = device.commands.size();
-        const size_t linesBefore = device.lines.size();
-        const size_t popupsBefore = mem::Popups().size();
-        const size_t rowsBefore = RecordRows().size();
-        const size_t savesBefore = device.saves.size();
-
-        auto pressStop = [&run, &device, commandsBefore, runNumber, &runNumberNow = runNumber] {
-            if (runNumberNow != runNumber || !mem::Enabled(QMGen2_PanelHandle, PANEL_STOP_CAL))
-                return;
-            if (!run.stopAfterCommands)
-                run.stopAfterCommands = device.commands.size() - commandsBefore;
-            mem::Press(QMGen2_PanelHandle, PANEL_STOP_CAL);
-        };
-        device.onCommand = [&, stopAfter = s.stopAfter, delay = s.stopDelayMs] {
-            if (stopAfter > 0 && device.commands.size() - commandsBefore == static_cast<size_t>(stopAfter))
-                mem::At(mem::NowMs() + delay, pressStop);
-        };
-        run.pressMs = mem::NowMs();
-        if (s.stopAfter == 0)
-            mem::At(run.pressMs + s.stopDelayMs, pressStop);
-        if (s.retypeAtMs >= 0)
-            mem::At(run.pressMs + s.retypeAtMs, [retyped = s.retyped, runNumber, &runNumberNow = runNumber] {
-                if (runNumberNow == runNumber)
-                    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, retyped);
-            });
-        mem::Press(QMGen2_PanelHandle, button);
-        device.onCommand = nullptr; // it refers to this run
-        run.endMs = mem::NowMs();
-        run.commands.assign(device.commands.begin() + static_cast<long>(commandsBefore),
-                            device.commands.end());
-        run.lines.assign(device.lines.begin() + static_cast<long>(linesBefore), device.lines.end());
-        for (truth::DeviceLine &line : run.lines)
-            line.afterCommands -= std::min(line.afterCommands, commandsBefore);
-        run.deviceSaves = static_cast<int>(device.saves.size() - savesBefore);
-        if (run.deviceSaves > 0)
-            run.deviceSave = device.saves[savesBefore];
-        run.message = mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES);
-        run.indicatorColour =
-            mem::OnColor(QMGen2_PanelHandle, s.blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED);
-        for (size_t i = popupsBefore; i < mem::Popups().size(); ++i)
-            run.popupMessages.push_back(mem::Popups()[i].message);
-        const std::vector<std::vector<std::string>> rows = RecordRows();
-        run.recordHeader = RecordHeader();
-        run.newRecordRows.assign(rows.begin() + static_cast<long>(std::min(rowsBefore, rows.size())),
-                                 rows.end());
-
-        const std::vector<std::string> violations = truth::Violations(run);
-        if (!violations.empty())
-            Report(run, violations);
+        RunAndJudge(device, s, runNumber, runNumber);
     }
     QMGen2_ShutDown();
     mem::Reset();
