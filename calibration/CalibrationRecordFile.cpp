@@ -159,6 +159,76 @@ std::string CalibrationRecord_ChainAnchor(const CalibrationRecordText &text, con
     return Sha256(before.data(), before.size());
 }
 
+namespace {
+
+// Where a row stands in the chain: its own hash over its bytes, and the
+// previous hash it names against the one of the row before it.
+struct Chain {
+    explicit Chain(const CalibrationRecordText &record) : text(record) {}
+    const CalibrationRecordText &text;
+    std::set<std::string> hashes; // every chained row's own hash
+    bool begun = false;
+    std::string expected; // the previous hash that the next chained row must name
+};
+
+Verdict ChainVerdict(Chain &chain, const CalibrationRecordEntry &entry, bool *gap) {
+    *gap = false;
+    if (!CalibrationRecord_IsChained(entry))
+        return chain.begun ? Verdict::Edited : Verdict::BeforeChaining;
+    const std::string &own = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH));
+    const std::string &previous = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_PREVIOUS_HASH));
+    const std::string &bytes = chain.text.bytes;
+    const size_t hashed = bytes.rfind(',', entry.end - 1) + 1 - entry.begin;
+    if (!chain.begun) {
+        const std::string before = bytes.substr(0, entry.begin);
+        chain.expected = Sha256(before.data(), before.size());
+    }
+    chain.begun = true;
+    Verdict verdict = Verdict::Intact;
+    if (Sha256(bytes.data() + entry.begin, hashed) != own)
+        verdict = Verdict::Edited;
+    else if (previous != chain.expected && chain.hashes.count(previous) > 0)
+        verdict = Verdict::OutOfOrder;
+    else
+        *gap = previous != chain.expected;
+    chain.expected = own;
+    return verdict;
+}
+
+// The row's certificate, when it names one and is not edited itself: there,
+// and with the digest the row holds.
+Verdict CertificateVerdict(const char *folder, const CalibrationRecordEntry &entry, const std::string &number,
+                           Verdict verdict) {
+    if (number.empty() || verdict == Verdict::Edited)
+        return verdict;
+    const std::string certificate = PathIn(folder, CALIBRATION_CERTIFICATE_PREFIX + number + ".pdf");
+    long long size = 0;
+    if (FileExists(certificate.c_str(), &size) != 1)
+        return Verdict::MissingCertificate;
+    if (verdict == Verdict::Intact &&
+        FileSha256(certificate) !=
+            Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE_SHA)))
+        return Verdict::CertificateEdited;
+    return verdict;
+}
+
+// Certificates in the folder that no row names; each is reported.
+int ReportOrphans(const std::vector<std::string> &names, const std::set<std::string> &named,
+                  std::string &report) {
+    int orphans = 0;
+    const std::set<std::string> sorted(names.begin(), names.end());
+    for (const std::string &name : sorted) {
+        const std::string number = CalibrationCertificate_NumberOfFileName(name);
+        if (!number.empty() && named.count(number) == 0) {
+            ++orphans;
+            report += "removed: no row names the certificate " + name + "\n";
+        }
+    }
+    return orphans;
+}
+
+} // namespace
+
 int CalibrationRecord_Verify(const char *folder, std::string &report) {
     report.clear();
     // Only read: the check writes nothing into the folder it audits.
@@ -177,54 +247,23 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     }
     report += "Calibration record: " + path + "\n";
 
-    std::set<std::string> hashes, named;
+    Chain chain(text);
     for (size_t i = 1; i < text.entries.size(); ++i)
         if (CalibrationRecord_IsChained(text.entries[i]))
-            hashes.insert(Field(text.entries[i], CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH)));
+            chain.hashes.insert(
+                Field(text.entries[i], CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH)));
 
+    std::set<std::string> named;
     int counts[6] = {};
     int gaps = 0;
-    bool chainBegun = false;
-    std::string expected; // the previous hash that the next chained row must name
     for (size_t i = 1; i < text.entries.size(); ++i) {
         const CalibrationRecordEntry &entry = text.entries[i];
         const std::string row = std::to_string(i);
         const std::string number = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE));
-        Verdict verdict = Verdict::Intact;
         bool gap = false;
-        if (!CalibrationRecord_IsChained(entry)) {
-            verdict = chainBegun ? Verdict::Edited : Verdict::BeforeChaining;
-        } else {
-            const std::string &own = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH));
-            const std::string &previous =
-                Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_PREVIOUS_HASH));
-            const size_t hashed = text.bytes.rfind(',', entry.end - 1) + 1 - entry.begin;
-            if (!chainBegun) {
-                const std::string before = text.bytes.substr(0, entry.begin);
-                expected = Sha256(before.data(), before.size());
-            }
-            chainBegun = true;
-            if (Sha256(text.bytes.data() + entry.begin, hashed) != own)
-                verdict = Verdict::Edited;
-            else if (previous != expected && hashes.count(previous) > 0)
-                verdict = Verdict::OutOfOrder;
-            else
-                gap = previous != expected;
-            expected = own;
-        }
-        if (!number.empty() && verdict != Verdict::Edited) {
-            const std::string certificate = PathIn(folder, CALIBRATION_CERTIFICATE_PREFIX + number + ".pdf");
+        const Verdict verdict = CertificateVerdict(folder, entry, number, ChainVerdict(chain, entry, &gap));
+        if (!number.empty())
             named.insert(number);
-            long long size = 0;
-            if (FileExists(certificate.c_str(), &size) != 1)
-                verdict = Verdict::MissingCertificate;
-            else if (verdict == Verdict::Intact &&
-                     FileSha256(certificate) !=
-                         Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE_SHA)))
-                verdict = Verdict::CertificateEdited;
-        } else if (!number.empty()) {
-            named.insert(number);
-        }
         if (gap) {
             ++gaps;
             report += "removed: one or more rows in front of row " + row +
@@ -234,16 +273,7 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
         report += "row " + row + " (" + Field(entry, 0) + (number.empty() ? "" : ", " + number) +
                   "): " + VerdictText(verdict) + "\n";
     }
-
-    int orphans = 0;
-    const std::set<std::string> sorted(names.begin(), names.end());
-    for (const std::string &name : sorted) {
-        const std::string number = CalibrationCertificate_NumberOfFileName(name);
-        if (!number.empty() && named.count(number) == 0) {
-            ++orphans;
-            report += "removed: no row names the certificate " + name + "\n";
-        }
-    }
+    const int orphans = ReportOrphans(names, named, report);
 
     char summary[512];
     std::snprintf(summary, sizeof summary,
