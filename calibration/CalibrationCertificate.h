@@ -14,26 +14,20 @@
 // numbers of that exact form count; anything else in the folder or the
 // record is ignored, and a planted file with the day's last number
 // (999999999) does not stop the numbering: the record's numbers go on. The
-// numbering runs under the records folder's lock (CalibrationRecord.h). File: CALIBRATION_CERTIFICATE_PREFIX
-// + number +
-// ".pdf". The page is written under a temporary name and then given its own
-// name in one step that never replaces a file (CreateNewFile): when another
-// run or another station sharing the directory took the number meanwhile,
-// the next number is tried, so two certificates never share one.
+// numbering runs under the records folder's lock (CalibrationRecord.h).
+// File: CALIBRATION_CERTIFICATE_PREFIX + number + ".pdf". The page is
+// written under a temporary name and then given its own name in one step
+// that never replaces a file (CreateNewFile): when another run or another
+// station sharing the directory took the number meanwhile, the next number
+// is tried, so two certificates never share one.
 //
-// Page (one A4 page; Letter where that is the locale's paper), top down:
-// the title "Calibration Certificate"; certificate number; date and time
-// with the UTC offset; Station: COM port, software version, operator;
-// Instrument: product's name, part number, firmware version (as read at
-// Connect); Calibration: procedure, the approach used, acceptance criterion
-// (blank: a reading of 0 to 30 counts, which is its band; solution: the
-// target ±60 counts, with the band that gives, and the solution current
-// entered, the GB value, the target and the band); Results: as found (first reading), as left (last reading
-// before the save), deviation from the target in counts, mA and % of the 16 mA span (solution), the IDP and
-// DDP counts sent in all; the verdict: PASS when as left meets the criterion, else FAIL, and UNKNOWN when the
-// outcome is unknown; lines for the operator's and a reviewer's signature and date. A settings text that is
-// empty shows as
-// "(not set)".
+// Page: one A4 page (Letter where that is the locale's paper) whose
+// sections and fields Compose() in CalibrationCertificate.cpp lays out, top
+// down: the title, number and date; the station; the instrument; the
+// calibration with its acceptance criterion; the results; the verdict;
+// the signature lines. The verdict is PASS when as left meets the
+// criterion, else FAIL, and UNKNOWN when the outcome is unknown. A settings
+// text that is empty shows as "(not set)".
 //
 // When the certificate cannot be written (the directory missing or not
 // writable, the disk full, the clock unreadable, no number free after many

@@ -74,7 +74,7 @@ void MenuSoftwareManualCallBack(int, int, void *, int) {
 }
 
 void MenuVerifyRecordsCallBack(int, int, void *, int) {
-    char location[500] = "";
+    char location[QMGEN2_TEST_INFO_LINE_SIZE] = "";
     if (QMGEN2_Test_Info_FileExists() == 1)
         QMGEN2_Test_Info_GetTrimmedText(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, location, sizeof location);
     if (location[0] == '\0') {

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr qsizetype maxLineBytes = 256; // far above the request; a peer that sends more is dropped
-constexpr int idleMs = 5000;            // a start that asks writes at once, or gives up after 2 s
 constexpr int backlog = 16;
 constexpr int acceptRetryMs = 100; // after a failure such as no descriptor left
 
@@ -61,7 +59,7 @@ class Connection : public QObject {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { readSome(); });
         idle_.setSingleShot(true);
         QObject::connect(&idle_, &QTimer::timeout, this, [this] { drop(); });
-        idle_.start(idleMs);
+        idle_.start(RAISE_CHANNEL_IDLE_MS);
     }
     ~Connection() override {
         if (fd_ >= 0) {
@@ -83,10 +81,10 @@ class Connection : public QObject {
             drop();
             return;
         }
-        idle_.start(idleMs);
+        idle_.start(RAISE_CHANNEL_IDLE_MS);
         pending_.append(chunk, static_cast<qsizetype>(got));
         for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
-            if (end + 1 > maxLineBytes) {
+            if (end + 1 > RAISE_CHANNEL_MAX_LINE) {
                 drop();
                 return;
             }
@@ -95,7 +93,7 @@ class Connection : public QObject {
             if (isRequest)
                 onRequest_();
         }
-        if (pending_.size() > maxLineBytes)
+        if (pending_.size() > RAISE_CHANNEL_MAX_LINE)
             drop();
     }
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <windows.h>
 
@@ -66,17 +67,31 @@ bool RaiseChannelPipePeerIsThisUser(void *pipe, bool peerIsServer) {
 namespace {
 
 void serve(QLocalSocket *socket, const QByteArray &request, const std::function<void()> &onRequest) {
+    const auto drop = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
     // The pipe's access rights keep other users out; a client process of
     // another user that got in all the same is closed unread.
     if (!RaiseChannelPipePeerIsThisUser(reinterpret_cast<void *>(socket->socketDescriptor()), false)) {
-        socket->abort();
-        socket->deleteLater();
+        drop();
         return;
     }
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, request, onRequest] {
+    // As on Linux: a line longer than the channel bears, or a connection
+    // that stays silent, is dropped. The read buffer holds one such line at
+    // most, so a peer that never ends its line cannot fill our memory.
+    socket->setReadBufferSize(RAISE_CHANNEL_MAX_LINE);
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, socket, drop);
+    idle->start(RAISE_CHANNEL_IDLE_MS);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, idle, drop, request, onRequest] {
+        idle->start(RAISE_CHANNEL_IDLE_MS);
         while (socket->canReadLine())
             if (socket->readLine() == request)
                 onRequest();
+        if (socket->bytesAvailable() >= RAISE_CHANNEL_MAX_LINE)
+            drop();
     });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 }

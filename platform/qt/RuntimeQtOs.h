@@ -37,6 +37,12 @@ class InstanceLock {
 // spelt (Windows' file names ignore case).
 QString RaiseChannelKey(const QString &canonicalDir);
 
+// What the raise channel's server bears from one connection: a line longer
+// than this (far above the request), or a connection silent for this long
+// (a start that asks writes at once, or gives up after 2 s), is dropped.
+inline constexpr qsizetype RAISE_CHANNEL_MAX_LINE = 256;
+inline constexpr int RAISE_CHANNEL_IDLE_MS = 5000;
+
 // The raise channel's server on `name`: calls onRequest for each line equal
 // to `request` that a process of this user sends. nullptr when it cannot
 // listen (a name held already); the caller then runs on without it.
