@@ -387,6 +387,17 @@ int FailSave(int reason) {
     return -1;
 }
 
+// The content a save works on: 1, or -1 with the reason kept (the file when
+// it cannot be opened; not saved when memory is short or the file is larger
+// than the format holds).
+int ReadForSave(long long size, CallBuffer &content) {
+    bool openFailed = false;
+    if (ReadContent(size, content, openFailed) == 1)
+        return 1;
+    return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
+                                                       : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+}
+
 } // namespace
 
 void QMGEN2_Test_Info_SetupFileName(void) {
@@ -476,10 +487,8 @@ static int SaveChanges(const QMGen2TestInfoChange *changes, int count, int itemL
     if (EnsureFile(size) != 1)
         return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
     CallBuffer content;
-    bool openFailed = false;
-    if (ReadContent(size, content, openFailed) != 1)
-        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
-                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    if (ReadForSave(size, content) != 1)
+        return -1;
     if (changes == nullptr || count < 1)
         return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
     for (int i = 0; i < count; i++)
@@ -540,10 +549,8 @@ int QMGEN2_Test_Info_SaveApproachQuick(int quick) {
     if (FileExists(testInfoFileName.c_str(), &size) != 1)
         return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
     CallBuffer content;
-    bool openFailed = false;
-    if (ReadContent(size, content, openFailed) != 1)
-        return FailSave(openFailed && size <= kMaxFileSize ? QMGEN2_TEST_INFO_SAVE_FILE
-                                                           : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
+    if (ReadForSave(size, content) != 1)
+        return -1;
     const char *found = std::strstr(content.data, QMGEN2_TEST_INFO_APPROACH_KEY);
     if (found == nullptr)
         return 1;
