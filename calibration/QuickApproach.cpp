@@ -127,7 +127,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         if (dir.send(choice.payload) != 1)
             return QUICK_FAILED;
         dir.count(totals, choice.payload);
-        CalibrationPause(4);
+        CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(reading) != 1)
             return QUICK_FAILED;
         if (QMGen2_StopRequest == 1)
@@ -141,7 +141,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
             // device, which no estimate of one step describes. Otherwise
             // the two readings of the same setting halve the noise.
             const uint32_t first = *reading;
-            CalibrationPause(4);
+            CalibrationPause(QMGEN2_SETTLE_SECONDS);
             if (ReadRSValue(reading) != 1)
                 return QUICK_FAILED;
             if (QMGen2_StopRequest == 1)

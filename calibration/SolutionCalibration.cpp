@@ -93,7 +93,7 @@ Outcome Step(Run &run, const Direction &dir, int size) {
     if (dir.send(size) != 1)
         return Outcome::Failed;
     dir.count(&run.totals, size);
-    CalibrationPause(4);
+    CalibrationPause(QMGEN2_SETTLE_SECONDS);
     if (ReadRSValue(&run.reading) != 1)
         return Outcome::Failed;
     return InBand(run) ? Outcome::FineApproach : Outcome::Next;
@@ -210,13 +210,13 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     if (ReadGBValue(&gb) != 1)
         return Outcome::Failed;
     run.band = SolutionBandFor(current, gb);
-    // A blank value of 0 or less, or one that leaves no counts above it, gives
-    // a target that means nothing for this device. (Under a stop the value
-    // was not read: the stop test below ends the run.)
+    // A negative blank value, or one that leaves no counts above it, gives a
+    // target that means nothing for this device; 0 is a blank as good as any.
+    // (Under a stop the value was not read: the stop test below ends the run.)
     char why[QMGEN2_MESSAGE_TEXT_SIZE];
-    if (QMGen2_StopRequest != 1 && (static_cast<int32_t>(gb) <= 0 || gb >= run.band.counts)) {
-        if (static_cast<int32_t>(gb) <= 0)
-            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_POSITIVE,
+    if (QMGen2_StopRequest != 1 && (static_cast<int32_t>(gb) < 0 || gb >= run.band.counts)) {
+        if (static_cast<int32_t>(gb) < 0)
+            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NEGATIVE,
                           static_cast<int>(static_cast<int32_t>(gb)));
         else
             std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_BELOW, gb, run.band.counts);
@@ -230,9 +230,10 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     band.upper = run.band.upper;
     band.centre = run.band.centre;
     CalibrationEvents_Emit(band);
+    SetAcceptanceBand(run.band.lower, run.band.upper);
     if (SendSDPCommand(2) != 1)
         return Outcome::Failed;
-    CalibrationPause(5);
+    CalibrationPause(QMGEN2_SETUP_SETTLE_SECONDS);
     if (ReadRSValue(&run.reading) != 1)
         return Outcome::Failed;
     if (QMGen2_StopRequest == 1)
@@ -332,7 +333,7 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
         }
         dir.count(&totals, 1);
         ++counter;
-        CalibrationPause(4);
+        CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1) {
             ending = CalibrationFailed;
             break;
@@ -357,7 +358,7 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
             back.kind = CAL_EVENT_UNDONE;
             back.value = previous;
             CalibrationEvents_Emit(back);
-            CalibrationPause(4);
+            CalibrationPause(QMGEN2_SETTLE_SECONDS);
             undone = true;
         }
         break;

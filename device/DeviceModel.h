@@ -91,6 +91,19 @@ struct DeviceConfig {
                                 // of the way to the true one, so a step shows over the next readings
     double driftPerReading = 0; // counts the selected reading moves by itself before each RS is
                                 // answered (a reading that drifts with time; the host reads once a step)
+    int creepPercent = 0;       // after an IDP=/DDP= step of m counts the reading creeps on, the step's
+                                // way, by this share of m more, half of what is left at each RS
+    double gainGrowth = 1;      // countsPerStep is multiplied by this after every IDP=/DDP= (a gain that
+                                // drifts: 1.5 moves the reading 1.5x as far at each step)
+    int deadBandCounts = 0;     // a step against the direction of the one before loses this many counts
+                                // first (backlash); the first step in either direction too
+
+    // ---- misleading answers around the save and the version ----
+    std::string lineAfterSaveAck;   // a line (line end appended) sent after the ACK of every SV= ("ERR")
+    long long lineAfterSaveMs = 0;  // this long after that ACK
+    int shiftAtSave = 0;            // counts the selected reading moves when SV= is saved (the save shifts it)
+    bool nulInReading = false;      // every RS reply carries a NUL byte after its first character
+    std::string lineBeforeVersion;  // a line (line end appended) sent before the answer to VER
 };
 
 // Faults in detail:
@@ -115,6 +128,9 @@ struct DeviceConfig {
 // - unplugOnSave: as unplugAfterCommands at the first SV=, after it saved.
 // - noiseBefore, lateReplyMs and crOnly apply to every reply, scripted ones
 //   included; lowerCaseAck and echoBeforeAck only to the model's own ACK.
+// - A scripted RS reply that is a plain reading (digits, 0..1023) is what
+//   the device then holds: its selected reading becomes that value, so that
+//   the steps after it, and a read-back, start from there.
 class DeviceModel {
   public:
     DeviceModel();
@@ -164,6 +180,7 @@ class DeviceModel {
     Reply execute(const std::string &command);
     void startReadings();     // both channels at their configured readings, nothing shown late
     void move(double counts); // the selected channel's level, then its limits
+    void step(int sign, int k); // an IDP= (-1) or DDP= (+1) step of payload k: gain, dead band, creep, drift
     int shownReading();       // what RS answers: lag, drift and noise applied
     int nextNoise();
 
@@ -175,6 +192,9 @@ class DeviceModel {
     // which the response maps to the true reading, and the last shown reading.
     double level_[2];
     double shown_[2];
+    double creepLeft_[2] = {0, 0}; // counts still to creep, the last step's way
+    int lastStepSign_ = 0;         // +1 after DDP=, -1 after IDP=, 0 before any step
+    double gain_ = 0;              // counts a step moves now (countsPerStep, grown by gainGrowth)
     int selected_ = 2;
     int savedSV_ = -1;
     int saveCount_ = 0;

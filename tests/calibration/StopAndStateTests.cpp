@@ -128,7 +128,8 @@ TEST_F(CalibrationTest, StopWhileSaveWaitsForItsAcknowledgementDoesNotInterruptI
 
     press(PANEL_BLANK_CAL);
 
-    EXPECT_EQ(sentSinceConnect(), (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1", "SV=1"}));
+    // The read-back after the save runs through the stop too.
+    EXPECT_EQ(sentSinceConnect(), (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1", "SV=1", "RS", "RS", "RS"}));
     EXPECT_EQ(messages(), kBlankDoneText);
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
     EXPECT_EQ(device->savedSV(), 1);
@@ -191,11 +192,12 @@ TEST_F(CalibrationTest, PausesLastTheirSecondsOfTimerTicks) {
 
     press(PANEL_BLANK_CAL);
 
-    // 5 s before the first reading and 4 s after the IDP=20, each up to a
-    // tick longer; the exchanges themselves take milliseconds.
+    // 5 s before the first reading, 4 s after the IDP=20 and 1 s of silence
+    // after the save's acknowledgement, each up to a tick longer; the
+    // exchanges themselves take milliseconds.
     const long long elapsed = mem::NowMs() - pressedAt;
-    EXPECT_GE(elapsed, 9000);
-    EXPECT_LT(elapsed, 11500);
+    EXPECT_GE(elapsed, 10000);
+    EXPECT_LT(elapsed, 13500);
     EXPECT_EQ(messages(), "Blank Calibration was done successfully.");
 }
 

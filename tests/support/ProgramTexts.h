@@ -18,6 +18,13 @@ inline constexpr char kLimitText[] = "Error when setting calibration values.";
 inline constexpr char kInvalidEntryText[] = "Error: Solution Current string entered is invalid.";
 inline constexpr char kRangeText[] = "Error: Solution Current is too high or too low.";
 
+// The message box after a popup ended a run: the waiting text stays, and a
+// line under it says that the run failed and why.
+inline std::string AfterPopup(const std::string &waiting, const std::string &popupText) {
+    const bool blank = waiting.rfind("Blank", 0) == 0;
+    return waiting + (blank ? "\nBlank" : "\nSolution") + " Calibration failed: " + popupText;
+}
+
 // Rows of the main panel's control table, "Disconnect Connect Led Blank
 // Solution Stop Quit": "on" or "dim" each, the LED's value 0 or 1.
 inline const std::string kStartUpState = "dim on 0 dim dim dim on";
