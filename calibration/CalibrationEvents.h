@@ -16,8 +16,9 @@ enum CalibrationEventKind {
     CAL_EVENT_READING, // an RS reading was taken (value)
     CAL_EVENT_UNDONE,  // solution: the last step was undone; the device stands at the reading before it
                        // (value)
-    CAL_EVENT_READBACK, // after the save was acknowledged: the device read back (readings, readingCount;
-                        // value: their median, spread: highest less lowest)
+    CAL_EVENT_READBACK, // after the save was acknowledged, the device read back (each reading came as a
+                        // CAL_EVENT_READING before it): readings, readingCount; value: their median,
+                        // spread: highest less lowest
     CAL_EVENT_END,      // the procedure ended (outcome)
     CAL_EVENT_POPUP,   // a popup told the operator why the run cannot go on (text)
 };

@@ -128,6 +128,10 @@ int ReadBackAfterSave(const DeviceExchange &save) {
             return -1;
         }
         back.readings[back.readingCount++] = reading;
+        CalibrationEvent each{};
+        each.kind = CAL_EVENT_READING;
+        each.value = reading;
+        CalibrationEvents_Emit(each); // taken through a stop: always a reading of the device
     }
     uint32_t sorted[QMGEN2_READ_BACKS];
     std::copy(back.readings, back.readings + QMGEN2_READ_BACKS, sorted);

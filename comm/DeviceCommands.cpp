@@ -369,6 +369,8 @@ int DEVICE_ListenAfterSave(uint32_t seconds, DeviceExchange *out) {
 }
 
 void DEVICE_CollectStoppedAnswers(void) {
+    if (stoppedOutstanding == 0)
+        return;
     // An answer is an acknowledgement or a number; an echo or other line
     // around it is taken along. A silence ends the collection early.
     int answers = 0;

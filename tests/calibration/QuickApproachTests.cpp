@@ -113,7 +113,7 @@ TEST_F(QuickApproachTest, ADeviceStillMovingAfterTheFirstStepGoesToTheStagesFrom
     ASSERT_GE(sent.size(), 8u);
     EXPECT_EQ(Commands(sent.begin(), sent.begin() + 8),
               (Commands{"GB", "SDP=2", "RS", "IDP=5", "RS", "RS", "IDP=1", "RS"}));
-    EXPECT_EQ(sent.back(), "SV=2");
+    EXPECT_EQ(Commands(sent.end() - 4, sent.end()), (Commands{"SV=2", "RS", "RS", "RS"}));
     EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
 }
 
@@ -141,7 +141,7 @@ TEST_F(QuickApproachTest, AFirstReadingAtTheCentreIsSavedAtOnce) {
     qmg2sim::DeviceConfig config;
     config.solutionReading = 672;
     ASSERT_NO_FATAL_FAILURE(runQuick(config));
-    EXPECT_EQ(sentSinceConnect(), (Commands{"GB", "SDP=2", "RS", "SV=2"}));
+    EXPECT_EQ(sentSinceConnect(), (Commands{"GB", "SDP=2", "RS", "SV=2", "RS", "RS", "RS"}));
     EXPECT_EQ(messages(), kSolutionDoneText);
 }
 
@@ -155,11 +155,11 @@ TEST_F(QuickApproachTest, WithoutTheQuickLineTheStagesRunAsBefore) {
         writeSettings(settings() + line);
         typeSolutionCurrent("14.9");
         press(PANEL_SOLUTION_CAL);
-        // 700 is in the band: six single steps towards 672, then SV=2.
+        // 700 is in the band: six single steps towards 672, then SV=2 and its read-back.
         Commands expected{"GB", "SDP=2", "RS"};
         for (int i = 0; i < 6; ++i)
             expected.insert(expected.end(), {"IDP=1", "RS"});
-        expected.push_back("SV=2");
+        expected.insert(expected.end(), {"SV=2", "RS", "RS", "RS"});
         EXPECT_EQ(sentSinceConnect(), expected);
         EXPECT_STREQ(CalibrationApproach_UsedText(2), "as specified");
     }

@@ -190,15 +190,13 @@ TEST_F(CertificateTest, PageNamesTheApproachTheRunTook) {
     EXPECT_TRUE(approach == "quick" || approach == "quick, then as specified") << approach;
 }
 
-// A done run whose last reading lies outside the band: the fine approach
-// crossed the centre from 700 to 600 and undid that step, so the device was
-// saved (a run that ends outside the band is not), but the page must not say
-// it passed on the reading it shows.
-// The step past the centre to 600 is undone: the device is saved where it
-// stood before it, inside the band, and that is what the page certifies.
+// The fine approach crosses the centre from 700 to 600 with a step of 100
+// counts and undoes it: the device is saved back at 700, and what the page
+// certifies is what the device holds when it is read back after the save.
 TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
-    ASSERT_NO_FATAL_FAILURE(connectWith(records));
-    device->scriptRS({"700", "600"});
+    qmg2sim::DeviceConfig steep;
+    steep.countsPerStep = 100;
+    ASSERT_NO_FATAL_FAILURE(connectWith(records, steep));
     run(PANEL_SOLUTION_CAL, "14.9");
     ASSERT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(mem::Documents().size(), 1u);

@@ -59,7 +59,8 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     // Band 612..732 around 672; two single steps down, and the crossing keeps 669.
     device->scriptRS({"684", "676", "669"});
     run(PANEL_SOLUTION_CAL, "14.9");
-    EXPECT_EQ(sentSinceConnect().back(), "SV=2");
+    const Commands sent = sentSinceConnect();
+    EXPECT_EQ(Commands(sent.end() - 4, sent.end()), (Commands{"SV=2", "RS", "RS", "RS"}));
     EXPECT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", kSolutionDoneText,
@@ -182,9 +183,11 @@ const EndingCase endingCases[] = {
      Fields("solution", "failed", kCommFailureText,
             {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0", ""})},
     // The undone last step is not read again: as left is the reading from before it, where the device stands.
+    // The crossing to 676 is undone by IDP=1: the device holds 674, and its
+    // read-back after the save is as left.
     {"SolutionUndoneStep", PANEL_SOLUTION_CAL, "14.9", {"660", "669", "676"}, "", "",
      Fields("solution", "done", kSolutionDoneText,
-            {"14.9", "25", "672", "612", "732", "672", "660", "669", "1", "2", "-3", "-0.046875", "-0.29296875", Certificate(1)})},
+            {"14.9", "25", "672", "612", "732", "672", "660", "674", "1", "2", "2", "0.03125", "0.1953125", Certificate(1)})},
 };
 // clang-format on
 
@@ -407,7 +410,7 @@ const UnwritableCase unwritableCases[] = {
      "missing",
      PANEL_BLANK_CAL,
      {"100", "90", "80", "70", "60"},
-     kBlankWaitingText,
+     AfterPopup(kBlankWaitingText, kLimitText),
      VAL_RED},
 };
 

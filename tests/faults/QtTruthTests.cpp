@@ -122,9 +122,9 @@ const std::string kNotConfirmed = "The device acknowledged SV=2 and then sent \"
 const AnswerCase answerCases[] = {
     {"Sound", {}, kSolutionDoneText, kGreen, true, "done", true},
     {"EchoOfEveryCommand", {"--echo-all"}, kSolutionDoneText, kGreen, true, "done", true},
-    // VER's noise line is no version: VER is asked again, and the second
-    // answer's noise line is still waiting when GB is to go out.
-    {"NoiseLineBeforeEveryReply", {"--noise-bytes", "x\\r\\n"}, kUnasked + "\"x\"", kRed, false, "failed", false},
+    // VER's noise line is no version and is listened past; GB takes its own for its answer.
+    {"NoiseLineBeforeEveryReply", {"--noise-bytes", "x\\r\\n"}, "The device's answer to GB is not a reading: \"x\"",
+     kRed, false, "failed", false},
     {"StrayLineWhileIdle", {"--idle-line", "500", "--idle-after", "2", "--idle-delay", "50"},
      kUnasked + "\"500\"", kRed, false, "failed", false},
     {"RefusedSave", {"--refuse", "SV=:NACK"}, "The device refused SV=2: \"NACK\"", kRed, false, "failed", false},

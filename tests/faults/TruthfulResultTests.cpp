@@ -371,7 +371,9 @@ TEST_F(TruthTest, StopAfterTheSaveWentOutReportsWhatTheDeviceAnswered) {
 
     press(PANEL_SOLUTION_CAL);
 
-    EXPECT_EQ(device.commands().back(), "SV=2");
+    // The save and its read-back run through the stop.
+    EXPECT_EQ(Commands(device.commands().end() - 4, device.commands().end()),
+              (Commands{"SV=2", "RS", "RS", "RS"}));
     EXPECT_EQ(countCommands(device, "SV="), 1);
     EXPECT_EQ(QMGen2_StopRequest, 1); // Stop was pressed while SV=2 waited
     EXPECT_EQ(device.savedSV(), 2);
