@@ -80,6 +80,8 @@ DeviceModel::DeviceModel(const DeviceConfig &config)
     config_.creepPercent = std::clamp(config_.creepPercent, 0, 1000);
     gain_ = config_.countsPerStep;
     startReadings();
+    saved_[0] = level_[0];
+    saved_[1] = level_[1];
 }
 
 void DeviceModel::startReadings() {
@@ -243,6 +245,7 @@ DeviceModel::Reply DeviceModel::execute(const std::string &command) {
              ++m.saveCount_;
              if (m.config_.shiftAtSave != 0)
                  m.move(m.config_.shiftAtSave);
+             m.saveAndReload(n);
              return Reply{true, "ACK", true};
          }},
     };
@@ -272,6 +275,15 @@ void DeviceModel::step(int sign, int k) {
     creepLeft_[selected_ - 1] = sign * counts * config_.creepPercent / 100.0;
     lastStepSign_ = sign;
     gain_ *= config_.gainGrowth;
+}
+
+void DeviceModel::saveAndReload(int channel) {
+    if (channel != 1 && channel != 2)
+        return;
+    saved_[channel - 1] = level_[channel - 1];
+    const int other = 2 - channel; // the index of the channel not saved
+    level_[other] = saved_[other];
+    shown_[other] = respond(saved_[other], config_.saturationCounts);
 }
 
 int DeviceModel::shownReading() {

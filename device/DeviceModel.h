@@ -15,12 +15,23 @@
 //   RS      -> the selected reading in decimal (plus noise; see the
 //              response options for lag, drift and saturation)
 //   GB      -> gb in decimal
-//   SV=n    -> saves (savedSV() = n), ACK
+//   SV=n    -> saves (savedSV() = n), ACK; SV=1 and SV=2 keep the level of
+//              channel n as its saved setting and reload the other channel
+//              from its own saved setting (see below)
 //   VER     -> version
 // Anything else gets no reply and changes nothing: an unknown command, an
 // empty line, SDP= with a channel other than 1 or 2, a payload that is not
 // a decimal number (k and n must be 0 or more, at most 9 digits).
 // Readings stay within 0..1023. Every reply is its text followed by CR LF.
+//
+// Saved settings: each channel starts at its saved setting (its configured
+// reading). Steps move a channel's working level; a save keeps the saved
+// channel's level and reloads the other one, so that steps never saved (the
+// blank set-up's IDP=64 on channel 2, a run that failed or was stopped) do
+// not pile up from run to run: blank and solution calibrations can follow
+// each other in any order, for ever, as on an instrument that measures with
+// what it was last calibrated to. A restart (reboot fault) goes back to the
+// configured readings.
 //
 // Input: a CR ends a command, an LF is ignored anywhere, bytes of an
 // unfinished command are kept for the next feed() (at most 4096; a longer
@@ -183,6 +194,8 @@ class DeviceModel {
     void step(int sign, int k); // an IDP= (-1) or DDP= (+1) step of payload k: gain, dead band, creep, drift
     int shownReading();       // what RS answers: lag, drift and noise applied
     int nextNoise();
+    // SV=1, SV=2: keeps that channel's level as its saved setting, reloads the other.
+    void saveAndReload(int channel);
 
     DeviceConfig config_;
     std::string pending_;
@@ -195,6 +208,7 @@ class DeviceModel {
     double creepLeft_[2] = {0, 0}; // counts still to creep, the last step's way
     int lastStepSign_ = 0;         // +1 after DDP=, -1 after IDP=, 0 before any step
     double gain_ = 0;              // counts a step moves now (countsPerStep, grown by gainGrowth)
+    double saved_[2]; // the level each channel was last saved at (SV=1, SV=2)
     int selected_ = 2;
     int savedSV_ = -1;
     int saveCount_ = 0;
