@@ -8,19 +8,19 @@
 #include <cstdint>
 
 enum CalibrationEventKind {
-    CAL_EVENT_BEGIN,   // a procedure began
-    CAL_EVENT_CURRENT, // solution: the entered current was valid (current)
-    CAL_EVENT_GB,      // solution: the device's blank value (value)
-    CAL_EVENT_BAND,    // solution: target, lower, upper, centre computed
-    CAL_EVENT_STEP,    // an acknowledged command ended (command, n, result)
-    CAL_EVENT_READING, // an RS reading was taken (value)
-    CAL_EVENT_UNDONE,  // solution: the last step was undone; the device stands at the reading before it
-                       // (value)
+    CAL_EVENT_BEGIN,    // a procedure began
+    CAL_EVENT_CURRENT,  // solution: the entered current was valid (current)
+    CAL_EVENT_GB,       // solution: the device's blank value (value)
+    CAL_EVENT_BAND,     // solution: target, lower, upper, centre computed
+    CAL_EVENT_STEP,     // an acknowledged command ended (command, n, result)
+    CAL_EVENT_READING,  // an RS reading was taken (value)
+    CAL_EVENT_UNDONE,   // solution: the last step was undone; the device stands at the reading before it
+                        // (value)
     CAL_EVENT_READBACK, // after the save was acknowledged, the device read back (each reading came as a
                         // CAL_EVENT_READING before it): readings, readingCount; value: their median,
                         // spread: highest less lowest
     CAL_EVENT_END,      // the procedure ended (outcome)
-    CAL_EVENT_POPUP,   // a popup told the operator why the run cannot go on (text)
+    CAL_EVENT_POPUP,    // a popup told the operator why the run cannot go on (text)
 };
 
 // How a run ended.
@@ -53,18 +53,18 @@ inline constexpr int CAL_READBACK_READINGS = 3;
 
 struct CalibrationEvent {
     CalibrationEventKind kind;
-    int procedure;                         // QMGEN2_PROC_BLANK or QMGEN2_PROC_SOLUTION
-    uint8_t command;                       // STEP: HOST_DEV_CMD_SDP, _IDP, _DDP or _SV
-    int n;                                 // STEP: the payload sent
-    int result;                            // STEP: 1 acknowledged (or stopped), -1 failed
-    uint32_t value;                        // GB, READING, UNDONE, READBACK (the median)
-    uint32_t spread;                       // READBACK: highest less lowest reading
-    int readingCount;                      // READBACK: readings taken (CAL_READBACK_READINGS when all came)
+    int procedure;    // QMGEN2_PROC_BLANK or QMGEN2_PROC_SOLUTION
+    uint8_t command;  // STEP: HOST_DEV_CMD_SDP, _IDP, _DDP or _SV
+    int n;            // STEP: the payload sent
+    int result;       // STEP: 1 acknowledged (or stopped), -1 failed
+    uint32_t value;   // GB, READING, UNDONE, READBACK (the median)
+    uint32_t spread;  // READBACK: highest less lowest reading
+    int readingCount; // READBACK: readings taken (CAL_READBACK_READINGS when all came)
     uint32_t readings[CAL_READBACK_READINGS]; // READBACK: in the order taken
-    float current;                         // CURRENT: mA as entered
-    uint32_t target, lower, upper, centre; // BAND
-    CalibrationOutcome outcome;            // END
-    const char *text;                      // POPUP: the popup's message
+    float current;                            // CURRENT: mA as entered
+    uint32_t target, lower, upper, centre;    // BAND
+    CalibrationOutcome outcome;               // END
+    const char *text;                         // POPUP: the popup's message
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);

@@ -33,8 +33,8 @@ struct ProcedureReport {
     const char *failedLine; // after a popup: the line that says the run failed, and why (%s)
 };
 
-const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_DONE, QMGEN2_TEXT_BLANK_STOPPED,
-                                     QMGEN2_TEXT_BLANK_FAILED_LINE};
+const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_DONE,
+                                     QMGEN2_TEXT_BLANK_STOPPED, QMGEN2_TEXT_BLANK_FAILED_LINE};
 const ProcedureReport solutionReport = {QMGEN2_INDICATOR_SOLUTION, QMGEN2_TEXT_SOLUTION_DONE,
                                         QMGEN2_TEXT_SOLUTION_STOPPED, QMGEN2_TEXT_SOLUTION_FAILED_LINE};
 
@@ -97,7 +97,8 @@ void DescribeReadings(const uint32_t *readings, int count, uint32_t median, char
 // A line of the device after the save's acknowledgement, when it was asked
 // nothing or only to be read back: the save is not confirmed. -1.
 int ContradictedSave(const DeviceExchange &save, const DeviceExchange &x) {
-    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command, x.line);
+    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command,
+                  x.line);
     NoteFailure(QMGen2_MessageText, x.line);
     DisplayStatusMessage(outcome.message);
     return -1;

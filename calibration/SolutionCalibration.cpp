@@ -20,6 +20,7 @@
 #include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,14 @@ struct Run {
     SolutionBand band;
     uint32_t reading = 0;
     AdjustTotals totals;
+    // After the quick approach handed over, no step takes a total past the
+    // limit (the quick approach promises it): a step is cut to what is left.
+    bool withinLimit = false;
 };
+
+// A run that keeps within the limit, for the fine approach (which has the
+// Parts' signature and so no room for it in its arguments).
+bool fineWithinLimit = false;
 
 bool InBand(const Run &run) {
     return run.reading >= run.band.lower && run.reading <= run.band.upper;
@@ -88,8 +96,17 @@ int TotalOf(const Run &run, const Direction &dir) {
 
 enum class Outcome { Failed, Stopped, FineApproach, Save, Next };
 
+int TotalOf(const Run &run, const Direction &dir);
+
 // One step: the request, the totals, the pause and a fresh reading.
 Outcome Step(Run &run, const Direction &dir, int size) {
+    if (run.withinLimit) {
+        size = std::min(size, QMGEN2_ADJUST_LIMIT - TotalOf(run, dir));
+        if (size <= 0) {
+            ShowCalibrationErrorPopup();
+            return Outcome::Failed;
+        }
+    }
     if (dir.send(size) != 1)
         return Outcome::Failed;
     dir.count(&run.totals, size);
@@ -247,6 +264,7 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
         case QUICK_STOPPED:
             return Outcome::Stopped;
         case QUICK_FALL_BACK:
+            run.withinLimit = true;
             break; // the stages go on from where the reading is
         }
     }
@@ -327,6 +345,9 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
             break;
         }
         const Direction &dir = reading < centre ? raising : lowering;
+        // A run that keeps within the limit saves at it rather than pass it.
+        if (fineWithinLimit && (dir.raises ? totals.ddp : totals.idp) >= QMGEN2_ADJUST_LIMIT)
+            break;
         if (dir.send(1) != 1) {
             ending = CalibrationFailed;
             break;
@@ -407,8 +428,10 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
         break;
     case Outcome::FineApproach:
         // SDP=2 went out last, so this is the solution procedure's number.
+        fineWithinLimit = run.withinLimit;
         FineApproachAndSave(QMGen2_SelectedSDP, run.reading, run.band.upper, run.band.lower, run.totals.idp,
                             run.totals.ddp);
+        fineWithinLimit = false;
         break;
     case Outcome::Stopped:
         EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationStopped);

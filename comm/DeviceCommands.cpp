@@ -167,9 +167,9 @@ DeviceStopRule DEVICE_StopRuleOf(uint8_t code) {
 void DEVICE_QuoteLine(const char *line, char *out, int size, int length) {
     if (size <= 0)
         return;
-    std::string_view t = line == nullptr        ? std::string_view()
-                         : length < 0           ? std::string_view(line)
-                                                : std::string_view(line, static_cast<size_t>(length));
+    std::string_view t = line == nullptr ? std::string_view()
+                         : length < 0    ? std::string_view(line)
+                                         : std::string_view(line, static_cast<size_t>(length));
     t = WithoutLineEnd(t);
     int used = 0;
     int shown = 0;
@@ -287,7 +287,8 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
     for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
         const char *reply = nullptr;
         ++sends;
-        if (HOST_DEV_COMM_SendAndWait(code, payload, length, &reply, RuleFor(rule, kFirstLineSeconds)) == -1) {
+        if (HOST_DEV_COMM_SendAndWait(code, payload, length, &reply, RuleFor(rule, kFirstLineSeconds)) ==
+            -1) {
             if (rule == DeviceStopRule::ThroughSave && SerialCom_LinkUp() != 1)
                 break; // the link is gone: sending again reaches nobody
             continue;  // silence: send again
@@ -362,7 +363,8 @@ int DEVICE_ListenAfterSave(uint32_t seconds, DeviceExchange *out) {
     BeginRecord(out, HOST_DEV_COMM_CommandPrefix(HOST_DEV_CMD_SV));
     Exchange x{out, ""};
     const char *line = nullptr;
-    if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, seconds)) != 1 || line == nullptr)
+    if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, seconds)) != 1 ||
+        line == nullptr)
         return 1;
     x.end(DEVICE_AFTER_SAVE, BytesOf(line));
     return -1;
@@ -376,7 +378,8 @@ void DEVICE_CollectStoppedAnswers(void) {
     int answers = 0;
     for (int lines = 0; answers < stoppedOutstanding && lines < 4 * stoppedOutstanding; ++lines) {
         const char *line = nullptr;
-        if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, kStoppedAnswerSeconds)) != 1 ||
+        if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, kStoppedAnswerSeconds)) !=
+                1 ||
             line == nullptr)
             break;
         const std::string_view t = Trimmed(BytesOf(line));

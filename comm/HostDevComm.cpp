@@ -261,7 +261,8 @@ int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
     for (;;) {
         if (limited && IsSystemTimerExpired(stamp, rule.seconds) == 1)
             return -1;
-        if (HOST_DEV_COMM_QuitRequested() == 1 || (limited && rule.stopEnds && HOST_DEV_COMM_StopRequested() == 1))
+        if (HOST_DEV_COMM_QuitRequested() == 1 ||
+            (limited && rule.stopEnds && HOST_DEV_COMM_StopRequested() == 1))
             return 1;
         if (firstPass)
             ProcessSystemEvents();

@@ -136,7 +136,8 @@ int QueryFirmwareVersion(void) {
         // The echo of VER, noise or a stray line before the answer is no
         // version: it is listened past, and only a line that looks like a
         // version is kept.
-        for (int further = 0; result == 1 && line != nullptr && !IsVersion(line) && further < connection.versionTries;
+        for (int further = 0;
+             result == 1 && line != nullptr && !IsVersion(line) && further < connection.versionTries;
              further++)
             result = WaitForReply(&line, connection.versionTimeout);
         if (result != 1)

@@ -110,11 +110,11 @@ struct DeviceConfig {
                                 // first (backlash); the first step in either direction too
 
     // ---- misleading answers around the save and the version ----
-    std::string lineAfterSaveAck;   // a line (line end appended) sent after the ACK of every SV= ("ERR")
-    long long lineAfterSaveMs = 0;  // this long after that ACK
-    int shiftAtSave = 0;            // counts the selected reading moves when SV= is saved (the save shifts it)
-    bool nulInReading = false;      // every RS reply carries a NUL byte after its first character
-    std::string lineBeforeVersion;  // a line (line end appended) sent before the answer to VER
+    std::string lineAfterSaveAck;  // a line (line end appended) sent after the ACK of every SV= ("ERR")
+    long long lineAfterSaveMs = 0; // this long after that ACK
+    int shiftAtSave = 0;           // counts the selected reading moves when SV= is saved (the save shifts it)
+    bool nulInReading = false;     // every RS reply carries a NUL byte after its first character
+    std::string lineBeforeVersion; // a line (line end appended) sent before the answer to VER
 };
 
 // Faults in detail:
@@ -189,10 +189,10 @@ class DeviceModel {
 
     void handle(const std::string &command, int hostBaud, std::vector<SimOutput> &out);
     Reply execute(const std::string &command);
-    void startReadings();     // both channels at their configured readings, nothing shown late
-    void move(double counts); // the selected channel's level, then its limits
+    void startReadings();       // both channels at their configured readings, nothing shown late
+    void move(double counts);   // the selected channel's level, then its limits
     void step(int sign, int k); // an IDP= (-1) or DDP= (+1) step of payload k: gain, dead band, creep, drift
-    int shownReading();       // what RS answers: lag, drift and noise applied
+    int shownReading();         // what RS answers: lag, drift and noise applied
     int nextNoise();
     // SV=1, SV=2: keeps that channel's level as its saved setting, reloads the other.
     void saveAndReload(int channel);
@@ -208,7 +208,7 @@ class DeviceModel {
     double creepLeft_[2] = {0, 0}; // counts still to creep, the last step's way
     int lastStepSign_ = 0;         // +1 after DDP=, -1 after IDP=, 0 before any step
     double gain_ = 0;              // counts a step moves now (countsPerStep, grown by gainGrowth)
-    double saved_[2]; // the level each channel was last saved at (SV=1, SV=2)
+    double saved_[2];              // the level each channel was last saved at (SV=1, SV=2)
     int selected_ = 2;
     int savedSV_ = -1;
     int saveCount_ = 0;

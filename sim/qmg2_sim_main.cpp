@@ -249,7 +249,8 @@ const OptionDef kOptions[] = {
      [](Options &o, const char *a) { return setInt(o.config.deadBandCounts, a, 0, 1023); }},
 
     // ---- misleading answers around the save and the version ----
-    {"--after-save", "LINE", "fault: send LINE after the ACK of every SV= (\"ERR\": the save is contradicted)",
+    {"--after-save", "LINE",
+     "fault: send LINE after the ACK of every SV= (\"ERR\": the save is contradicted)",
      [](Options &o, const char *a) { return unescape(a, o.config.lineAfterSaveAck); }},
     {"--after-save-delay", "MS", "how long after that ACK the --after-save line goes out (default 0)",
      [](Options &o, const char *a) { return setInt(o.config.lineAfterSaveMs, a, 0, 60000); }},

@@ -107,7 +107,10 @@ TEST_F(RecordTruthTest, FirmwareVersionIsTheConnectedDevicesAndLooksLikeOne) {
         // After a device with 1.11, one that does not answer VER.
         {"no version from the device connected now", "", ""},
         // What does not look like a version is none: stray bytes, characters outside ASCII.
-        {"stray bytes", "\xff" "1.0\xfe", ""},
+        {"stray bytes",
+         "\xff"
+         "1.0\xfe",
+         ""},
         {"characters outside ASCII", "\xc3\xa9\xc3\xa9.1", ""},
         {"a version", "2.07.013", "2.07.013"},
     };

@@ -168,20 +168,26 @@ TEST_P(VersionTest, VersionTextIsTheLineUpToItsEndAtMostNineCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionTest,
-    ::testing::Values(
-        VersionCase{"TwelveCharactersCutToNine", "ABCDEFGHIJ12", "ABCDEFGHI"},
-        VersionCase{"EndedByCarriageReturn", "2.07\r", "2.07"},
-        // Only what a version is made of: a control byte, a byte outside
-        // ASCII or text without a digit is no version, and none is kept.
-        VersionCase{"BeginsWithCarriageReturn", "\r2.07", ""},
-        VersionCase{"NulInside", std::string("2.0\0" "7", 4), ""},
-        VersionCase{"NonAsciiLetters", "2.07\xc3\xa9", ""},
-        VersionCase{"StrayBytes", "\xff\xfe" "2.07.013", ""},
-        VersionCase{"NoDigit", "ready", ""},
-        // Noise before the answer is listened past.
-        VersionCase{"AfterANoiseLine", "~#\xffnoise\r\n2.07.013", "2.07.013"},
-        // A device that echoes VER: the line after the echo.
-        VersionCase{"AfterItsEcho", "VER\r\n2.07.013", "2.07.013"}),
+    ::testing::Values(VersionCase{"TwelveCharactersCutToNine", "ABCDEFGHIJ12", "ABCDEFGHI"},
+                      VersionCase{"EndedByCarriageReturn", "2.07\r", "2.07"},
+                      // Only what a version is made of: a control byte, a byte outside
+                      // ASCII or text without a digit is no version, and none is kept.
+                      VersionCase{"BeginsWithCarriageReturn", "\r2.07", ""},
+                      VersionCase{"NulInside",
+                                  std::string("2.0\0"
+                                              "7",
+                                              4),
+                                  ""},
+                      VersionCase{"NonAsciiLetters", "2.07\xc3\xa9", ""},
+                      VersionCase{"StrayBytes",
+                                  "\xff\xfe"
+                                  "2.07.013",
+                                  ""},
+                      VersionCase{"NoDigit", "ready", ""},
+                      // Noise before the answer is listened past.
+                      VersionCase{"AfterANoiseLine", "~#\xffnoise\r\n2.07.013", "2.07.013"},
+                      // A device that echoes VER: the line after the echo.
+                      VersionCase{"AfterItsEcho", "VER\r\n2.07.013", "2.07.013"}),
     ParamName);
 
 TEST_F(ConsoleTest, NoPortAnswersLeavesThePanelNotConnectedAndNoPortOpen) {

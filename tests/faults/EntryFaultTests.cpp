@@ -85,7 +85,8 @@ TEST_P(EntryTest, ShowsItsPopupAndStoresAndSendsOnlyWhatIsValid) {
         EXPECT_EQ(sent, (Commands{"GB", "SDP=2", "RS", "SV=2", "RS", "RS", "RS"}));
     } else {
         EXPECT_EQ(popups(), std::vector<std::string>{c.popup});
-        EXPECT_EQ(messages(), AfterPopup("Solution Calibration...Please wait...", c.popup.substr(c.popup.find('|') + 1)));
+        EXPECT_EQ(messages(),
+                  AfterPopup("Solution Calibration...Please wait...", c.popup.substr(c.popup.find('|') + 1)));
         EXPECT_EQ(solutionLed(), VAL_RED);
         EXPECT_TRUE(sent.empty());
     }

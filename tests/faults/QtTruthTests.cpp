@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -109,14 +109,15 @@ struct AnswerCase {
     Lines simArgs;
     std::string message; // what the operator reads after the solution calibration
     QColor led;
-    bool saved;            // the device saved SV=2
-    const char *recorded;  // the record row's result
-    bool heldInBand;       // after the save the device holds a reading in the band 612..732
+    bool saved;           // the device saved SV=2
+    const char *recorded; // the record row's result
+    bool heldInBand;      // after the save the device holds a reading in the band 612..732
 };
 
 const std::string kUnasked = "The device sent a line that answers no request (before or during GB): ";
-const std::string kNotConfirmed = "The device acknowledged SV=2 and then sent \"ERR\": the save is not confirmed. "
-                                  "Calibrate again.";
+const std::string kNotConfirmed =
+    "The device acknowledged SV=2 and then sent \"ERR\": the save is not confirmed. "
+    "Calibrate again.";
 
 // clang-format off
 const AnswerCase answerCases[] = {
@@ -240,7 +241,8 @@ TEST_F(QtTruthTest, DriftingReadingOutsideTheBandIsNotSavedAndTheRunFails) {
     ASSERT_TRUE(sim.ready()) << sim.output();
 
     const Seen seen = connectIdleAndCalibrate(sim);
-    EXPECT_EQ(seen.message, AfterPopup("Solution Calibration...Please wait...", "Error when setting calibration values."));
+    EXPECT_EQ(seen.message,
+              AfterPopup("Solution Calibration...Please wait...", "Error when setting calibration values."));
     EXPECT_EQ(seen.popup, "Calibration Error Message|Error when setting calibration values.");
     EXPECT_EQ(seen.led, kRed);
 

@@ -52,9 +52,9 @@ struct AnswerCase {
     qmg2sim::DeviceConfig device;
     Run run;
     CalibrationResult result;
-    std::string message;    // what the operator reads afterwards
-    std::string deviceLine; // quoted in the outcome; "" when no line decided it
-    const char *recorded;   // the record row's result
+    std::string message;      // what the operator reads afterwards
+    std::string deviceLine;   // quoted in the outcome; "" when no line decided it
+    const char *recorded;     // the record row's result
     bool savedAnyway = false; // a failed run after which the device did save (what it holds is wrong)
 };
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "comm/HostDevComm.h"
-#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 
 #include <string>
 
