@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int QMGen2_SelectedSDP = 2;
 
@@ -120,10 +121,8 @@ int ReadBackAfterSave(const DeviceExchange &save) {
             if (x.line[0] != '\0')
                 return ContradictedSave(save, x);
             const char *line = DeviceLineText(x);
-            char why[QMGEN2_MESSAGE_TEXT_SIZE / 2];
-            // (a device line text is far shorter than the message buffer)
-            std::snprintf(why, sizeof why, "%s", line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE);
-            std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK, why);
+            const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
+            std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK, why.c_str());
             NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
             DisplayStatusMessage(outcome.message);
             return -1;
