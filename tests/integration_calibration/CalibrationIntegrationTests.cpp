@@ -159,7 +159,7 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
          {std::string("Calibration Certificate"), number, std::string("COM1"), std::string("1.40"), zoe,
           std::string("QM Gen2 pH"), std::string("QM2-100"), std::string("Blank calibration"),
           std::string("Reading 0 to 30 counts"),
-          std::string(" ") + std::to_string(blankReading) + " counts (reading the device was saved at)",
+          std::string(" ") + std::to_string(blankReading) + " counts (read back after the save",
           std::string("PASS")})
         EXPECT_NE(blankPage.find(expected), std::string::npos) << expected << " in\n" << blankPage;
     for (const std::string &expected :

@@ -128,7 +128,7 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
         {F, "Band", "612 to 732 counts"},
         {H, "", "Results"},
         {F, "As found", "684 counts (first reading)"},
-        {F, "As left", "669 counts (reading the device was saved at)"},
+        {F, "As left", "669 counts (read back after the save; spread of the readings 0 counts)"},
         {F, "Deviation from the target", "-3 counts, -0.046875 mA, -0.29296875 % of the 16 mA span"},
         {F, "Steps sent", "IDP= 2 counts, DDP= 0 counts in all"},
         {V, "Verdict", "PASS"},
@@ -145,7 +145,8 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
     EXPECT_EQ(Field(blank, "Acceptance criterion"), "Reading 0 to 30 counts");
     EXPECT_EQ(Field(blank, "Band"), "0 to 30 counts");
     EXPECT_EQ(Field(blank, "As found"), "31 counts (first reading)");
-    EXPECT_EQ(Field(blank, "As left"), "12 counts (reading the device was saved at)");
+    EXPECT_EQ(Field(blank, "As left"),
+              "12 counts (read back after the save; spread of the readings 0 counts)");
     EXPECT_EQ(Field(blank, "Steps sent"), "IDP= 84 counts, DDP= 0 counts in all");
     EXPECT_EQ(Field(blank, "Verdict"), "PASS");
     for (const char *absent : {"GB value", "Target", "Deviation from the target", "Solution current entered"})
@@ -200,7 +201,8 @@ TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
     run(PANEL_SOLUTION_CAL, "14.9");
     ASSERT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(mem::Documents().size(), 1u);
-    EXPECT_EQ(Field(mem::Documents()[0], "As left"), "700 counts (reading the device was saved at)");
+    EXPECT_EQ(Field(mem::Documents()[0], "As left"),
+              "700 counts (read back after the save; spread of the readings 0 counts)");
     EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "PASS");
 }
 

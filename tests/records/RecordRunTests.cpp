@@ -39,10 +39,17 @@ std::string Join(std::initializer_list<std::string> fields) {
 // specified: the stages), the run's particulars (`people`: operator,
 // product, part number, COM port, firmware version), then current, GB,
 // target, lower, upper, centre, as found, as left, IDP and DDP counts,
-// deviation in counts, mA and per cent.
+// deviation in counts, mA and per cent. The spread of the read-back after
+// as left is put in here: 0 for the steady devices of these runs when they
+// are done (read back after the save), empty otherwise.
 std::string Fields(const std::string &procedure, const std::string &result, const std::string &outcome,
                    std::initializer_list<std::string> values, const std::string &people = who) {
-    return Join({procedure, result, outcome, "as specified", people}) + "," + Join(values);
+    std::vector<std::string> all(values);
+    all.insert(all.begin() + 8, result == "done" ? "0" : "");
+    std::string joined;
+    for (const std::string &field : all)
+        joined += (joined.empty() && &field == &all.front() ? "" : ",") + field;
+    return Join({procedure, result, outcome, "as specified", people}) + "," + joined;
 }
 
 TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
