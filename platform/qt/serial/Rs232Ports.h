@@ -151,6 +151,15 @@ template <typename Line> class Rs232Ports {
             queueNotify(portNumber, *port);
     }
 
+    // Bytes joined the waiting ones outside the Line's own event (GetInQLen
+    // took in what the system held): the callback hears of them from event
+    // processing, as of any others.
+    void announce(int portNumber) {
+        Port *port = open(portNumber);
+        if (port != nullptr && port->callback != nullptr)
+            queueNotify(portNumber, *port);
+    }
+
     // ComRd took n bytes from the front.
     static void consumed(Port &port, qint64 n) {
         port.scanned = std::max<qint64>(0, port.scanned - n);

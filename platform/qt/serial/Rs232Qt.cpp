@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTimer>
 
@@ -140,6 +141,26 @@ void onError(int portNumber, QSerialPort *serial, QSerialPort::SerialPortError e
     QTimer::singleShot(0, serial, [serial] { retire(serial); });
 }
 
+// Bytes that the system has received for the line count as waiting as soon
+// as they are there, not only once the event loop has had QSerialPort read
+// them: a line that came just before a command goes out must be found then,
+// not taken as the command's answer. They are read in here with readyRead
+// held back, so that the receive callback still runs only from event
+// processing. A line that has hung up or failed is left to the event loop,
+// which reports it.
+void takeInWhatTheSystemHolds(int portNumber, QSerialPort *serial) {
+    pollfd probe{serial->handle(), POLLIN, 0};
+    if (poll(&probe, 1, 0) != 1 || probe.revents != POLLIN)
+        return;
+    const qint64 before = serial->bytesAvailable();
+    {
+        const QSignalBlocker quiet(serial);
+        serial->waitForReadyRead(0);
+    }
+    if (serial->bytesAvailable() > before)
+        ports.announce(portNumber);
+}
+
 QSerialPort::Parity parityOf(int parity) {
     static const QSerialPort::Parity table[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                 QSerialPort::EvenParity, QSerialPort::MarkParity,
@@ -215,6 +236,7 @@ int GetInQLen(int portNumber) {
     Port *port = ports.open(portNumber);
     if (port == nullptr)
         return rs232Failed;
+    takeInWhatTheSystemHolds(portNumber, port->line);
     return static_cast<int>(std::min<qint64>(port->line->bytesAvailable(), 0x7FFFFFFF));
 }
 

@@ -200,6 +200,14 @@ void startRead(int portNumber, Line *line) {
     QTimer::singleShot(0, line, [portNumber, line, error] { onError(portNumber, line, error, true); });
 }
 
+// The read that ended has moved `count` bytes (more than none): they join
+// the received ones, and the next read is posted.
+void keepRead(int portNumber, Line *line, DWORD count) {
+    ports.ownerOf(portNumber, line)->errorsInARow = 0;
+    line->received.append(line->readBuffer, static_cast<qsizetype>(count));
+    startRead(portNumber, line);
+}
+
 void readDone(int portNumber, Line *line) {
     if (ports.ownerOf(portNumber, line) == nullptr || !line->reading)
         return;
@@ -222,10 +230,25 @@ void readDone(int portNumber, Line *line) {
         onError(portNumber, line, ERROR_HANDLE_EOF, true);
         return;
     }
-    ports.ownerOf(portNumber, line)->errorsInARow = 0;
-    line->received.append(line->readBuffer, static_cast<qsizetype>(count));
-    startRead(portNumber, line);
+    keepRead(portNumber, line, count);
     ports.notify(portNumber, line);
+}
+
+// Bytes of a read that has ended count as waiting as soon as it has ended,
+// not only once the event loop has seen its event: a line that came just
+// before a command goes out must be found then, not taken as the command's
+// answer. Only a read that ended with bytes is taken here; the receive
+// callback hears of them from event processing, and a failed or empty read
+// is left to readDone there.
+void takeInAFinishedRead(int portNumber, Line *line) {
+    DWORD count = 0;
+    if (!line->reading || !HasOverlappedIoCompleted(&line->readOverlapped) ||
+        !GetOverlappedResult(line->handle, &line->readOverlapped, &count, FALSE) || count == 0)
+        return;
+    line->reading = false;
+    ResetEvent(line->readOverlapped.hEvent);
+    keepRead(portNumber, line, count);
+    ports.announce(portNumber);
 }
 
 // Hands everything queued to the device when no write is pending.
@@ -372,6 +395,7 @@ int GetInQLen(int portNumber) {
     Port *port = ports.open(portNumber);
     if (port == nullptr)
         return rs232Failed;
+    takeInAFinishedRead(portNumber, port->line);
     return static_cast<int>(std::min<qsizetype>(port->line->received.size(), 0x7FFFFFFF));
 }
 
