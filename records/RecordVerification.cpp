@@ -1,12 +1,11 @@
-// CalibrationRecordFile.cpp - reads the calibration record back, and
-// verifies a records folder.
-#include "calibration/CalibrationRecordFile.h"
+// RecordVerification.cpp - the check of a records folder: the chain over
+// the record's rows, each row's certificate, and the certificates no row
+// names.
+#include "records/RecordVerification.h"
 
-#include "calibration/CalibrationCertificate.h"
-#include "calibration/CalibrationRecord.h"
-#include "calibration/CalibrationRun.h"
-#include "genutil/GenUtil.h"
 #include "platform/files.h"
+#include "records/CalibrationCertificate.h"
+#include "records/CalibrationRecordFile.h"
 
 #include <cstdio>
 #include <set>
@@ -16,26 +15,15 @@
 namespace {
 
 std::string Sha256(const char *bytes, size_t count) {
-    char hex[65];
-    GEN_UTIL_Sha256Hex(bytes, count, hex);
-    return hex;
-}
-
-bool IsHash(const std::string &field) {
-    if (field.size() != 64)
-        return false;
-    for (char c : field)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
+    return CalibrationRecord_Sha256(bytes, count);
 }
 
 std::string PathIn(const char *folder, const std::string &name) {
-    std::string path(std::string(folder).size() + name.size() + 2, '\0');
-    if (CalibrationRun_PathIn(path.data(), path.size(), folder, name.c_str()) != 1)
-        return "";
-    path.resize(std::string(path.c_str()).size());
-    return path;
+    return CalibrationRecord_PathIn(folder, name);
+}
+
+const std::string &Field(const CalibrationRecordEntry &entry, int column) {
+    return CalibrationRecord_Field(entry, column);
 }
 
 // The SHA-256 of the file `path`; "" when it cannot be read.
@@ -70,96 +58,6 @@ const char *VerdictText(Verdict verdict) {
         return "certificate edited";
     }
 }
-
-const std::string &Field(const CalibrationRecordEntry &entry, int column) {
-    static const std::string none;
-    return column < static_cast<int>(entry.fields.size()) ? entry.fields[static_cast<size_t>(column)] : none;
-}
-
-} // namespace
-
-void CalibrationRecord_Split(const std::string &bytes, std::vector<CalibrationRecordEntry> &entries) {
-    entries.clear();
-    CalibrationRecordEntry entry;
-    std::string field;
-    bool quoted = false;
-    size_t at = 0;
-    const auto endEntry = [&](size_t end) {
-        entry.end = end;
-        entry.fields.push_back(field);
-        if (entry.end > entry.begin)
-            entries.push_back(entry);
-        entry = CalibrationRecordEntry{};
-        field.clear();
-    };
-    for (; at < bytes.size(); ++at) {
-        const char c = bytes[at];
-        if (quoted) {
-            if (c == '"' && at + 1 < bytes.size() && bytes[at + 1] == '"') {
-                field += '"';
-                ++at;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            entry.fields.push_back(field);
-            field.clear();
-        } else if (c == '\n') {
-            endEntry(at > entry.begin && bytes[at - 1] == '\r' ? at - 1 : at);
-            entry.begin = at + 1;
-        } else if (c != '\r' || at + 1 >= bytes.size() || bytes[at + 1] != '\n') {
-            field += c;
-        }
-    }
-    if (entry.begin < bytes.size())
-        endEntry(bytes.size());
-}
-
-int CalibrationRecord_Read(const char *path, CalibrationRecordText &text) {
-    text = CalibrationRecordText{};
-    const int file = CVI_OpenFile(path, VAL_READ_ONLY);
-    if (file < 0 && FileFailureKind() == FILE_FAILURE_MISSING) {
-        ClearFileFailure(); // no record yet is no failure
-        return 0;
-    }
-    if (file < 0)
-        return -1;
-    char piece[65536];
-    long long got = 0;
-    while ((got = CVI_ReadFile(file, piece, sizeof piece)) > 0)
-        text.bytes.append(piece, static_cast<size_t>(got));
-    CVI_CloseFile(file);
-    if (got < 0)
-        return -1;
-    CalibrationRecord_Split(text.bytes, text.entries);
-    return 1;
-}
-
-std::string CalibrationRecord_LineEndBefore(const std::string &bytes) {
-    if (bytes.empty() || bytes.back() == '\n')
-        return "";
-    return bytes.back() == '\r' ? "\n" : "\r\n";
-}
-
-bool CalibrationRecord_IsChained(const CalibrationRecordEntry &entry) {
-    return entry.fields.size() == static_cast<size_t>(CalibrationRecord_ColumnCount()) &&
-           IsHash(Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_PREVIOUS_HASH))) &&
-           IsHash(Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH)));
-}
-
-std::string CalibrationRecord_ChainAnchor(const CalibrationRecordText &text, const char *header) {
-    if (text.entries.size() > 1 && CalibrationRecord_IsChained(text.entries.back()))
-        return Field(text.entries.back(), CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH));
-    const std::string before =
-        text.bytes.empty() ? std::string(header) : text.bytes + CalibrationRecord_LineEndBefore(text.bytes);
-    return Sha256(before.data(), before.size());
-}
-
-namespace {
 
 // Where a row stands in the chain: its own hash over its bytes, and the
 // previous hash it names against the one of the row before it.
