@@ -6,6 +6,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "records/RecordSigning.h"
 #include "records/RecordVerification.h"
 #include "testinfo/QMGen2TestInfo.h"
 
@@ -116,4 +117,23 @@ int QMGen2_VerifyRecordsCommand(int argc, char *argv[]) {
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
     return result;
+}
+
+int QMGen2_ExportKeyCommand(int argc, char *argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s --export-key\n",
+                     argc > 0 && argv[0] != nullptr ? argv[0] : "QuillmereGen2");
+        return CALIBRATION_VERIFY_CANNOT;
+    }
+    RecordStationKey key;
+    std::string why, where;
+    if (RecordSigning_StationKey(key, why) < 0) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return CALIBRATION_VERIFY_CANNOT;
+    }
+    GetDir(where);
+    std::printf("%s\n# fingerprint %s\n", RecordSigning_KeyLine(key, where).c_str(),
+                RecordSigning_Fingerprint(key.publicHex).c_str());
+    std::fflush(stdout);
+    return 0;
 }

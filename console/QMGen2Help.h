@@ -28,3 +28,10 @@ void MenuVerifyRecordsCallBack(int menuBar, int menuItem, void *callbackData, in
 // (CALIBRATION_VERIFY_INTACT 0, _FINDINGS 1, _CANNOT 2, also for a wrong
 // command line, with a usage line on standard error).
 int QMGen2_VerifyRecordsCommand(int argc, char *argv[]);
+
+// "QuillmereGen2 --export-key", run in the station's working directory:
+// prints the line that registers the station's public key with the quality
+// office ("ed25519 <key> <working directory>"; the key is made when the
+// station has none yet) and its fingerprint on a second line, "#
+// fingerprint ...". Returns 0, or 2 with the reason on standard error.
+int QMGen2_ExportKeyCommand(int argc, char *argv[]);

@@ -162,6 +162,8 @@ int QMGen2_Main(int argc, char *argv[]) {
     // An auditor's check of a records folder needs no window and no device.
     if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--verify-records") == 0)
         return QMGen2_VerifyRecordsCommand(argc, argv);
+    if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--export-key") == 0)
+        return QMGen2_ExportKeyCommand(argc, argv);
     int started = QMGen2_StartUp(argc, argv);
     if (started != 1)
         return started;
