@@ -208,10 +208,13 @@ TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
 
 // The verdict at the bounds of the acceptance criterion: as left on a bound
 // passes, one count beyond fails. A run is saved only inside its band, so
-// the page is asked for directly, for a run with that as left.
+// the page is asked for directly, for a run with that as left. As found
+// lies on the criterion's other side each time (a run that began far off,
+// or began inside and drifted out): only as left decides.
 struct VerdictCase {
     const char *name;
     int procedure;
+    uint32_t asFound;
     uint32_t asLeft;
     const char *verdict;
 };
@@ -220,12 +223,12 @@ const char kFailVerdict[] = "FAIL (as left does not meet the acceptance criterio
 
 // Solution: 14.9 mA, GB 25, band 612..732; blank: 0 to 30.
 const VerdictCase verdictCases[] = {
-    {"BlankAtItsLimit", QMGEN2_PROC_BLANK, 30, "PASS"},
-    {"BlankOneAboveItsLimit", QMGEN2_PROC_BLANK, 31, kFailVerdict},
-    {"SolutionAtTheUpperBound", QMGEN2_PROC_SOLUTION, 732, "PASS"},
-    {"SolutionOneAboveTheUpperBound", QMGEN2_PROC_SOLUTION, 733, kFailVerdict},
-    {"SolutionAtTheLowerBound", QMGEN2_PROC_SOLUTION, 612, "PASS"},
-    {"SolutionOneBelowTheLowerBound", QMGEN2_PROC_SOLUTION, 611, kFailVerdict},
+    {"BlankAtItsLimit", QMGEN2_PROC_BLANK, 120, 30, "PASS"},
+    {"BlankOneAboveItsLimit", QMGEN2_PROC_BLANK, 12, 31, kFailVerdict},
+    {"SolutionAtTheUpperBound", QMGEN2_PROC_SOLUTION, 900, 732, "PASS"},
+    {"SolutionOneAboveTheUpperBound", QMGEN2_PROC_SOLUTION, 672, 733, kFailVerdict},
+    {"SolutionAtTheLowerBound", QMGEN2_PROC_SOLUTION, 250, 612, "PASS"},
+    {"SolutionOneBelowTheLowerBound", QMGEN2_PROC_SOLUTION, 700, 611, kFailVerdict},
 };
 
 class CertificateVerdictTest : public CertificateTest, public ::testing::WithParamInterface<VerdictCase> {};
@@ -241,7 +244,7 @@ TEST_P(CertificateVerdictTest, AsLeftOnABoundPassesAndOneCountBeyondFails) {
         run.gb = 25;
         run.band = CalibrationBand{672, 612, 732, 672};
     }
-    run.asFound = c.asLeft;
+    run.asFound = c.asFound;
     run.asLeft = c.asLeft;
     run.stepped = true;
     run.outcome.result = CAL_OUTCOME_DONE;
