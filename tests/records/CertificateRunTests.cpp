@@ -7,6 +7,9 @@
 
 #include "MemPlatform.h"
 #include "Unprivileged.h"
+#ifdef QMG2_CALL_SHIM
+#include "CallShim.h"
+#endif
 #include "calibration/QMGen2Calibration.h"
 #include "platform/document.h"
 #include "platform/ui.h"
@@ -332,19 +335,58 @@ TEST_F(CertificateTest, OnlyNumbersAndNamesOfTheExactFormCount) {
     EXPECT_EQ(dir->read(stem + number(day, 999999999) + ".pdf"), "planted");
 }
 
-// Another station writes the same number between this one's look at the
-// directory and its file: this one takes the next number, and the other's
-// file stays as it was.
-TEST_F(CertificateTest, NumberTakenMeanwhileByAnotherStation) {
-    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+// Another station writes the same number after this one's look at the
+// directory: while the page is rendered, or (a slow step) in the gap right
+// before the new file would take the name. Twice: this one takes the third
+// number, and the other's files stay as they were.
+struct TakenMeanwhileCase {
+    const char *name;
+    bool beforeTheName; // else while the page is rendered
+};
+
+const TakenMeanwhileCase takenMeanwhileCases[] = {
+    {"WhileThePageIsRendered", false},
+    {"RightBeforeTheFileTakesTheName", true},
+};
+
+class TakenMeanwhileTest : public CertificateTest, public ::testing::WithParamInterface<TakenMeanwhileCase> {
+  protected:
+    // The other station writes its page under `path`, the first two times.
+    void takeMeanwhile(const std::string &path) {
+        if (othersFiles.size() == 2)
+            return;
+        dir->write("records/" + fs::path(path).filename().string(), "the other station's page");
+        othersFiles.push_back(path);
+#ifdef QMG2_CALL_SHIM
+        if (GetParam().beforeTheName)
+            callshim::AtNext("name", CALIBRATION_CERTIFICATE_PREFIX,
+                             [this](const std::string &p) { takeMeanwhile(p); });
+#endif
+    }
+    void TearDown() override {
+#ifdef QMG2_CALL_SHIM
+        callshim::Stop();
+#endif
+        CertificateTest::TearDown();
+    }
     std::vector<std::string> othersFiles;
-    mem::SetDocumentHook([&](const Document &page) {
-        if (othersFiles.size() < 2) {
-            const std::string path = certificateFile(Field(page, "Certificate number"));
-            dir->write("records/" + fs::path(path).filename().string(), "the other station's page");
-            othersFiles.push_back(path);
-        }
-    });
+};
+
+TEST_P(TakenMeanwhileTest, TheNextNumberIsTaken) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    if (GetParam().beforeTheName) {
+#ifndef QMG2_CALL_SHIM
+        GTEST_SKIP() << "the gap before the name is reached on Linux only";
+#else
+        callshim::Watch(records);
+        callshim::AtNext("name", CALIBRATION_CERTIFICATE_PREFIX,
+                         [this](const std::string &p) { takeMeanwhile(p); });
+#endif
+    } else {
+        mem::SetDocumentHook([this](const Document &page) {
+            takeMeanwhile(certificateFile(Field(page, "Certificate number")));
+        });
+    }
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     const std::string day = lastDay();
@@ -357,6 +399,8 @@ TEST_F(CertificateTest, NumberTakenMeanwhileByAnotherStation) {
     for (const std::string &path : othersFiles)
         EXPECT_EQ(dir->read("records/" + fs::path(path).filename().string()), "the other station's page");
 }
+
+INSTANTIATE_TEST_SUITE_P(Gaps, TakenMeanwhileTest, ::testing::ValuesIn(takenMeanwhileCases), ParamName);
 
 // Two stations (two processes of the program) calibrate at the same time
 // into one shared folder: every certificate gets a number of its own.
