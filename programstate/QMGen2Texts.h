@@ -135,6 +135,27 @@ inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] =
     "that listens for that request belongs to another user, and nothing was sent to it. Use another "
     "working folder, or ask that user to end the program.";
 
+// --- The main window's title (%s the station: its working folder) -----------
+inline constexpr char QMGEN2_TEXT_WINDOW_TITLE[] = "%s \xE2\x80\x94 Quillmere Gen2 Calibration";
+
+// --- The command line (standard output) --------------------------------------
+// %s the program's version.
+inline constexpr char QMGEN2_TEXT_VERSION[] = "QuillmereGen2 %s\n";
+inline constexpr char QMGEN2_TEXT_USAGE[] =
+    "Usage: QuillmereGen2 [--help | --version | --verify-records FOLDER]\n"
+    "\n"
+    "Without an option the calibration tool opens its window. It works in the\n"
+    "folder it is started in, the station's folder: its panels, its settings file\n"
+    "QMGEN2_Test_Info.txt, its session log and its window's place are kept there.\n"
+    "\n"
+    "  --help\n"
+    "      show this text and end\n"
+    "  --version\n"
+    "      show the program's version and end\n"
+    "  --verify-records FOLDER\n"
+    "      check the calibration record and the certificates in FOLDER and end:\n"
+    "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n";
+
 // --- The solution calibration's approach (Station Details, record, certificate)
 inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
 inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = "quick";
@@ -206,6 +227,9 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
     QMGEN2_TEXT_APPROACH_QUICK,
     QMGEN2_TEXT_APPROACH_FELL_BACK,
+    QMGEN2_TEXT_WINDOW_TITLE,
+    QMGEN2_TEXT_VERSION,
+    QMGEN2_TEXT_USAGE,
     // Why a file could not be read or written (platform/files.h), after the texts above.
     FILE_FAILURE_TEXTS[FILE_FAILURE_LINK],
     FILE_FAILURE_TEXTS[FILE_FAILURE_HARD_LINKS],
