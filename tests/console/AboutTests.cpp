@@ -129,7 +129,7 @@ TEST_F(ConsoleTest, QuitWhileAboutIsShownDuringTheSearchEndsSearchAndProgram) {
     RunUserInterface();
 
     EXPECT_EQ(mem::NowMs(), 3000);
-    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::PortOpenCount(2), 0);
     EXPECT_EQ(mem::PanelCount(), 1); // About discarded; shutdown discards the main panel
