@@ -78,6 +78,8 @@ DeviceModel::DeviceModel(const DeviceConfig &config)
     config_.saturationCounts = std::clamp(config_.saturationCounts, 0, kReadingMax / 2);
     config_.lagPercent = std::clamp(config_.lagPercent, 0, 99);
     startReadings();
+    saved_[0] = level_[0];
+    saved_[1] = level_[1];
 }
 
 void DeviceModel::startReadings() {
@@ -227,6 +229,7 @@ DeviceModel::Reply DeviceModel::execute(const std::string &command) {
          [](DeviceModel &m, int n) {
              m.savedSV_ = n;
              ++m.saveCount_;
+             m.saveAndReload(n);
              return Reply{true, "ACK", true};
          }},
     };
@@ -246,6 +249,15 @@ void DeviceModel::move(double counts) {
     const int s = config_.saturationCounts;
     double &level = level_[selected_ - 1];
     level = std::clamp(level + counts, levelFor(0, s), levelFor(kReadingMax, s));
+}
+
+void DeviceModel::saveAndReload(int channel) {
+    if (channel != 1 && channel != 2)
+        return;
+    saved_[channel - 1] = level_[channel - 1];
+    const int other = 2 - channel; // the index of the channel not saved
+    level_[other] = saved_[other];
+    shown_[other] = respond(saved_[other], config_.saturationCounts);
 }
 
 int DeviceModel::shownReading() {

@@ -15,12 +15,23 @@
 //   RS      -> the selected reading in decimal (plus noise; see the
 //              response options for lag, drift and saturation)
 //   GB      -> gb in decimal
-//   SV=n    -> saves (savedSV() = n), ACK
+//   SV=n    -> saves (savedSV() = n), ACK; SV=1 and SV=2 keep the level of
+//              channel n as its saved setting and reload the other channel
+//              from its own saved setting (see below)
 //   VER     -> version
 // Anything else gets no reply and changes nothing: an unknown command, an
 // empty line, SDP= with a channel other than 1 or 2, a payload that is not
 // a decimal number (k and n must be 0 or more, at most 9 digits).
 // Readings stay within 0..1023. Every reply is its text followed by CR LF.
+//
+// Saved settings: each channel starts at its saved setting (its configured
+// reading). Steps move a channel's working level; a save keeps the saved
+// channel's level and reloads the other one, so that steps never saved (the
+// blank set-up's IDP=64 on channel 2, a run that failed or was stopped) do
+// not pile up from run to run: blank and solution calibrations can follow
+// each other in any order, for ever, as on an instrument that measures with
+// what it was last calibrated to. A restart (reboot fault) goes back to the
+// configured readings.
 //
 // Input: a CR ends a command, an LF is ignored anywhere, bytes of an
 // unfinished command are kept for the next feed() (at most 4096; a longer
@@ -166,6 +177,8 @@ class DeviceModel {
     void move(double counts); // the selected channel's level, then its limits
     int shownReading();       // what RS answers: lag, drift and noise applied
     int nextNoise();
+    // SV=1, SV=2: keeps that channel's level as its saved setting, reloads the other.
+    void saveAndReload(int channel);
 
     DeviceConfig config_;
     std::string pending_;
@@ -175,6 +188,7 @@ class DeviceModel {
     // which the response maps to the true reading, and the last shown reading.
     double level_[2];
     double shown_[2];
+    double saved_[2]; // the level each channel was last saved at (SV=1, SV=2)
     int selected_ = 2;
     int savedSV_ = -1;
     int saveCount_ = 0;

@@ -247,7 +247,19 @@ void printHelp(std::FILE *to) {
     std::fprintf(to, "Usage: qmg2-sim [options]\n"
                      "Serves a simulated QMG2 device on a pseudo-terminal linked as DIR/COM<N>.\n"
                      "Prints READY <link> <pty>, then RX <command> for each command and\n"
-                     "SAVED SV=<n> reading=<r> for each save. Ends on SIGINT, SIGTERM or SIGHUP.\n\n");
+                     "SAVED SV=<n> reading=<r> for each save. Ends on SIGINT, SIGTERM or SIGHUP.\n\n"
+                     "What it models: an instrument with two channels, 1 blank and 2 solution,\n"
+                     "selected with SDP=1 and SDP=2. IDP=k lowers the selected channel's reading\n"
+                     "by k steps and DDP=k raises it (2 counts a step unless --counts-per-step),\n"
+                     "within 0 to 1023; RS reads it, GB answers the stored blank value, VER the\n"
+                     "firmware version. Each channel starts at its saved setting (the readings\n"
+                     "below); SV=1 saves the blank channel and SV=2 the solution channel, and a\n"
+                     "save reloads the other channel from its saved setting. So steps that were\n"
+                     "never saved (the blank set-up's IDP=64 on the solution channel, a run that\n"
+                     "failed or was stopped) do not pile up: blank and solution calibrations with\n"
+                     "the defaults succeed in any order, as often as you run them. A restart\n"
+                     "(--reboot-after) goes back to the configured readings. The response,\n"
+                     "timing and fault options below change that instrument.\n\n");
     for (const OptionDef &d : kOptions) {
         std::string left = std::string(d.name) + (d.argName ? std::string(" ") + d.argName : "");
         std::fprintf(to, "  %-22s %s\n", left.c_str(), d.help);

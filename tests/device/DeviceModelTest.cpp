@@ -458,7 +458,39 @@ TEST(DeviceModel, DefaultDevicePassesBlankThenSolutionCalibration) {
     EXPECT_EQ(model.savedSV(), 2);
     EXPECT_GE(model.reading(), 612);
     EXPECT_LE(model.reading(), 732);
-    // The blank's IDP=64 left the solution channel at 572: two DDP=10 reach the band.
-    const auto &c = model.commands();
-    EXPECT_EQ(std::count(c.begin(), c.end(), "DDP=10"), 2);
+}
+
+// Steps that are never saved do not stay: the blank set-up's IDP=64 on the
+// solution channel is gone with the blank's save, and a failed run's steps
+// with the next save. Training runs follow each other in any order.
+TEST(DeviceModel, ASaveReloadsTheOtherChannelSoThatRunsNeverDrift) {
+    DeviceModel model;
+    Host host(model);
+    for (const char *run : {"blank", "blank", "solution", "blank", "blank", "blank", "solution", "solution",
+                            "blank", "solution"}) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(run[0] == 'b' ? host.blank() : host.solution(14.9f));
+    }
+    // A channel moved and never saved is back at its saved setting after
+    // the other channel's save: the solution channel lowered by the blank's
+    // set-up, the blank channel raised.
+    struct Unsaved {
+        const char *select, *step, *selectOther, *saveOther;
+    };
+    for (const Unsaved &u :
+         {Unsaved{"SDP=2", "IDP=64", "SDP=1", "SV=1"}, Unsaved{"SDP=1", "DDP=100", "SDP=2", "SV=2"}}) {
+        SCOPED_TRACE(u.step);
+        send(model, u.select);
+        const int saved = model.reading();
+        send(model, u.step);
+        send(model, u.selectOther);
+        send(model, u.saveOther);
+        send(model, u.select);
+        EXPECT_EQ(send(model, "RS"), std::to_string(saved) + "\r\n");
+    }
+    // Another SV= payload saves nothing of either channel.
+    const int blankSaved = model.reading();
+    send(model, "DDP=10");
+    send(model, "SV=7");
+    EXPECT_EQ(model.reading(), blankSaved + 20);
 }

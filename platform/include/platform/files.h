@@ -9,6 +9,7 @@
 // page there, as a settings file saved by an older editor may hold it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ int GetDir(std::string &dir);
 // The separator between a directory and a file name on this platform:
 // '\\' on Windows, '/' elsewhere.
 char PathSeparator(void);
+
+// The path of `fileName` in `directory` with the platform's separator
+// between them (none added when the directory ends in one). Returns 1, or
+// -1 when it does not fit in `size`.
+int PathIn(char *out, size_t size, const char *directory, const char *fileName);
 
 // Why the last operation of this module that failed did, with the file it
 // was about; each failing call sets it (FILE_FAILURE_NONE after a success is
