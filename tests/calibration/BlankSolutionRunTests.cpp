@@ -88,6 +88,12 @@ const RunCase runCases[] = {
      solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     {"CentreAtRangeTopCappedBand", PANEL_SOLUTION_CAL, "19.5", 1, 700, 2, {"977"}, "",
      solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
+    // A band capped at 1023 (930..1023) or at 0 (0..61) whose bounds sum up
+    // odd: the centre is rounded down, and a reading there is saved as it stands.
+    {"CentreRoundedDownInABandCappedAt1023", PANEL_SOLUTION_CAL, "19.5", 2, 700, 2, {"976"}, "",
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
+    {"CentreRoundedDownInABandCappedAt0", PANEL_SOLUTION_CAL, "6", 127, 700, 2, {"30"}, "",
+     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     // A blank value at or above the counts leaves no target: nothing is stepped.
     {"GbNotBelowTheCountsLeavesNoTarget", PANEL_SOLUTION_CAL, "6", 200, 700, 2, {"30"}, "",
      Commands{"GB"}, "The device's blank value (GB) is 200, not below the 128 counts of the solution current: "
@@ -176,7 +182,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     press(c.button);
 
     EXPECT_EQ(sentSinceConnect(), c.sent);
-    EXPECT_EQ(messages(), c.message);
+    EXPECT_EQ(messages(), Told(c.message));
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
@@ -194,7 +200,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     } else {
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_EQ(popups[0].title, c.popupTitle);
-        EXPECT_EQ(popups[0].message, c.popupText);
+        EXPECT_EQ(popups[0].message, Told(c.popupText));
     }
     EXPECT_EQ(storedSolutionCurrentText(), c.stored.value_or(storedBefore));
     if (c.colour == VAL_GREEN) {

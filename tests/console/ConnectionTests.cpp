@@ -9,6 +9,8 @@
 #include "console/QMGen2_About.h"
 #include "testinfo/QMGen2TestInfo.h"
 
+#include <cstring>
+
 using Commands = std::vector<std::string>;
 
 TEST_F(ConsoleTest, ScanFindsTheDevicePastASilentAndABusyPort) {
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandshakeTest,
 
 struct BaudCase {
     const char *name;
-    int savedPort, savedBaud;
+    int savedPort, savedBaud;   // savedBaud 0: the file has no "Baud Rate:" line
     int devicePort, deviceBaud; // the baud rate the device answers at
     bool connects;
     int savedBaudAfter; // 0: not connected, settings unchanged
@@ -85,6 +87,12 @@ TEST_P(BaudTest, SavedPortAtSavedBaudThenScanAt2400) {
     const BaudCase &c = GetParam();
     saveSetting(QMGEN2_TEST_INFO_COM_PORT, c.savedPort);
     saveSetting(QMGEN2_TEST_INFO_BAUD_RATE, c.savedBaud);
+    if (c.savedBaud == 0) {
+        std::string content = settings();
+        const size_t line = content.find("Baud Rate: 0\r\n");
+        ASSERT_NE(line, std::string::npos);
+        writeSettings(content.erase(line, std::strlen("Baud Rate: 0\r\n")));
+    }
     startUp();
     qmg2sim::DeviceConfig config;
     config.answersAtBaud = c.deviceBaud;
@@ -113,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         BaudCase{"NonStandardBaudMissedByTheScan", 5, 9600, 4, 9600, false, 0, 1},
         // Saved port tried twice: at the saved baud rate, then in the scan; the scan saves 2400.
         BaudCase{"SavedPortTriedAgainInTheScan", 3, 9600, 3, 2400, true, 2400, 2},
+        // Without a baud rate in the file the saved port is tried at 2400.
+        BaudCase{"NoBaudLineTriesTheSavedPortAt2400", 4, 0, 4, 2400, true, 2400, 1},
         // The scan ends with COM50: a device there is found, one on COM51 is not.
         BaudCase{"ScanReachesCom50", 0, 9600, 50, 2400, true, 2400, 1},
         BaudCase{"ScanStopsBeforeCom51", 0, 9600, 51, 2400, false, 0, 0}),
@@ -196,7 +206,7 @@ TEST_F(ConsoleTest, NoPortAnswersLeavesThePanelNotConnectedAndNoPortOpen) {
     press(PANEL_CONNECT);
 
     EXPECT_EQ(controlStates(), kNotConnectedState);
-    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::WrittenBytes(2), "PC2DEV\r");
     EXPECT_EQ(QMGen2_DeviceConnected, 0);
@@ -212,7 +222,7 @@ TEST_F(ConsoleTest, QuitDuringTheSearchClosesThePortReportsFailureAndEndsTheProg
     RunUserInterface(); // as QMGen2_Main does; returns only when the program ends
 
     EXPECT_EQ(mem::NowMs(), 15500); // no wait ran after QUIT
-    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::PortOpenCount(2), 1);
     EXPECT_EQ(mem::PortOpenCount(3), 0); // the remaining ports are skipped
@@ -236,7 +246,7 @@ TEST_F(ConsoleTest, LeftoverHandshakeLineIsNoReplyOnTheSavedPort) {
     press(PANEL_CONNECT);
 
     EXPECT_EQ(QMGen2_DeviceConnected, 0);
-    EXPECT_EQ(messages(), kConnectFailedText);
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
 }
 
 TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndTheNextConnectShowsOnlyItsOwnVersion) {
