@@ -131,7 +131,7 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
         {F, "Band", "612 to 732 counts"},
         {H, "", "Results"},
         {F, "As found", "684 counts (first reading)"},
-        {F, "As left", "669 counts (reading the device was saved at)"},
+        {F, "As left", "669 counts (read back after the save; spread of the readings 0 counts)"},
         {F, "Deviation from the target", "-3 counts, -0.046875 mA, -0.29296875 % of the 16 mA span"},
         {F, "Steps sent", "IDP= 2 counts, DDP= 0 counts in all"},
         {V, "Verdict", "PASS"},
@@ -148,7 +148,8 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
     EXPECT_EQ(Field(blank, "Acceptance criterion"), "Reading 0 to 30 counts");
     EXPECT_EQ(Field(blank, "Band"), "0 to 30 counts");
     EXPECT_EQ(Field(blank, "As found"), "31 counts (first reading)");
-    EXPECT_EQ(Field(blank, "As left"), "12 counts (reading the device was saved at)");
+    EXPECT_EQ(Field(blank, "As left"),
+              "12 counts (read back after the save; spread of the readings 0 counts)");
     EXPECT_EQ(Field(blank, "Steps sent"), "IDP= 84 counts, DDP= 0 counts in all");
     EXPECT_EQ(Field(blank, "Verdict"), "PASS");
     for (const char *absent : {"GB value", "Target", "Deviation from the target", "Solution current entered"})
@@ -193,19 +194,18 @@ TEST_F(CertificateTest, PageNamesTheApproachTheRunTook) {
     EXPECT_TRUE(approach == "quick" || approach == "quick, then as specified") << approach;
 }
 
-// A done run whose last reading lies outside the band: the fine approach
-// crossed the centre from 700 to 600 and undid that step, so the device was
-// saved (a run that ends outside the band is not), but the page must not say
-// it passed on the reading it shows.
-// The step past the centre to 600 is undone: the device is saved where it
-// stood before it, inside the band, and that is what the page certifies.
+// The fine approach crosses the centre from 700 to 600 with a step of 100
+// counts and undoes it: the device is saved back at 700, and what the page
+// certifies is what the device holds when it is read back after the save.
 TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
-    ASSERT_NO_FATAL_FAILURE(connectWith(records));
-    device->scriptRS({"700", "600"});
+    qmg2sim::DeviceConfig steep;
+    steep.countsPerStep = 100;
+    ASSERT_NO_FATAL_FAILURE(connectWith(records, steep));
     run(PANEL_SOLUTION_CAL, "14.9");
     ASSERT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(mem::Documents().size(), 1u);
-    EXPECT_EQ(Field(mem::Documents()[0], "As left"), "700 counts (reading the device was saved at)");
+    EXPECT_EQ(Field(mem::Documents()[0], "As left"),
+              "700 counts (read back after the save; spread of the readings 0 counts)");
     EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "PASS");
 }
 
