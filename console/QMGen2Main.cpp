@@ -18,12 +18,14 @@
 #include "console/QMGen2Station.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,8 @@ void TellGuardOutcome() {
 int QMGen2_StartUp(int argc, char *argv[]) {
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
+    // What is shown is translated by the table, from the first popup on.
+    SetUiTextTable(QMGEN2_OPERATOR_TEXTS, static_cast<int>(std::size(QMGEN2_OPERATOR_TEXTS)));
 
     int otherInstanceRuns = 0;
     if (CheckForDuplicateAppInstance(1, &otherInstanceRuns) < 0) {

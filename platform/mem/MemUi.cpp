@@ -14,6 +14,7 @@
 #include "MemPlatform.h"
 #include "MemUiFile.h"
 #include "platform/panel/PanelVocabulary.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
 #include <cmath>
@@ -195,6 +196,14 @@ void Reset() {
 void SetUiCallbackTable(const UiCallbackEntry *table, int count) {
     callbackTable = table;
     callbackCount = table != nullptr && count > 0 ? count : 0;
+}
+
+// ---- platform/translation.h: the tests read the texts as the program wrote them ----
+
+void SetUiTextTable(const char *const *, int) {}
+
+std::string TranslatedUiText(const char *text) {
+    return text != nullptr ? text : "";
 }
 
 int LoadPanel(int parent, const char *fileName, int resourceId) {
