@@ -2,22 +2,33 @@
 // whatever follows it (the live view of the readings, the calibration
 // record). The procedures emit; listeners registered at start-up receive
 // each event at once, on the user-interface thread. A listener must not
-// call back into the calibration.
+// call back into the calibration. This header is all that the listeners
+// outside calibration/ (records/, console/) need of it.
 #pragma once
 
 #include <cstdint>
 
+inline constexpr int QMGEN2_PROC_BLANK = 1;    // procedure number of the blank calibration
+inline constexpr int QMGEN2_PROC_SOLUTION = 2; // any other number means the solution calibration
+
+// What a run is judged by. The blank calibration accepts readings of this or less.
+inline constexpr uint32_t QMGEN2_BLANK_ACCEPTED = 30;
+// The solution band's reach either side of the target, in counts.
+inline constexpr uint32_t SOLUTION_BAND_HALF_WIDTH = 60;
+
 enum CalibrationEventKind {
-    CAL_EVENT_BEGIN,   // a procedure began
-    CAL_EVENT_CURRENT, // solution: the entered current was valid (current)
-    CAL_EVENT_GB,      // solution: the device's blank value (value)
-    CAL_EVENT_BAND,    // solution: target, lower, upper, centre computed
-    CAL_EVENT_STEP,    // an acknowledged command ended (command, n, result)
-    CAL_EVENT_READING, // an RS reading was taken (value)
-    CAL_EVENT_UNDONE,  // solution: the last step was undone; the device stands at the reading before it
-                       // (value)
-    CAL_EVENT_END,     // the procedure ended (outcome)
-    CAL_EVENT_POPUP,   // a popup told the operator why the run cannot go on (text)
+    CAL_EVENT_BEGIN,    // a procedure began
+    CAL_EVENT_CURRENT,  // solution: the entered current was valid (current)
+    CAL_EVENT_GB,       // solution: the device's blank value (value)
+    CAL_EVENT_BAND,     // solution: target, lower, upper, centre computed
+    CAL_EVENT_STEP,     // an acknowledged command ended (command, n, result)
+    CAL_EVENT_READING,  // an RS reading was taken (value)
+    CAL_EVENT_UNDONE,   // solution: the last step was undone; the device stands at the reading before it
+                        // (value)
+    CAL_EVENT_END,      // the procedure ended (outcome)
+    CAL_EVENT_POPUP,    // a popup told the operator why the run cannot go on (text)
+    CAL_EVENT_APPROACH, // solution: the approach the run takes, and again when the quick approach hands over
+                        // to the stages (text: "as specified", "quick" or "quick, then as specified")
 };
 
 // How a run ended.
@@ -55,7 +66,9 @@ struct CalibrationEvent {
     float current;                         // CURRENT: mA as entered
     uint32_t target, lower, upper, centre; // BAND
     CalibrationOutcome outcome;            // END
-    const char *text;                      // POPUP: the popup's message
+    const char *text;                      // POPUP: the popup's message; APPROACH: the approach
+    int comPort;                           // BEGIN: the open COM port's number, 0 when none is open
+    const char *firmware;                  // BEGIN: the connected device's version (its own bytes); "" none
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);

@@ -10,6 +10,7 @@
 #include "calibration/QMGen2Calibration.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
+#include "comm/SerialCom.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
@@ -140,6 +141,8 @@ void BeginCalibration(int procedure, const char *waitingText) {
     CalibrationEvent begin{};
     begin.kind = CAL_EVENT_BEGIN;
     begin.procedure = procedure;
+    begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
+    begin.firmware = QMGen2_FirmwareVersionStr;
     CalibrationEvents_Emit(begin);
     DimControlsForCalibration();
     DisplayStatusMessage(waitingText);

@@ -15,6 +15,8 @@
 // the one-second timer.
 #pragma once
 
+#include "calibration/CalibrationEvents.h" // QMGEN2_BLANK_ACCEPTED
+
 #include <cstdint>
 
 // Dims PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, enables PANEL_STOP_CAL, dims
@@ -76,9 +78,6 @@ void ShowCalibrationErrorPopup(void);
 // takes k off the other one, which does not fall below 0. A total of
 // QMGEN2_ADJUST_LIMIT or more is the adjustment limit.
 inline constexpr int QMGEN2_ADJUST_LIMIT = 70;
-
-// The blank calibration accepts readings of this or less.
-inline constexpr uint32_t QMGEN2_BLANK_ACCEPTED = 30;
 struct AdjustTotals {
     int idp = 0;
     int ddp = 0;

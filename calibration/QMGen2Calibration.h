@@ -2,10 +2,9 @@
 // they share, run from their buttons' callbacks on the main panel.
 #pragma once
 
-#include <cstdint>
+#include "calibration/CalibrationEvents.h" // the procedure numbers
 
-inline constexpr int QMGEN2_PROC_BLANK = 1;    // procedure number of the blank calibration
-inline constexpr int QMGEN2_PROC_SOLUTION = 2; // any other number means the solution calibration
+#include <cstdint>
 
 extern int QMGen2_SelectedSDP; // the number last sent with SDP=; 2 at start-up
 

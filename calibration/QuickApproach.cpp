@@ -173,13 +173,27 @@ CalibrationApproach CalibrationApproach_Chosen(void) {
     return QMGEN2_Test_Info_GetApproachQuick() == 1 ? CAL_APPROACH_QUICK : CAL_APPROACH_AS_SPECIFIED;
 }
 
+namespace {
+
+// Tells the run's followers (its record and certificate) the approach it takes now.
+void EmitApproach() {
+    CalibrationEvent used{};
+    used.kind = CAL_EVENT_APPROACH;
+    used.text = CalibrationApproach_UsedText(QMGEN2_PROC_SOLUTION);
+    CalibrationEvents_Emit(used);
+}
+
+} // namespace
+
 void CalibrationApproach_BeginRun(CalibrationApproach approach) {
     runApproach = approach;
     fellBack = false;
+    EmitApproach();
 }
 
 void CalibrationApproach_FellBack(void) {
     fellBack = true;
+    EmitApproach();
 }
 
 const char *CalibrationApproach_UsedText(int procedure) {

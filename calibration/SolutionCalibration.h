@@ -7,6 +7,8 @@
 // in unsigned 32-bit device counts, compared unsigned throughout.
 #pragma once
 
+#include "calibration/CalibrationEvents.h" // SOLUTION_BAND_HALF_WIDTH
+
 #include <cstdint>
 
 // The procedure reads the entry's first 99 characters. Its text is UTF-8,
@@ -29,9 +31,6 @@ int ReadSolutionCurrentEntry(char *text, float *current);
 // 14899). Returns 1 with *stored set, or -1 when that does not fit an int
 // (then *stored is untouched and nothing should be stored).
 int StoredSolutionCurrent(float current, int *stored);
-
-// The band's reach either side of the target, in counts.
-inline constexpr uint32_t SOLUTION_BAND_HALF_WIDTH = 60;
 
 // The target band for `current` (mA) and the device's GB value.
 struct SolutionBand {

@@ -1,12 +1,12 @@
 // QMGen2Help.cpp - the help menu's document items.
 #include "console/QMGen2Help.h"
 
-#include "calibration/CalibrationRecordFile.h"
 #include "platform/files.h"
 #include "platform/inet.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "records/RecordVerification.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>

@@ -8,19 +8,20 @@
 // shows it (standard error has the same from the platform, where it speaks).
 #include "console/QMGen2Main.h"
 
-#include "calibration/CalibrationRun.h"
 #include "calibration/CalibrationView.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Callbacks.h"
 #include "console/QMGen2Help.h"
+#include "console/QMGen2RecordNotices.h"
 #include "console/QMGen2Station.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "records/CalibrationRun.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
@@ -116,7 +117,8 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     }
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
     CalibrationEvents_AddListener(CalibrationView_OnEvent); // the chart and status line follow each run
-    CalibrationEvents_AddListener(CalibrationRun_OnEvent);  // its certificate and record row when it ends
+    QMGen2RecordNotices_Install(); // what the records tell the operator goes on this panel
+    CalibrationEvents_AddListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
     CalibrationEvents_AddListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
     // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);

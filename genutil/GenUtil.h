@@ -16,8 +16,11 @@
 //   reentrant.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // Check values and byte order
@@ -260,3 +263,20 @@ void GEN_UTIL_24bitADCToMicroVoltAscii(uint32_t count, char *destination);
 // dropped): 1234567 gives "1234.56", 999 gives "0.99", 5 gives "0.00".
 // Room: 11.
 void GEN_UTIL_MicroVoltToMilliVoltDisplay(uint32_t microvolts, char *destination);
+
+// A number in the "C" notation whatever the locale (a decimal point; the
+// shortest fixed form that reads back as the same value), NUL-terminated.
+// Returns the length written, or -1 when it does not fit in `size`.
+template <typename Number> int GEN_UTIL_FormatNumber(char *out, size_t size, Number value) {
+    if (size == 0)
+        return -1;
+    std::to_chars_result r;
+    if constexpr (std::is_floating_point_v<Number>)
+        r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed);
+    else
+        r = std::to_chars(out, out + size - 1, value);
+    if (r.ec != std::errc())
+        return -1;
+    *r.ptr = '\0';
+    return static_cast<int>(r.ptr - out);
+}

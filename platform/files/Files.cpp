@@ -1,15 +1,17 @@
 // Files.cpp - the working directory and binary files, on std::filesystem and
-// stdio.
+// stdio; what the systems do differently is FilesOs.h's.
 //
 // Invariants: a handle is an index into a small fixed table, and a slot is
 // free while its stream is null. A write handle's stream is a temporary file
 // in the target's own directory; the target itself is touched only by the
 // rename in CVI_CloseFile, so at every moment it holds either its old or its
 // whole new content. Nothing here translates line ends. Paths are UTF-8
-// text; on Windows they go through the wide-character API, so that a
-// directory outside the ANSI code page works too.
+// text, made the system's own by PathOf (on Windows wide-character, so that
+// a directory outside the ANSI code page works too).
 
 #include "platform/files.h"
+
+#include "FilesOs.h"
 
 #include <cerrno>
 #include <chrono>
@@ -24,19 +26,7 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-namespace fs = std::filesystem;
+using namespace filesos;
 
 namespace {
 
@@ -49,414 +39,6 @@ int Fail(int kind, const std::string &path) {
     lastFailurePath = path;
     return -1;
 }
-
-// The kind of a failed open or write, from its errno; `creating` says that
-// a missing entry means a missing folder.
-int ErrnoFault(int error, bool creating = true) {
-    switch (error) {
-    case ELOOP:
-#ifdef EMLINK
-    case EMLINK: // what some systems give for O_NOFOLLOW on a link
-#endif
-        return FILE_FAILURE_LINK;
-    case ENOENT:
-    case ENOTDIR:
-        return creating ? FILE_FAILURE_NO_FOLDER : FILE_FAILURE_MISSING;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return FILE_FAILURE_NO_PERMISSION;
-    case EISDIR:
-    case ENXIO:
-        return FILE_FAILURE_NOT_A_FILE;
-    case ENOSPC:
-    case EFBIG:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return FILE_FAILURE_SHORT_WRITE;
-    default:
-        return FILE_FAILURE_OTHER;
-    }
-}
-
-// Everything in which the operating systems differ lives in this block.
-#ifdef _WIN32
-constexpr bool kWindows = true;
-
-// A path as UTF-8 text; text that is not UTF-8 (a settings file saved in the
-// ANSI code page) is taken in that code page. Empty when it converts to
-// nothing.
-fs::path PathOf(const char *path) {
-    for (UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
-        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int length = MultiByteToWideChar(codePage, flags, path, -1, nullptr, 0);
-        if (length <= 0)
-            continue;
-        std::wstring wide(static_cast<size_t>(length), L'\0');
-        if (MultiByteToWideChar(codePage, flags, path, -1, wide.data(), length) == length) {
-            wide.resize(static_cast<size_t>(length - 1));
-            return fs::path(wide);
-        }
-    }
-    return fs::path();
-}
-
-// The read-only attribute: such a file is never written. Checked here
-// because a write access can still succeed where the system does not
-// enforce it (Wine run by root).
-bool MarkedReadOnly(const fs::path &path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::FILE *OpenStream(const fs::path &path, const char *mode) {
-    std::wstring wideMode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wideMode.c_str());
-}
-
-// Exclusive: fails when the file exists (msvcrt's fopen ignores "x").
-std::FILE *CreateExclusive(const fs::path &path) {
-    int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0)
-        return nullptr;
-    std::FILE *stream = _fdopen(fd, "wb");
-    if (stream == nullptr) {
-        _close(fd);
-        _wunlink(path.c_str());
-    }
-    return stream;
-}
-
-bool SyncToDisk(std::FILE *stream) {
-    return _commit(_fileno(stream)) == 0;
-}
-void SyncDirectory(const fs::path &) {}
-void CopyOwner(const fs::path &, std::FILE *) {}
-
-// What stands at `path` itself, a link not followed: FILE_FAILURE_NONE for
-// a regular file with one name (or nothing there), else why it is refused.
-int EntryFault(const fs::path &path, bool rewritten) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return FILE_FAILURE_NONE; // nothing there: the open itself decides
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return FILE_FAILURE_LINK;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return FILE_FAILURE_NOT_A_FILE;
-    if (!rewritten)
-        return FILE_FAILURE_NONE;
-    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return FILE_FAILURE_NONE;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool shared = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
-    CloseHandle(h);
-    return shared ? FILE_FAILURE_HARD_LINKS : FILE_FAILURE_NONE;
-}
-
-// Reading: an existing file, not through a link.
-std::FILE *OpenForReading(const fs::path &path, int &fault) {
-    fault = EntryFault(path, false);
-    if (fault != FILE_FAILURE_NONE)
-        return nullptr;
-    std::FILE *stream = _wfopen(path.c_str(), L"rb");
-    if (stream == nullptr)
-        fault = ErrnoFault(errno, false);
-    return stream;
-}
-
-// Appending: an open descriptor, for reading and for writes at the file's
-// end. `created` tells whether this open made the file.
-int OpenForAppend(const fs::path &path, bool &created, int &fault) {
-    created = true;
-    fault = FILE_FAILURE_NONE;
-    int fd = _wopen(path.c_str(), _O_RDWR | _O_APPEND | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fault = EntryFault(path, true);
-        if (fault == FILE_FAILURE_NONE && MarkedReadOnly(path))
-            fault = FILE_FAILURE_NO_PERMISSION;
-        if (fault != FILE_FAILURE_NONE)
-            return -1;
-        fd = _wopen(path.c_str(), _O_RDWR | _O_APPEND | _O_BINARY);
-    }
-    if (fd < 0)
-        fault = ErrnoFault(errno);
-    return fd;
-}
-// Regular and of one name (Wine and Windows tell the links by handle).
-int DescriptorFault(int fd, long long &size) {
-    struct _stat64 st;
-    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
-        return FILE_FAILURE_NOT_A_FILE;
-    size = st.st_size;
-    BY_HANDLE_FILE_INFORMATION info;
-    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1)
-        return FILE_FAILURE_HARD_LINKS;
-    return FILE_FAILURE_NONE;
-}
-long long ReadAt(int fd, char *bytes, long long count, long long offset) {
-    if (_lseeki64(fd, offset, SEEK_SET) != offset)
-        return -1;
-    return _read(fd, bytes, static_cast<unsigned int>(count));
-}
-long long WriteOnce(int fd, const char *bytes, long long count) {
-    return _write(fd, bytes, static_cast<unsigned int>(count));
-}
-bool TruncateTo(int fd, long long size) {
-    return _chsize_s(fd, size) == 0;
-}
-bool SyncDescriptor(int fd) {
-    return _commit(fd) == 0;
-}
-void CloseDescriptor(int fd) {
-    _close(fd);
-}
-void RemoveFile(const fs::path &path) {
-    _wunlink(path.c_str());
-}
-// Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1 failed.
-// The C library's rename never replaces an existing file here.
-int MoveIntoFreeName(const fs::path &temp, const fs::path &target) {
-    if (_wrename(temp.c_str(), target.c_str()) == 0)
-        return 1;
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(target, ec)) ? 0 : -1;
-}
-// Locks: the lock file's handle, locked whole with LockFileEx.
-using LockNative = HANDLE;
-const LockNative kNoLock = INVALID_HANDLE_VALUE;
-LockNative OpenLockFile(const fs::path &path, int &fault) {
-    fault = EntryFault(path, false);
-    if (fault != FILE_FAILURE_NONE)
-        return kNoLock;
-    HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        fault = error == ERROR_ACCESS_DENIED    ? FILE_FAILURE_NO_PERMISSION
-                : error == ERROR_PATH_NOT_FOUND ? FILE_FAILURE_NO_FOLDER
-                                                : FILE_FAILURE_OTHER;
-        return kNoLock;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        CloseHandle(h);
-        fault = FILE_FAILURE_NOT_A_FILE;
-        return kNoLock;
-    }
-    return h;
-}
-bool TryLock(LockNative lock) {
-    OVERLAPPED whole = {};
-    return LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                      &whole) != 0;
-}
-bool StillAtName(LockNative, const fs::path &) {
-    return true; // an open file's name cannot be removed or replaced here while it is open
-}
-void CloseLock(LockNative lock) {
-    CloseHandle(lock); // releases its lock
-}
-#else
-constexpr bool kWindows = false;
-
-fs::path PathOf(const char *path) {
-    return fs::path(path);
-}
-
-bool MarkedReadOnly(const fs::path &) {
-    return false; // the permission bits decide, in the open itself
-}
-
-std::FILE *OpenStream(const fs::path &path, const char *mode) {
-    return std::fopen(path.c_str(), mode);
-}
-
-// Exclusive: fails when the file exists.
-std::FILE *CreateExclusive(const fs::path &path) {
-    return std::fopen(path.c_str(), "wbx");
-}
-
-bool SyncToDisk(std::FILE *stream) {
-    return fsync(fileno(stream)) == 0;
-}
-
-// Makes the rename itself survive a power cut, not only the data.
-void SyncDirectory(const fs::path &dir) {
-    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
-// Best effort: only root can give the new file the old one's owner; for
-// anyone else the writer stays the owner, as with any editor's save.
-void CopyOwner(const fs::path &from, std::FILE *to) {
-    struct stat st;
-    if (stat(from.c_str(), &st) != 0)
-        return;
-    if (fchown(fileno(to), st.st_uid, st.st_gid) != 0)
-        return; // not root: nothing to do about it
-}
-
-// Of a descriptor just opened: a regular file, with one name when it is to
-// be rewritten.
-int DescriptorFault(int fd, long long &size, bool rewritten) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return FILE_FAILURE_NOT_A_FILE;
-    size = static_cast<long long>(st.st_size);
-    return rewritten && st.st_nlink > 1 ? FILE_FAILURE_HARD_LINKS : FILE_FAILURE_NONE;
-}
-int DescriptorFault(int fd, long long &size) {
-    return DescriptorFault(fd, size, true);
-}
-
-// What stands at `path` itself, a link not followed: FILE_FAILURE_NONE for
-// a regular file with one name (or nothing there), else why it is refused.
-int EntryFault(const fs::path &path, bool rewritten) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return FILE_FAILURE_NONE; // nothing there: the open itself decides
-    if (S_ISLNK(st.st_mode))
-        return FILE_FAILURE_LINK;
-    if (!S_ISREG(st.st_mode))
-        return FILE_FAILURE_NOT_A_FILE;
-    return rewritten && st.st_nlink > 1 ? FILE_FAILURE_HARD_LINKS : FILE_FAILURE_NONE;
-}
-
-// Reading: an existing regular file, not through a link; non-blocking, so
-// that a FIFO put in the file's place cannot hang the open.
-std::FILE *OpenForReading(const fs::path &path, int &fault) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        fault = ErrnoFault(errno, false);
-        return nullptr;
-    }
-    long long size = 0;
-    fault = DescriptorFault(fd, size, false);
-    std::FILE *stream = fault == FILE_FAILURE_NONE ? fdopen(fd, "rb") : nullptr;
-    if (stream == nullptr) {
-        if (fault == FILE_FAILURE_NONE)
-            fault = FILE_FAILURE_OTHER;
-        close(fd);
-    }
-    return stream;
-}
-
-// Appending: a descriptor for reading and for writes at the file's end,
-// never through a link, non-blocking as above. `created` tells whether this
-// open made the file.
-int OpenForAppend(const fs::path &path, bool &created, int &fault) {
-    created = true;
-    fault = FILE_FAILURE_NONE;
-    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-    }
-    if (fd < 0)
-        fault = ErrnoFault(errno);
-    return fd;
-}
-long long ReadAt(int fd, char *bytes, long long count, long long offset) {
-    ssize_t got;
-    do
-        got = pread(fd, bytes, static_cast<size_t>(count), static_cast<off_t>(offset));
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-long long WriteOnce(int fd, const char *bytes, long long count) {
-    ssize_t put;
-    do
-        put = write(fd, bytes, static_cast<size_t>(count));
-    while (put < 0 && errno == EINTR);
-    return put;
-}
-bool TruncateTo(int fd, long long size) {
-    int result;
-    do
-        result = ftruncate(fd, static_cast<off_t>(size));
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-bool SyncDescriptor(int fd) {
-    return fsync(fd) == 0;
-}
-void CloseDescriptor(int fd) {
-    close(fd);
-}
-void RemoveFile(const fs::path &path) {
-    unlink(path.c_str());
-}
-// Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1
-// failed. A hard link is made only when the name is free; where the file
-// system has no hard links, an exclusive create claims the name first and
-// the rename then replaces only that empty claim of ours.
-int MoveIntoFreeName(const fs::path &temp, const fs::path &target) {
-    if (link(temp.c_str(), target.c_str()) == 0)
-        return 1;
-    if (errno == EEXIST)
-        return 0;
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
-        return -1;
-    const int claim = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (claim < 0)
-        return errno == EEXIST ? 0 : -1;
-    close(claim);
-    if (rename(temp.c_str(), target.c_str()) == 0)
-        return 1;
-    unlink(target.c_str());
-    return -1;
-}
-// Locks: the lock file's descriptor, with flock on it.
-using LockNative = int;
-constexpr LockNative kNoLock = -1;
-LockNative OpenLockFile(const fs::path &path, int &fault) {
-    // Read-only: flock needs no more, so a lock file that another user's
-    // station created is taken as well.
-    const int fd =
-        open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) {
-        fault = ErrnoFault(errno);
-        return kNoLock;
-    }
-    long long size = 0;
-    fault = DescriptorFault(fd, size, false); // never written: another name for it does no harm
-    if (fault != FILE_FAILURE_NONE) {
-        close(fd);
-        return kNoLock;
-    }
-    return fd;
-}
-bool TryLock(LockNative lock) {
-    int result;
-    do
-        result = flock(lock, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-// The file locked is the one at the name (not one removed from it meanwhile).
-bool StillAtName(LockNative lock, const fs::path &path) {
-    struct stat held, atName;
-    return fstat(lock, &held) == 0 && lstat(path.c_str(), &atName) == 0 && held.st_dev == atName.st_dev &&
-           held.st_ino == atName.st_ino;
-}
-void CloseLock(LockNative lock) {
-    close(lock); // releases its flock
-}
-#endif
-
-constexpr char kSeparator = kWindows ? '\\' : '/';
 
 struct FileSlot {
     std::FILE *stream = nullptr;
@@ -570,9 +152,9 @@ int CloseWriteHandle(FileSlot &file) {
     return fault == FILE_FAILURE_NONE ? 0 : Fail(fault, name);
 }
 
-// Lock handles: the lock file's descriptor (or handle), -1 when free.
+// Lock handles: the system's handle of the lock file, noLock when free.
 constexpr int kMaxLocks = 4;
-LockNative locks[kMaxLocks] = {kNoLock, kNoLock, kNoLock, kNoLock};
+LockHandle locks[kMaxLocks] = {noLock, noLock, noLock, noLock};
 
 } // namespace
 
@@ -585,13 +167,13 @@ int GetDir(std::string &dir) {
     }
     const std::u8string text = current.u8string();
     dir.assign(text.begin(), text.end());
-    while (!dir.empty() && (dir.back() == '/' || dir.back() == kSeparator))
+    while (!dir.empty() && (dir.back() == '/' || dir.back() == separator))
         dir.pop_back();
     return 0;
 }
 
 char PathSeparator(void) {
-    return kSeparator;
+    return separator;
 }
 
 int FileExists(const char *path, long long *size) {
@@ -732,7 +314,7 @@ int TakeFileLock(const char *path, int waitMilliseconds) {
     if (path == nullptr || *path == '\0')
         return Fail(FILE_FAILURE_OTHER, path != nullptr ? path : "");
     int handle = 0;
-    while (handle < kMaxLocks && locks[handle] != kNoLock)
+    while (handle < kMaxLocks && locks[handle] != noLock)
         handle++;
     if (handle == kMaxLocks)
         return Fail(FILE_FAILURE_OTHER, path);
@@ -742,8 +324,8 @@ int TakeFileLock(const char *path, int waitMilliseconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
         int fault = FILE_FAILURE_NONE;
-        LockNative lock = OpenLockFile(file, fault);
-        if (lock == kNoLock)
+        LockHandle lock = OpenLockFile(file, fault);
+        if (lock == noLock)
             return Fail(fault, path);
         if (TryLock(lock)) {
             if (StillAtName(lock, file)) {
@@ -761,10 +343,10 @@ int TakeFileLock(const char *path, int waitMilliseconds) {
 }
 
 int ReleaseFileLock(int handle) {
-    if (handle < 0 || handle >= kMaxLocks || locks[handle] == kNoLock)
+    if (handle < 0 || handle >= kMaxLocks || locks[handle] == noLock)
         return -1;
     CloseLock(locks[handle]);
-    locks[handle] = kNoLock;
+    locks[handle] = noLock;
     return 0;
 }
 
@@ -848,7 +430,7 @@ int ListDirectoryNames(const char *directory, std::vector<std::string> &names) {
     }
     if (ec) {
         names.clear();
-        return Fail(kWindows ? FILE_FAILURE_OTHER : ErrnoFault(ec.value(), false), directory);
+        return Fail(ListingFault(ec), directory);
     }
     return 1;
 }

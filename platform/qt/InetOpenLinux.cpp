@@ -13,10 +13,6 @@
 // still open when the program ends stays open.
 #include "platform/inet.h"
 
-#include <QtGlobal>
-
-#ifdef Q_OS_LINUX
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -76,5 +72,3 @@ int InetOpenLocalDocument(const char *path, InetOpenFailedCallback onFailure) {
     process->start();
     return 0;
 }
-
-#endif

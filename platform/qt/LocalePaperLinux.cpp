@@ -1,5 +1,5 @@
 // LocalePaperLinux.cpp - the paper size of the user's locale on Linux
-// (LocalePaper.h): LC_PAPER as the C library keeps it, else by the
+// (LocalePaper.h): LC_PAPER as the GNU C library keeps it, else by the
 // territory of the locale's name (LC_ALL, LC_PAPER, LANG, as POSIX orders
 // them).
 #include "LocalePaper.h"
@@ -10,12 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__GLIBC__)
 #include <langinfo.h>
-#endif
 
 bool LocalePaperIsLetter() {
-#if defined(__GLIBC__)
     const char *category = std::setlocale(LC_PAPER, "");
     if (category != nullptr && std::strcmp(category, "C") != 0 && std::strcmp(category, "POSIX") != 0 &&
         std::strncmp(category, "C.", 2) != 0) {
@@ -26,7 +23,6 @@ bool LocalePaperIsLetter() {
         height.string = nl_langinfo(_NL_PAPER_HEIGHT);
         return height.word == 279; // mm; A4 is 297
     }
-#endif
     for (const char *variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
         const char *name = std::getenv(variable);
         if (name != nullptr && *name != '\0') {

@@ -10,8 +10,6 @@
 // connection open for ever.
 #include "RaiseChannelLinux.h"
 
-#ifdef Q_OS_LINUX
-
 #include <QByteArrayView>
 
 #include <cerrno>
@@ -230,5 +228,3 @@ QObject *RaiseChannelListen(const QString &name, const QByteArray &request, std:
                             QObject *parent) {
     return RaiseChannelServer::listen(name, request, std::move(onRequest), parent);
 }
-
-#endif

@@ -4,10 +4,6 @@
 // into every start).
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_LINUX
-
 #include "RuntimeQtOs.h"
 
 #include <QByteArray>
@@ -46,5 +42,3 @@ class RaiseChannelServer : public QObject {
 // RaiseChannelAsk (RuntimeQtOs.h) on Linux: the kernel's word on the
 // listener (SO_PEERCRED, the credentials it had when it began to listen)
 // decides whether it is a server of this user, before a byte is written.
-
-#endif

@@ -5,8 +5,6 @@
 // token names its user, compared by SID with ours.
 #include "RaiseChannelWindows.h"
 
-#ifdef Q_OS_WIN
-
 #include "RuntimeQtOs.h"
 
 #include <QCoreApplication>
@@ -130,5 +128,3 @@ RaiseChannelAnswer RaiseChannelAsk(const QString &name, const QByteArray &reques
     socket.disconnectFromServer();
     return sent ? RaiseChannelAnswer::Sent : RaiseChannelAnswer::NotSent;
 }
-
-#endif

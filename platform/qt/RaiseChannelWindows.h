@@ -2,10 +2,6 @@
 // named pipe on Windows, for the single-instance guard (RuntimeQt.cpp).
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
-
 // Whether the process at the other end of the connected pipe `pipe` (a
 // HANDLE: QLocalSocket::socketDescriptor) runs as this process's user:
 // `peerIsServer` true asks about the pipe's server (a start that asks to
@@ -13,5 +9,3 @@
 // when the process or its user cannot be found out, so that nothing is
 // said to a process nobody vouches for.
 bool RaiseChannelPipePeerIsThisUser(void *pipe, bool peerIsServer);
-
-#endif

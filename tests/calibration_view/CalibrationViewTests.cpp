@@ -154,9 +154,10 @@ TEST_F(CalibrationViewTest, StatusLineShowsTheStepInProgressTheLatestReadingAndT
     const size_t connectCommands = device->commands().size();
     runSolution("14.9");
 
-    // Begin empties the line; the entry and GB add nothing, the band the
-    // target. Then each step shows its command, each RS its reading.
-    Strings expected = {"", "", "", "target 672"};
+    // Begin empties the line; the approach, the entry and GB add nothing,
+    // the band the target. Then each step shows its command, each RS its
+    // reading.
+    Strings expected = {"", "", "", "", "target 672"};
     std::string command, reading;
     ASSERT_EQ(device->commands().at(connectCommands), "GB");
     for (const Exchange &e : replayFrom(connectCommands + 1)) {

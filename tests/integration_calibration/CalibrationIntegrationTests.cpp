@@ -5,10 +5,10 @@
 #include "CommandOutput.h"
 #include "ProgramTexts.h"
 #include "QtProgramRig.h"
-#include "calibration/CalibrationCertificate.h"
-#include "calibration/CalibrationRecord.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "records/CalibrationCertificate.h"
+#include "records/CalibrationRecord.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <QApplication>

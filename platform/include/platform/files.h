@@ -11,6 +11,7 @@
 
 #include "platform/translation.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ int GetDir(std::string &dir);
 // The separator between a directory and a file name on this platform:
 // '\\' on Windows, '/' elsewhere.
 char PathSeparator(void);
+
+// The path of `fileName` in `directory` with the platform's separator
+// between them (none added when the directory ends in one). Returns 1, or
+// -1 when it does not fit in `size`.
+int PathIn(char *out, size_t size, const char *directory, const char *fileName);
 
 // Why the last operation of this module that failed did, with the file it
 // was about; each failing call sets it (FILE_FAILURE_NONE after a success is

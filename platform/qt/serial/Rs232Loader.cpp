@@ -1,5 +1,5 @@
-// Rs232Loader.cpp - platform/rs232.h for the program: every call goes to
-// the serial module (Rs232Module.cpp), which the first call loads. Linking
+// Rs232Loader.cpp - the COM port functions of the program (Rs232Api.cpp):
+// those of the serial module (Rs232Module.cpp), which the first call loads. Linking
 // Qt Serial Port into the program would load it and libudev at every
 // start, though a port is first opened at Connect.
 //
@@ -19,8 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr int failed = -1;
 
 void reportUnusable(const QString &why) {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -54,54 +52,13 @@ const Rs232Module *load() {
     return table;
 }
 
+} // namespace
+
 // Loaded at the first call that has an application (without one no port
 // can be opened anyway); a failure is final.
-const Rs232Module *module() {
+const Rs232Module *Rs232Functions() {
     if (QCoreApplication::instance() == nullptr)
         return nullptr;
     static const Rs232Module *const table = load();
     return table;
-}
-
-template <auto Rs232Module::*function, typename... Args> int forward(Args... args) {
-    const Rs232Module *table = module();
-    return table != nullptr ? (table->*function)(args...) : failed;
-}
-
-} // namespace
-
-int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
-                  int stopBits, int inputQueueSize, int outputQueueSize) {
-    return forward<&Rs232Module::openComConfig>(portNumber, deviceName, baudRate, parity, dataBits, stopBits,
-                                                inputQueueSize, outputQueueSize);
-}
-
-int InstallComCallback(int portNumber, int eventMask, int notifyCount, int eventCharacter,
-                       ComCallbackPtr callback, void *callbackData) {
-    return forward<&Rs232Module::installComCallback>(portNumber, eventMask, notifyCount, eventCharacter,
-                                                     callback, callbackData);
-}
-
-int FlushOutQ(int portNumber) {
-    return forward<&Rs232Module::flushOutQ>(portNumber);
-}
-
-int FlushInQ(int portNumber) {
-    return forward<&Rs232Module::flushInQ>(portNumber);
-}
-
-int GetInQLen(int portNumber) {
-    return forward<&Rs232Module::getInQLen>(portNumber);
-}
-
-int ComRd(int portNumber, char *buffer, int count) {
-    return forward<&Rs232Module::comRd>(portNumber, buffer, count);
-}
-
-int ComWrt(int portNumber, const char *buffer, int count) {
-    return forward<&Rs232Module::comWrt>(portNumber, buffer, count);
-}
-
-int CloseCom(int portNumber) {
-    return forward<&Rs232Module::closeCom>(portNumber);
 }

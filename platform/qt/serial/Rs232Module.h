@@ -1,8 +1,8 @@
-// Rs232Module.h - what the serial module hands to the program: one table
-// with every function of platform/rs232.h, found under the C name
-// qmg2_rs232_module. The program checks version and size before it calls
-// anything through the table, so a module of another build is refused
-// rather than called with the wrong layout.
+// Rs232Module.h - the COM port functions as one table: every function of
+// platform/rs232.h. The serial module hands its table to the program under
+// the C name qmg2_rs232_module; the program checks version and size before
+// it calls anything through the table, so a module of another build is
+// refused rather than called with the wrong layout.
 #pragma once
 
 #include "platform/rs232.h"
@@ -29,3 +29,10 @@ struct Rs232Module {
 extern "C" {
 using Rs232ModuleEntry = const Rs232Module *(*)();
 }
+
+// The table that this build's calls of platform/rs232.h go to (Rs232Api.cpp):
+// in the program the serial module's, loaded at the first call
+// (Rs232Loader.cpp), nullptr when it cannot be loaded; in the serial module
+// and the static library the system's own ports (Rs232Linux.cpp,
+// Rs232Windows.cpp).
+const Rs232Module *Rs232Functions();

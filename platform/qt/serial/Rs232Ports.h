@@ -1,10 +1,11 @@
-// Rs232Ports.h - what the COM port backends (Rs232Qt.cpp on Linux,
-// Rs232Windows.cpp on Windows) share: the table of open ports, the checks of
-// the line settings, and the receive callback's bookkeeping, over a backend's
-// Line (the object that owns one open device; a QObject, so that a queued
-// call dies with it). A backend gives two functions for its Line:
-//   qint64 BytesWaiting(const Line *line)          received, not yet read
-//   QByteArray PeekWaiting(Line *line, qint64 n)   the first n of them
+// Rs232Ports.h - what the COM port backends (Rs232Linux.cpp on QSerialPort,
+// Rs232Windows.cpp on the Win32 API) share: the functions of
+// platform/rs232.h over a table of open ports, with the checks of every
+// call's arguments and the receive callback's bookkeeping. A backend is a
+// type that meets Rs232Backend: its Line (the object that owns one open
+// device; a QObject, so that a queued call dies with it) and what the table
+// asks of a Line. Rs232ModuleOver turns a backend's table into the struct
+// of functions that the build calls (Rs232Module.h).
 //
 // Invariants:
 // - The table maps a port number to its entry while it is open or was closed
@@ -19,6 +20,7 @@
 //   already been searched for the event character.
 #pragma once
 
+#include "platform/qt/serial/Rs232Module.h"
 #include "platform/rs232.h"
 
 #include <QByteArray>
@@ -26,11 +28,42 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <concepts>
 #include <map>
 #include <memory>
 
 inline constexpr int rs232Failed = -1;
 inline constexpr int rs232MaxErrorsInARow = 100; // errors without a byte between: the device is gone
+
+// What the table of ports asks of a backend B about one of its Lines.
+template <typename B>
+concept Rs232Backend = requires(typename B::Line *line, const typename B::Line *constLine, int portNumber,
+                                char *buffer, const char *bytes, qint64 count) {
+    // Bytes received and not yet read.
+    { B::waiting(constLine) } -> std::same_as<qint64>;
+    // Takes in what the system has received for the line and no event has
+    // handed on yet, without telling anyone: true when bytes joined the
+    // waiting ones.
+    { B::takeIn(portNumber, line) } -> std::same_as<bool>;
+    // The first `count` of them, left waiting.
+    { B::peek(line, count) } -> std::same_as<QByteArray>;
+    // Takes up to `count` of them into `buffer`: how many, -1 on failure.
+    { B::read(line, buffer, count) } -> std::same_as<qint64>;
+    // Takes all `count` bytes for sending; false when it cannot.
+    { B::write(portNumber, line, bytes, count) } -> std::same_as<bool>;
+    // Discards what is not sent yet.
+    B::discardOutput(line);
+    // Discards what is received and not read yet (and reads on).
+    B::discardInput(portNumber, line);
+    // Opens and configures the device, as OpenComConfig (the settings
+    // checked): nullptr when it cannot.
+    { B::open(portNumber, bytes, long{}, 0, 0, 0, 0, 0) } -> std::same_as<typename B::Line *>;
+    // The Line is in the table: its events go to the table from now on.
+    B::listen(portNumber, line);
+    // Stops the Line for good, its unsent bytes discarded, and deletes it
+    // later (never on the stack of its own event).
+    B::retire(line);
+};
 
 template <typename Line> struct Rs232Port {
     Line *line = nullptr;
@@ -57,8 +90,9 @@ inline bool Rs232SettingsValid(const char *deviceName, long baudRate, int parity
            stopBits >= 1 && stopBits <= 2;
 }
 
-template <typename Line> class Rs232Ports {
+template <Rs232Backend Backend> class Rs232Ports {
   public:
+    using Line = typename Backend::Line;
     using Port = Rs232Port<Line>;
 
     // The entry of an open port, nullptr for one that is closed or gone.
@@ -74,30 +108,32 @@ template <typename Line> class Rs232Ports {
         return port != nullptr && port->line == line ? port : nullptr;
     }
 
-    void add(int portNumber, Line *line) {
-        auto port = std::make_unique<Port>();
-        port->line = line;
-        ports_[portNumber] = std::move(port);
-    }
-
-    // Takes the entry out; the caller retires its Line. False when there is none.
-    bool remove(int portNumber, Line *&line) {
-        auto it = ports_.find(portNumber);
-        if (it == ports_.end())
-            return false;
-        line = it->second->line;
-        ports_.erase(it);
-        return true;
-    }
-
     // The device vanished: the entry stays, gone, until CloseCom.
     void markGone(Port &port) {
         port.gone = true;
         port.line = nullptr;
     }
 
-    int install(int portNumber, int eventMask, int notifyCount, int eventCharacter, ComCallbackPtr callback,
-                void *callbackData) {
+    // platform/rs232.h, function by function.
+    int openComConfig(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
+                      int stopBits, int inputQueueSize, int outputQueueSize) {
+        if (!Rs232SettingsValid(deviceName, baudRate, parity, dataBits, stopBits))
+            return rs232Failed;
+        if (open(portNumber) != nullptr)
+            return rs232Failed; // already open under this number
+        Line *line = Backend::open(portNumber, deviceName, baudRate, parity, dataBits, stopBits,
+                                   inputQueueSize, outputQueueSize);
+        if (line == nullptr)
+            return rs232Failed;
+        auto port = std::make_unique<Port>(); // in place of a gone one
+        port->line = line;
+        ports_[portNumber] = std::move(port);
+        Backend::listen(portNumber, line);
+        return 0;
+    }
+
+    int installComCallback(int portNumber, int eventMask, int notifyCount, int eventCharacter,
+                           ComCallbackPtr callback, void *callbackData) {
         Port *port = open(portNumber);
         if (port == nullptr)
             return rs232Failed;
@@ -109,7 +145,7 @@ template <typename Line> class Rs232Ports {
         port->scanned = 0;
         port->eventCharacterSeen = false;
         // Bytes that are already waiting are announced too.
-        if (callback != nullptr && BytesWaiting(port->line) > 0)
+        if (callback != nullptr && Backend::waiting(port->line) > 0)
             queueNotify(portNumber, *port);
         return 0;
     }
@@ -123,11 +159,11 @@ template <typename Line> class Rs232Ports {
         port->notifyQueued = false;
         if (port->callback == nullptr)
             return;
-        const qint64 waiting = BytesWaiting(line);
+        const qint64 waiting = Backend::waiting(line);
         if (waiting > port->scanned) {
             if (port->eventCharacter >= 0 &&
-                PeekWaiting(line, waiting).indexOf(static_cast<char>(port->eventCharacter), port->scanned) >=
-                    0)
+                Backend::peek(line, waiting)
+                        .indexOf(static_cast<char>(port->eventCharacter), port->scanned) >= 0)
                 port->eventCharacterSeen = true;
             port->scanned = waiting;
         }
@@ -147,20 +183,72 @@ template <typename Line> class Rs232Ports {
         // when the callback did read: one that leaves its bytes waiting is
         // not called again and again.
         port = ownerOf(portNumber, line);
-        if (port != nullptr && port->readDuringCallback && BytesWaiting(line) > 0)
+        if (port != nullptr && port->readDuringCallback && Backend::waiting(line) > 0)
             queueNotify(portNumber, *port);
     }
 
-    // ComRd took n bytes from the front.
-    static void consumed(Port &port, qint64 n) {
-        port.scanned = std::max<qint64>(0, port.scanned - n);
-        port.readDuringCallback = port.readDuringCallback || n > 0;
+    int flushOutQ(int portNumber) {
+        Port *port = open(portNumber);
+        if (port == nullptr)
+            return rs232Failed;
+        Backend::discardOutput(port->line);
+        return 0;
     }
 
-    // FlushInQ discarded everything waiting.
-    static void flushed(Port &port) {
-        port.scanned = 0;
-        port.eventCharacterSeen = false;
+    int flushInQ(int portNumber) {
+        Port *port = open(portNumber);
+        if (port == nullptr)
+            return rs232Failed;
+        Backend::discardInput(portNumber, port->line);
+        port->scanned = 0;
+        port->eventCharacterSeen = false;
+        return 0;
+    }
+
+    int getInQLen(int portNumber) {
+        Port *port = open(portNumber);
+        if (port == nullptr)
+            return rs232Failed;
+        // What the system holds counts as soon as it is there: a line that
+        // came just before a command goes out must be found then, not taken
+        // as the command's answer. The callback hears of it from event
+        // processing, as of any other bytes.
+        if (Backend::takeIn(portNumber, port->line) && port->callback != nullptr)
+            queueNotify(portNumber, *port);
+        return static_cast<int>(std::min<qint64>(Backend::waiting(port->line), 0x7FFFFFFF));
+    }
+
+    int comRd(int portNumber, char *buffer, int count) {
+        Port *port = open(portNumber);
+        if (port == nullptr || buffer == nullptr || count < 0)
+            return rs232Failed;
+        const qint64 n = Backend::read(port->line, buffer, count);
+        if (n < 0)
+            return rs232Failed;
+        port->scanned = std::max<qint64>(0, port->scanned - n);
+        port->readDuringCallback = port->readDuringCallback || n > 0;
+        return static_cast<int>(n);
+    }
+
+    int comWrt(int portNumber, const char *buffer, int count) {
+        Port *port = open(portNumber);
+        if (port == nullptr || buffer == nullptr || count < 0)
+            return rs232Failed;
+        if (count == 0)
+            return 0;
+        return Backend::write(portNumber, port->line, buffer, count) ? count : rs232Failed;
+    }
+
+    // Takes the entry out (a gone one too) and retires its Line.
+    int closeCom(int portNumber) {
+        auto it = ports_.find(portNumber);
+        if (it == ports_.end())
+            return rs232Failed;
+        Line *line = it->second->line;
+        ports_.erase(it);
+        if (line != nullptr)
+            Backend::retire(line);
+        return 0;
     }
 
   private:
@@ -174,3 +262,33 @@ template <typename Line> class Rs232Ports {
 
     std::map<int, std::unique_ptr<Port>> ports_;
 };
+
+// The functions of platform/rs232.h over `ports`, a backend's table that
+// lives as long as the program, as the struct that the build calls.
+template <auto &ports> const Rs232Module *Rs232ModuleOver() {
+    static const Rs232Module table = {
+        .version = rs232ModuleVersion,
+        .size = sizeof(Rs232Module),
+        .openComConfig =
+            [](int portNumber, const char *deviceName, long baudRate, int parity, int dataBits, int stopBits,
+               int inputQueueSize, int outputQueueSize) {
+                return ports.openComConfig(portNumber, deviceName, baudRate, parity, dataBits, stopBits,
+                                           inputQueueSize, outputQueueSize);
+            },
+        .installComCallback =
+            [](int portNumber, int eventMask, int notifyCount, int eventCharacter, ComCallbackPtr callback,
+               void *callbackData) {
+                return ports.installComCallback(portNumber, eventMask, notifyCount, eventCharacter, callback,
+                                                callbackData);
+            },
+        .flushOutQ = [](int portNumber) { return ports.flushOutQ(portNumber); },
+        .flushInQ = [](int portNumber) { return ports.flushInQ(portNumber); },
+        .getInQLen = [](int portNumber) { return ports.getInQLen(portNumber); },
+        .comRd = [](int portNumber, char *buffer,
+                    int count) { return ports.comRd(portNumber, buffer, count); },
+        .comWrt = [](int portNumber, const char *buffer,
+                     int count) { return ports.comWrt(portNumber, buffer, count); },
+        .closeCom = [](int portNumber) { return ports.closeCom(portNumber); },
+    };
+    return &table;
+}

@@ -5,8 +5,8 @@
 // that a QWinEventNotifier watches, so that their completions (and with
 // them the receive callback) arrive through event processing only.
 //
-// The table of ports and the receive callback's bookkeeping are
-// Rs232Ports.h's, over the Line of each open port. Here:
+// The table of ports, the checks of each call and the receive callback's
+// bookkeeping are Rs232Ports.h's, over the Line of each open port. Here:
 // - While a read or a write is pending, its OVERLAPPED and its buffer stay
 //   where they are: every way that ends it (a flush, a close, a vanished
 //   device) cancels it and waits for the cancellation first.
@@ -105,25 +105,52 @@ class Line : public QObject {
     QByteArray sending;  // the bytes of the pending write
 };
 
-// What Rs232Ports.h needs to know of a port's Line.
-qint64 BytesWaiting(const Line *line) {
-    return line->received.size();
-}
+void startRead(int portNumber, Line *line);
+void startWrite(int portNumber, Line *line);
 
-QByteArray PeekWaiting(Line *line, qint64 n) {
-    return line->received.left(n);
-}
+// What Rs232Ports.h asks of a port's Line.
+struct Backend {
+    using Line = ::Line;
+    static qint64 waiting(const Line *line) { return line->received.size(); }
+    static bool takeIn(int portNumber, Line *line);
+    static QByteArray peek(Line *line, qint64 count) { return line->received.left(count); }
+    static qint64 read(Line *line, char *buffer, qint64 count) {
+        const qsizetype n = std::min<qsizetype>(count, line->received.size());
+        std::copy_n(line->received.constData(), n, buffer);
+        line->received.remove(0, n);
+        return n;
+    }
+    // Queued here; the device takes it in the background.
+    static bool write(int portNumber, Line *line, const char *bytes, qint64 count) {
+        line->queued.append(bytes, count);
+        startWrite(portNumber, line);
+        return true;
+    }
+    static Line *open(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
+                      int stopBits, int inputQueueSize, int outputQueueSize);
+    static void listen(int portNumber, Line *line);
+    static void discardOutput(Line *line) {
+        line->cancel(line->writeOverlapped, line->writing);
+        PurgeComm(line->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+        line->queued.clear();
+        line->sending.clear();
+    }
+    static void discardInput(int portNumber, Line *line) {
+        line->cancel(line->readOverlapped, line->reading); // what it read is discarded with the rest
+        PurgeComm(line->handle, PURGE_RXABORT | PURGE_RXCLEAR);
+        line->received.clear();
+        startRead(portNumber, line);
+    }
+    static void retire(Line *line) {
+        if (line == nullptr)
+            return;
+        line->stop();
+        line->deleteLater();
+    }
+};
 
 using Port = Rs232Port<Line>;
-Rs232Ports<Line> ports;
-
-// Stops a line for good and deletes it later.
-void retire(Line *line) {
-    if (line == nullptr)
-        return;
-    line->stop();
-    line->deleteLater();
-}
+Rs232Ports<Backend> ports;
 
 // ---- port names -------------------------------------------------------------
 
@@ -137,9 +164,6 @@ std::wstring devicePath(const char *name) {
 }
 
 // ---- events -----------------------------------------------------------------
-
-void startRead(int portNumber, Line *line);
-void startWrite(int portNumber, Line *line);
 
 // Whether a failed operation means that the device has vanished. A USB
 // adapter pulled out fails every operation, and the line's status cannot
@@ -183,7 +207,7 @@ void onError(int portNumber, Line *line, DWORD error, bool inRead) {
         return;
     }
     ports.markGone(*port);
-    retire(line);
+    Backend::retire(line);
 }
 
 // Posts the next read. A failure to post is handled from the event loop,
@@ -198,6 +222,14 @@ void startRead(int portNumber, Line *line) {
     }
     const DWORD error = GetLastError();
     QTimer::singleShot(0, line, [portNumber, line, error] { onError(portNumber, line, error, true); });
+}
+
+// The read that ended has moved `count` bytes (more than none): they join
+// the received ones, and the next read is posted.
+void keepRead(int portNumber, Line *line, DWORD count) {
+    ports.ownerOf(portNumber, line)->errorsInARow = 0;
+    line->received.append(line->readBuffer, static_cast<qsizetype>(count));
+    startRead(portNumber, line);
 }
 
 void readDone(int portNumber, Line *line) {
@@ -222,10 +254,21 @@ void readDone(int portNumber, Line *line) {
         onError(portNumber, line, ERROR_HANDLE_EOF, true);
         return;
     }
-    ports.ownerOf(portNumber, line)->errorsInARow = 0;
-    line->received.append(line->readBuffer, static_cast<qsizetype>(count));
-    startRead(portNumber, line);
+    keepRead(portNumber, line, count);
     ports.notify(portNumber, line);
+}
+
+// Only a read that has ended with bytes is taken in; a failed or empty one
+// is left to readDone in event processing.
+bool Backend::takeIn(int portNumber, Line *line) {
+    DWORD count = 0;
+    if (!line->reading || !HasOverlappedIoCompleted(&line->readOverlapped) ||
+        !GetOverlappedResult(line->handle, &line->readOverlapped, &count, FALSE) || count == 0)
+        return false;
+    line->reading = false;
+    ResetEvent(line->readOverlapped.hEvent);
+    keepRead(portNumber, line, count);
+    return true;
 }
 
 // Hands everything queued to the device when no write is pending.
@@ -308,101 +351,32 @@ bool configure(HANDLE handle, long baudRate, int parity, int dataBits, int stopB
     return true;
 }
 
-} // namespace
-
-int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
-                  int stopBits, int inputQueueSize, int outputQueueSize) {
-    if (!Rs232SettingsValid(deviceName, baudRate, parity, dataBits, stopBits))
-        return rs232Failed;
-    if (ports.open(portNumber) != nullptr)
-        return rs232Failed; // already open under this number
-
+Line *Backend::open(int, const char *deviceName, long baudRate, int parity, int dataBits, int stopBits,
+                    int inputQueueSize, int outputQueueSize) {
     // Exclusive: a port that another program holds fails here (access denied).
     const HANDLE handle = CreateFileW(devicePath(deviceName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return rs232Failed;
+        return nullptr;
     auto *line = new Line(handle);
     if (!line->usable() ||
         !configure(handle, baudRate, parity, dataBits, stopBits, inputQueueSize, outputQueueSize)) {
         retire(line);
-        return rs232Failed;
+        return nullptr;
     }
+    return line;
+}
 
-    ports.add(portNumber, line);
+void Backend::listen(int portNumber, Line *line) {
     QObject::connect(&line->readNotifier, &QWinEventNotifier::activated, line,
                      [portNumber, line] { readDone(portNumber, line); });
     QObject::connect(&line->writeNotifier, &QWinEventNotifier::activated, line,
                      [portNumber, line] { writeDone(portNumber, line); });
     startRead(portNumber, line);
-    return 0;
 }
 
-int InstallComCallback(int portNumber, int eventMask, int notifyCount, int eventCharacter,
-                       ComCallbackPtr callback, void *callbackData) {
-    return ports.install(portNumber, eventMask, notifyCount, eventCharacter, callback, callbackData);
-}
+} // namespace
 
-int FlushOutQ(int portNumber) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr)
-        return rs232Failed;
-    Line *line = port->line;
-    line->cancel(line->writeOverlapped, line->writing);
-    PurgeComm(line->handle, PURGE_TXABORT | PURGE_TXCLEAR);
-    line->queued.clear();
-    line->sending.clear();
-    return 0;
-}
-
-int FlushInQ(int portNumber) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr)
-        return rs232Failed;
-    Line *line = port->line;
-    line->cancel(line->readOverlapped, line->reading); // what it read is discarded with the rest
-    PurgeComm(line->handle, PURGE_RXABORT | PURGE_RXCLEAR);
-    line->received.clear();
-    Rs232Ports<Line>::flushed(*port);
-    startRead(portNumber, line);
-    return 0;
-}
-
-int GetInQLen(int portNumber) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr)
-        return rs232Failed;
-    return static_cast<int>(std::min<qsizetype>(port->line->received.size(), 0x7FFFFFFF));
-}
-
-int ComRd(int portNumber, char *buffer, int count) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr || buffer == nullptr || count < 0)
-        return rs232Failed;
-    QByteArray &received = port->line->received;
-    const qsizetype n = std::min<qsizetype>(count, received.size());
-    std::copy_n(received.constData(), n, buffer);
-    received.remove(0, n);
-    Rs232Ports<Line>::consumed(*port, n);
-    return static_cast<int>(n);
-}
-
-int ComWrt(int portNumber, const char *buffer, int count) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr || buffer == nullptr || count < 0)
-        return rs232Failed;
-    if (count == 0)
-        return 0;
-    // Queued here; the device takes it in the background.
-    port->line->queued.append(buffer, count);
-    startWrite(portNumber, port->line);
-    return count;
-}
-
-int CloseCom(int portNumber) {
-    Line *line = nullptr;
-    if (!ports.remove(portNumber, line))
-        return rs232Failed;
-    retire(line);
-    return 0;
+const Rs232Module *Rs232Functions() {
+    return Rs232ModuleOver<ports>();
 }

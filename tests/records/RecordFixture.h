@@ -6,7 +6,8 @@
 #include "CalibrationFixture.h"
 
 #include "MemPlatform.h"
-#include "calibration/CalibrationRecord.h"
+#include "programstate/QMGen2State.h"
+#include "records/CalibrationRecord.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cctype>

@@ -36,14 +36,14 @@
 // "\nCalibration certificate not written: <location>".
 #pragma once
 
-#include "calibration/CalibrationRun.h"
+#include "records/RunFacts.h"
 
 #include <string>
 
 inline constexpr char CALIBRATION_CERTIFICATE_PREFIX[] = "QMG2_Certificate_";
 
 // Writes the certificate of `run`, which has just ended done with its facts
-// complete (CalibrationRun.h calls this). Returns 1 with run.certificate set
+// complete (CalibrationRecord_Write calls this). Returns 1 with run.certificate set
 // to the number, or -1 (number left "") after adding the line above.
 // Sets run.certificateSha256 to the SHA-256 of the file written.
 int CalibrationCertificate_Issue(CalibrationRun &run);

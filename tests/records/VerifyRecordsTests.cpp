@@ -5,13 +5,14 @@
 #include "RecordFixture.h"
 
 #include "MemPlatform.h"
-#include "calibration/CalibrationCertificate.h"
-#include "calibration/CalibrationRecordFile.h"
 #include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
 #include "genutil/GenUtil.h"
 #include "platform/files.h"
 #include "programstate/QuillmereGen2.h"
+#include "records/CalibrationCertificate.h"
+#include "records/CalibrationRecordFile.h"
+#include "records/RecordVerification.h"
 
 #include <gtest/gtest.h>
 

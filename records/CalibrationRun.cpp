@@ -2,22 +2,16 @@
 // events, and the order of what follows its end.
 //
 // Invariant: `run` describes the run since the last CAL_EVENT_BEGIN.
-#include "calibration/CalibrationRun.h"
+#include "records/CalibrationRun.h"
 
-#include "calibration/CalibrationCertificate.h"
-#include "calibration/CalibrationRecord.h"
-#include "calibration/QuickApproach.h"
-#include "comm/HostDevComm.h"
-#include "comm/SerialCom.h"
+#include "comm/HostDevComm.h" // the command codes that a step event names
 #include "genutil/GenUtil.h"
-#include "platform/files.h"
-#include "platform/ui.h"
+#include "records/CalibrationRecord.h"
+#include "records/RecordNotices.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <string>
 
 namespace {
 
@@ -94,7 +88,6 @@ void EndRun(const CalibrationEvent &end) {
     if (run.location[0] == '\0')
         return;
     run.outcome = end.outcome;
-    run.approach = CalibrationApproach_UsedText(run.procedure);
     FormatNow(run);
     CalibrationRecord_Write(run);
 }
@@ -106,10 +99,13 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
     case CAL_EVENT_BEGIN:
         run = CalibrationRun{};
         run.procedure = event.procedure;
-        run.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
-        GEN_UTIL_CopyAsFileText(run.firmware, sizeof run.firmware, QMGen2_FirmwareVersionStr, 0);
+        run.comPort = event.comPort;
+        GEN_UTIL_CopyAsFileText(run.firmware, sizeof run.firmware, event.firmware, 0);
         ReadSettings();
-        SetCtrlVal(QMGen2_PanelHandle, PANEL_RECORD_STATUS, "");
+        RecordNotices_RunBegan();
+        break;
+    case CAL_EVENT_APPROACH:
+        run.approach = event.text;
         break;
     case CAL_EVENT_CURRENT:
         run.current = event.current;
@@ -145,52 +141,4 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         EndRun(event);
         break;
     }
-}
-
-std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &r) {
-    if (!r.asLeft || !r.band)
-        return std::nullopt;
-    return static_cast<long long>(*r.asLeft) - static_cast<long long>(r.band->target);
-}
-
-std::optional<double> CalibrationRun_DeviationMilliampere(const CalibrationRun &r) {
-    const std::optional<long long> d = CalibrationRun_Deviation(r);
-    return d ? std::optional<double>(static_cast<double>(*d) / CALIBRATION_COUNTS_PER_MA) : std::nullopt;
-}
-
-std::optional<double> CalibrationRun_DeviationPercentOfSpan(const CalibrationRun &r) {
-    const std::optional<long long> d = CalibrationRun_Deviation(r);
-    return d ? std::optional<double>(static_cast<double>(*d) * 100.0 / CALIBRATION_SPAN_COUNTS)
-             : std::nullopt;
-}
-
-std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &r, long long sent) {
-    return r.stepped ? std::optional<long long>(sent) : std::nullopt;
-}
-
-int CalibrationRun_PathIn(char *out, size_t size, const char *directory, const char *fileName) {
-    const size_t length = std::strlen(directory);
-    const char last = length > 0 ? directory[length - 1] : '/';
-    char separator[2] = {PathSeparator(), '\0'};
-    if (last == '/' || last == PathSeparator())
-        separator[0] = '\0';
-    const int n = std::snprintf(out, size, "%s%s%s", directory, separator, fileName);
-    return n >= 0 && static_cast<size_t>(n) < size ? 1 : -1;
-}
-
-void CalibrationRun_TellNotWritten(const char *what, const char *location) {
-    const std::string reason = FileFailureKind() != FILE_FAILURE_NONE ? FileFailureText() : std::string();
-    const char *why = reason.c_str();
-    char line[QMGEN2_MESSAGE_TEXT_SIZE + CALIBRATION_SETTING_SIZE];
-    std::snprintf(line, sizeof line, "\n%s%s", what, location);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
-    // The same in red beside the outcome, with the reason; a second line
-    // (certificate and row) goes under the first.
-    char status[2 * (QMGEN2_MESSAGE_TEXT_SIZE + 2 * CALIBRATION_SETTING_SIZE)] = "";
-    if (GetCtrlVal(QMGen2_PanelHandle, PANEL_RECORD_STATUS, status, sizeof status / 2) < 0)
-        status[0] = '\0';
-    const size_t used = std::strlen(status);
-    std::snprintf(status + used, sizeof status - used, "%s%s%s", used > 0 ? "\n" : "", what,
-                  why != nullptr && why[0] != '\0' ? why : location);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_RECORD_STATUS, status);
 }

@@ -5,16 +5,13 @@
 // rendered by the platform; this module decides what it says and where it
 // goes. Every figure on it comes from the run's facts, the same that the
 // record's row holds.
-#include "calibration/CalibrationCertificate.h"
+#include "records/CalibrationCertificate.h"
 
-#include "calibration/CalibrationRecord.h"
-#include "calibration/CalibrationRecordFile.h"
-#include "calibration/QMGen2Calibration.h"
-#include "calibration/SolutionCalibration.h"
 #include "genutil/GenUtil.h"
 #include "platform/document.h"
 #include "platform/files.h"
-#include "programstate/QMGen2Texts.h"
+#include "records/CalibrationRecordFile.h"
+#include "records/RecordNotices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +20,7 @@
 
 namespace {
 
-const char *const notWrittenText = QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN;
+const char softwareVersion[] = QMG2_SOFTWARE_VERSION; // project(VERSION), as About shows it
 const char numberPrefix[] = "QMG2-";
 const char fileSuffix[] = ".pdf";
 const char notSet[] = "(not set)";
@@ -55,18 +52,15 @@ long long HighestSequence(const CalibrationRun &run, const std::string &day) {
 // when the record cannot be read.
 long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
     char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
-    if (CalibrationRun_PathIn(path, sizeof path, run.location, CALIBRATION_RECORD_FILE_NAME) != 1)
+    if (PathIn(path, sizeof path, run.location, CALIBRATION_RECORD_FILE_NAME) != 1)
         return -1;
     static CalibrationRecordText text;
     const int read = CalibrationRecord_Read(path, text);
     long long highest = read < 0 ? -1 : 0;
     for (size_t i = 1; i < text.entries.size(); ++i) {
-        const std::vector<std::string> &fields = text.entries[i].fields;
-        if (fields.size() <= static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE)))
-            continue;
         std::string itsDay;
         const long long sequence = CalibrationCertificate_ParseNumber(
-            fields[static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE))], itsDay);
+            CalibrationRecord_Field(text.entries[i], CALIBRATION_RECORD_CERTIFICATE), itsDay);
         if (itsDay == day && sequence > highest)
             highest = sequence;
     }
@@ -76,12 +70,12 @@ long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
 
 std::string Number(long long value) {
     char text[32];
-    return CalibrationRun_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
+    return GEN_UTIL_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
 }
 
 template <typename Number> std::string Decimal(Number value) {
     char text[64];
-    return CalibrationRun_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
+    return GEN_UTIL_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
 }
 
 std::string Counts(uint32_t value) {
@@ -113,7 +107,7 @@ void Add(Document &document, int kind, const std::string &label, const std::stri
 Document Compose(const CalibrationRun &run, const std::string &number) {
     Document page;
     page.title = "Calibration Certificate " + number;
-    page.creator = std::string("QM2 Software Version ") + QMGen2_SoftwareVersionStr;
+    page.creator = std::string("QM2 Software Version ") + softwareVersion;
     page.paper = DOC_PAPER_LOCALE;
     const bool blank = run.procedure == QMGEN2_PROC_BLANK;
 
@@ -123,7 +117,7 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
 
     Add(page, DOC_HEADING, "", "Station");
     Add(page, DOC_FIELD, "COM port", "COM" + Number(run.comPort));
-    Add(page, DOC_FIELD, "Software version", QMGen2_SoftwareVersionStr);
+    Add(page, DOC_FIELD, "Software version", softwareVersion);
     Add(page, DOC_FIELD, "Operator", SettingText(run.operatorName));
 
     Add(page, DOC_HEADING, "", "Instrument");
@@ -176,7 +170,7 @@ int WriteAs(CalibrationRun &run, const std::string &number) {
     char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_CERTIFICATE_PREFIX +
               CALIBRATION_CERTIFICATE_NUMBER_SIZE + sizeof fileSuffix];
     const std::string name = CALIBRATION_CERTIFICATE_PREFIX + number + fileSuffix;
-    if (CalibrationRun_PathIn(path, sizeof path, run.location, name.c_str()) != 1)
+    if (PathIn(path, sizeof path, run.location, name.c_str()) != 1)
         return -1;
     std::string pdf;
     if (RenderPdfDocument(Compose(run, number), pdf) != 1)
@@ -223,7 +217,7 @@ int CalibrationCertificate_Issue(CalibrationRun &run) {
     if (Issue(run) == 1)
         return 1;
     run.certificateSha256[0] = '\0';
-    CalibrationRun_TellNotWritten(notWrittenText, run.location);
+    RecordNotices_NotWritten(RECORD_ITEM_CERTIFICATE, run.location);
     return -1;
 }
 

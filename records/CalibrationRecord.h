@@ -11,7 +11,7 @@
 // appended whole or not at all, and earlier rows are never touched.
 //
 // The columns, their titles (the header row) and their order are the column
-// table of CalibrationRecord.cpp. In that order: date and time the run ended, ISO 8601 local time with offset
+// table of RecordFormat.cpp. In that order: date and time the run ended, ISO 8601 local time with offset
 //   ("2024-05-02T14:03:27+02:00"); procedure "blank" or "solution"; result
 //   "done", "failed" or "stopped"; outcome: the report text (done or stopped),
 //   after a failure the text that told the operator why: the popup's message,
@@ -43,7 +43,8 @@
 // formula.
 //
 // The facts come from CalibrationRun.h, which calls the record at the end of
-// every run once the location is set.
+// every run once the location is set. The format (RecordFormat.h) is the one
+// that reading the record back goes by.
 //
 // Writing: under the records folder's lock (CALIBRATION_RECORD_LOCK_FILE_NAME
 // there, TakeFileLock), held only while the certificate is numbered and
@@ -56,32 +57,17 @@
 // the file is not a regular file, the disk is full, the lock stays held),
 // the calibration's outcome and texts stay as they are, one line is added to
 // the message box after them: "\nCalibration record not written: <location>",
-// and the red line beside it says which file and why.
+// and the red line beside it says which file and why (the console shows
+// both: RecordNotices.h).
 //
 // User-interface thread only; not reentrant.
 #pragma once
 
-#include "calibration/CalibrationRun.h"
-
-inline constexpr char CALIBRATION_RECORD_FILE_NAME[] = "QMG2_Calibration_Record.csv";
-inline constexpr char CALIBRATION_RECORD_LOCK_FILE_NAME[] = "QMG2_Records.lock";
-inline constexpr int CALIBRATION_RECORD_LOCK_WAIT_MS = 10000;
-
-// The columns that reading a record back needs, by what they hold; the
-// column table says where each stands.
-enum CalibrationRecordColumn {
-    CALIBRATION_RECORD_CERTIFICATE,     // the certificate's number
-    CALIBRATION_RECORD_CERTIFICATE_SHA, // the SHA-256 of its file
-    CALIBRATION_RECORD_PREVIOUS_HASH,   // the hash of the row in front
-    CALIBRATION_RECORD_ROW_HASH,        // the row's own hash
-};
-// Its place in a row, counted from 0.
-int CalibrationRecord_ColumnOf(CalibrationRecordColumn column);
-// How many columns a row of this version has.
-int CalibrationRecord_ColumnCount(void);
+#include "records/CalibrationRecordFile.h"
+#include "records/RunFacts.h"
 
 // What follows a run that has just ended (its facts complete, its location
-// set: CalibrationRun.h calls this): under the folder's lock, the
+// set: CalibrationRun.cpp calls this): under the folder's lock, the
 // certificate of a done or unknown run (CalibrationCertificate_Issue), then
 // the row; each that cannot be written is told as above.
 void CalibrationRecord_Write(CalibrationRun &run);

@@ -3,14 +3,14 @@
 // read the document that the platform was asked to render and the files in
 // the certificate storage location, the record's rows among them.
 #include "RecordFixture.h"
-#include "calibration/CalibrationRecordFile.h"
+#include "records/CalibrationRecordFile.h"
 
 #include "MemPlatform.h"
 #include "Unprivileged.h"
-#include "calibration/CalibrationCertificate.h"
 #include "calibration/QMGen2Calibration.h"
 #include "platform/document.h"
 #include "platform/ui.h"
+#include "records/CalibrationCertificate.h"
 
 #include <csignal>
 #include <set>

@@ -1,8 +1,9 @@
-// Rs232Qt.cpp - COM ports on QSerialPort, on Linux (platform/rs232.h;
+// Rs232Linux.cpp - COM ports on Linux, on QSerialPort (platform/rs232.h;
 // Windows has its own, Rs232Windows.cpp).
 //
-// The table of ports and the receive callback's bookkeeping are
-// Rs232Ports.h's, over the QSerialPort of each open port. Here:
+// The table of ports, the checks of each call and the receive callback's
+// bookkeeping are Rs232Ports.h's, over the QSerialPort of each open port.
+// Here:
 // - A QSerialPort is never deleted on the stack of its own signal (the
 //   receive callback may close its port): closing defers the deletion.
 #include "platform/qt/serial/Rs232Ports.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTimer>
 
@@ -25,31 +27,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// What Rs232Ports.h needs to know of a port's QSerialPort.
-static qint64 BytesWaiting(const QSerialPort *serial) {
-    return serial->bytesAvailable();
-}
-
-static QByteArray PeekWaiting(QSerialPort *serial, qint64 n) {
-    return serial->peek(n);
-}
-
 namespace {
 
-using Port = Rs232Port<QSerialPort>;
-Rs232Ports<QSerialPort> ports;
-
-// Stops a QSerialPort for good: discards unsent bytes first, so that close
-// never waits for a line that cannot drain, and deletes it later.
-void retire(QSerialPort *serial) {
-    if (serial == nullptr)
-        return;
-    QObject::disconnect(serial, nullptr, nullptr, nullptr);
-    if (serial->isOpen()) {
-        serial->clear(QSerialPort::AllDirections);
-        serial->close();
+// What Rs232Ports.h asks of a port's QSerialPort.
+struct Backend {
+    using Line = QSerialPort;
+    static qint64 waiting(const QSerialPort *serial) { return serial->bytesAvailable(); }
+    static bool takeIn(int portNumber, QSerialPort *serial);
+    static QByteArray peek(QSerialPort *serial, qint64 count) { return serial->peek(count); }
+    static qint64 read(QSerialPort *serial, char *buffer, qint64 count) {
+        return serial->read(buffer, count);
     }
-    serial->deleteLater();
+    // Into QSerialPort's buffer; the event loop sends it.
+    static bool write(int, QSerialPort *serial, const char *bytes, qint64 count) {
+        return serial->write(bytes, count) == count;
+    }
+    static QSerialPort *open(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
+                             int stopBits, int inputQueueSize, int outputQueueSize);
+    static void listen(int portNumber, QSerialPort *serial);
+    static void discardOutput(QSerialPort *serial) { serial->clear(QSerialPort::Output); }
+    static void discardInput(int, QSerialPort *serial) {
+        serial->clear(QSerialPort::Input);
+        serial->readAll(); // what Qt had already taken from the system
+    }
+    // Discards unsent bytes first, so that close never waits for a line
+    // that cannot drain.
+    static void retire(QSerialPort *serial) {
+        if (serial == nullptr)
+            return;
+        QObject::disconnect(serial, nullptr, nullptr, nullptr);
+        if (serial->isOpen()) {
+            serial->clear(QSerialPort::AllDirections);
+            serial->close();
+        }
+        serial->deleteLater();
+    }
+};
+
+using Port = Rs232Port<QSerialPort>;
+Rs232Ports<Backend> ports;
+
+// Read in with readyRead held back, so that the receive callback still runs
+// only from event processing. A line that has hung up or failed is left to
+// the event loop, which reports it.
+bool Backend::takeIn(int, QSerialPort *serial) {
+    pollfd probe{serial->handle(), POLLIN, 0};
+    if (poll(&probe, 1, 0) != 1 || probe.revents != POLLIN)
+        return false;
+    const qint64 before = serial->bytesAvailable();
+    {
+        const QSignalBlocker quiet(serial);
+        serial->waitForReadyRead(0);
+    }
+    return serial->bytesAvailable() > before;
 }
 
 // ---- port names ---------------------------------------------------------
@@ -137,7 +167,7 @@ void onError(int portNumber, QSerialPort *serial, QSerialPort::SerialPortError e
     QObject::disconnect(serial, nullptr, nullptr, nullptr);
     // Closing inside the port's own signal is not safe; the next pass of
     // event processing does it, and until then the handlers are cut off.
-    QTimer::singleShot(0, serial, [serial] { retire(serial); });
+    QTimer::singleShot(0, serial, [serial] { Backend::retire(serial); });
 }
 
 QSerialPort::Parity parityOf(int parity) {
@@ -147,26 +177,17 @@ QSerialPort::Parity parityOf(int parity) {
     return table[parity];
 }
 
-} // namespace
-
-int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
-                  int stopBits, int inputQueueSize, int outputQueueSize) {
-    Q_UNUSED(inputQueueSize);
-    Q_UNUSED(outputQueueSize);
-    if (!Rs232SettingsValid(deviceName, baudRate, parity, dataBits, stopBits))
-        return rs232Failed;
-    if (ports.open(portNumber) != nullptr)
-        return rs232Failed; // already open under this number
+// Busy (held by another program: QSerialPort's lock file and exclusive
+// mode) and permission denied both end in a failed open.
+QSerialPort *Backend::open(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
+                           int stopBits, int, int) {
     const QString path = resolvePortPath(QString::fromLocal8Bit(deviceName));
     if (path.isEmpty())
-        return rs232Failed;
-
+        return nullptr;
     auto *serial = new QSerialPort(path);
     QObject::connect(
         serial, &QSerialPort::errorOccurred, serial,
         [portNumber, serial](QSerialPort::SerialPortError e) { onError(portNumber, serial, e); });
-    // Busy (held by another program: QSerialPort's lock file and exclusive
-    // mode) and permission denied both end here.
     const bool configured =
         serial->open(QIODevice::ReadWrite) && isTerminal(*serial) &&
         serial->setBaudRate(static_cast<qint32>(baudRate)) &&
@@ -176,74 +197,21 @@ int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int par
         serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         retire(serial);
-        return rs232Failed;
+        return nullptr;
     }
+    return serial;
+}
 
-    ports.add(portNumber, serial);
+void Backend::listen(int portNumber, QSerialPort *serial) {
     QObject::connect(serial, &QSerialPort::readyRead, serial, [portNumber, serial] {
         if (Port *port = ports.ownerOf(portNumber, serial))
             port->errorsInARow = 0;
         ports.notify(portNumber, serial);
     });
-    return 0;
 }
 
-int InstallComCallback(int portNumber, int eventMask, int notifyCount, int eventCharacter,
-                       ComCallbackPtr callback, void *callbackData) {
-    return ports.install(portNumber, eventMask, notifyCount, eventCharacter, callback, callbackData);
-}
+} // namespace
 
-int FlushOutQ(int portNumber) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr)
-        return rs232Failed;
-    port->line->clear(QSerialPort::Output);
-    return 0;
-}
-
-int FlushInQ(int portNumber) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr)
-        return rs232Failed;
-    port->line->clear(QSerialPort::Input);
-    port->line->readAll(); // what Qt had already taken from the system
-    Rs232Ports<QSerialPort>::flushed(*port);
-    return 0;
-}
-
-int GetInQLen(int portNumber) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr)
-        return rs232Failed;
-    return static_cast<int>(std::min<qint64>(port->line->bytesAvailable(), 0x7FFFFFFF));
-}
-
-int ComRd(int portNumber, char *buffer, int count) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr || buffer == nullptr || count < 0)
-        return rs232Failed;
-    const qint64 n = port->line->read(buffer, count);
-    if (n < 0)
-        return rs232Failed;
-    Rs232Ports<QSerialPort>::consumed(*port, n);
-    return static_cast<int>(n);
-}
-
-int ComWrt(int portNumber, const char *buffer, int count) {
-    Port *port = ports.open(portNumber);
-    if (port == nullptr || buffer == nullptr || count < 0)
-        return rs232Failed;
-    if (count == 0)
-        return 0;
-    // Into QSerialPort's buffer; the event loop sends it.
-    const qint64 n = port->line->write(buffer, count);
-    return n == count ? count : rs232Failed;
-}
-
-int CloseCom(int portNumber) {
-    QSerialPort *serial = nullptr;
-    if (!ports.remove(portNumber, serial))
-        return rs232Failed;
-    retire(serial);
-    return 0;
+const Rs232Module *Rs232Functions() {
+    return Rs232ModuleOver<ports>();
 }

@@ -5,9 +5,9 @@
 #include "CalibrationFixture.h"
 
 #include "MemPlatform.h"
-#include "calibration/CalibrationRecord.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "records/CalibrationRecord.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <filesystem>

@@ -4,10 +4,10 @@
 #include "RecordFixture.h"
 
 #include "MemPlatform.h"
-#include "calibration/CalibrationRecord.h"
 #include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "records/CalibrationRecord.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cctype>

@@ -1,41 +1,22 @@
-// CalibrationRecord.cpp - one CSV row per calibration run, appended to the
-// file in the settings file's certificate storage location.
+// RecordFormat.cpp - the record's column table, its rows, and splitting a
+// record into rows and fields.
 //
-// Invariants: a row is built whole in a fixed buffer before anything is
-// written; a row that does not fit is not written at all. The column table
-// below is the only place that fixes the order of the header and of every row.
-#include "calibration/CalibrationRecord.h"
+// Invariant: the column table below is the only place that fixes the order
+// of the header and of every row.
+#include "records/RecordFormat.h"
 
-#include "calibration/CalibrationCertificate.h"
-#include "calibration/CalibrationRecordFile.h"
-#include "calibration/QMGen2Calibration.h"
 #include "genutil/GenUtil.h"
-#include "platform/files.h"
-#include "programstate/QMGen2Texts.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 
 namespace {
 
-const char *const notWrittenText = QMGEN2_TEXT_RECORD_NOT_WRITTEN;
-
-char previousRowHash[65]; // the row being built names it
-
-inline constexpr int rowSize =
-    8192; // every text field (a settings value or a message at most) doubled, and the numbers
-
+using Row = CalibrationRecordRow;
 using Run = CalibrationRun;
 using Band = CalibrationBand;
 
-// A bounded text under construction; once anything failed to fit it stays failed.
-struct Row {
-    char text[rowSize];
-    size_t length = 0;
-    bool overflow = false;
-};
+const char *previousRowHash = ""; // the row being built names it
 
 void Put(Row &row, const char *bytes, size_t count) {
     if (row.overflow || count > sizeof row.text - 1 - row.length) {
@@ -71,7 +52,7 @@ void PutText(Row &row, const char *text) {
 
 template <typename Number> void PutNumber(Row &row, Number value) {
     char digits[64];
-    const int n = CalibrationRun_FormatNumber(digits, sizeof digits, value);
+    const int n = GEN_UTIL_FormatNumber(digits, sizeof digits, value);
     if (n < 0) {
         row.overflow = true;
         return;
@@ -142,56 +123,6 @@ const Column columns[] = {
 };
 // clang-format on
 
-void BuildHeader(Row &row) {
-    for (const Column &column : columns) {
-        if (&column != columns)
-            Put(row, ',');
-        PutText(row, column.title);
-    }
-    Put(row, "\r\n", 2);
-}
-
-void BuildRow(Row &row, const Run &r) {
-    for (const Column &column : columns) {
-        if (&column != columns)
-            Put(row, ',');
-        if (column.put != nullptr) {
-            column.put(row, r);
-        } else {
-            char hash[65];
-            GEN_UTIL_Sha256Hex(row.text, row.length, hash);
-            Put(row, hash, 64);
-        }
-    }
-    Put(row, "\r\n", 2);
-}
-
-// 1 when the row went into the file, -1 when not. The records folder's
-// lock is held.
-int AppendRecord(const Run &r) {
-    char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
-    if (CalibrationRun_PathIn(path, sizeof path, r.location, CALIBRATION_RECORD_FILE_NAME) != 1)
-        return -1;
-    static Row header;
-    static Row row;
-    header = Row{};
-    row = Row{};
-    BuildHeader(header);
-    if (header.overflow)
-        return -1;
-    // The chain goes on from what the file holds now.
-    static CalibrationRecordText text;
-    if (CalibrationRecord_Read(path, text) < 0)
-        return -1;
-    std::snprintf(previousRowHash, sizeof previousRowHash, "%s",
-                  CalibrationRecord_ChainAnchor(text, header.text).c_str());
-    text = CalibrationRecordText{};
-    BuildRow(row, r);
-    if (row.overflow)
-        return -1;
-    return AppendToFile(path, row.text, static_cast<long long>(row.length), header.text);
-}
-
 } // namespace
 
 int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
@@ -205,31 +136,97 @@ int CalibrationRecord_ColumnCount(void) {
     return static_cast<int>(sizeof columns / sizeof columns[0]);
 }
 
-void CalibrationRecord_Write(CalibrationRun &run) {
-    char lockPath[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_LOCK_FILE_NAME + 1];
-    const bool issue = run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN;
-    run.certificate[0] = '\0';
-    run.certificateSha256[0] = '\0';
-    // Another station that shares the folder neither numbers nor appends meanwhile.
-    ClearFileFailure();
-    const int lock =
-        CalibrationRun_PathIn(lockPath, sizeof lockPath, run.location, CALIBRATION_RECORD_LOCK_FILE_NAME) == 1
-            ? TakeFileLock(lockPath, CALIBRATION_RECORD_LOCK_WAIT_MS)
-            : -1;
-    if (lock < 0) {
-        if (issue)
-            CalibrationRun_TellNotWritten(QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN, run.location);
-        CalibrationRun_TellNotWritten(notWrittenText, run.location);
-        return;
+void CalibrationRecord_BuildHeader(CalibrationRecordRow &row) {
+    for (const Column &column : columns) {
+        if (&column != columns)
+            Put(row, ',');
+        PutText(row, column.title);
     }
-    if (issue)
-        CalibrationCertificate_Issue(run);
-    CalibrationRecord_Append(run);
-    ReleaseFileLock(lock);
+    Put(row, "\r\n", 2);
 }
 
-void CalibrationRecord_Append(const CalibrationRun &run) {
-    ClearFileFailure();
-    if (AppendRecord(run) != 1)
-        CalibrationRun_TellNotWritten(notWrittenText, run.location);
+void CalibrationRecord_BuildRow(CalibrationRecordRow &row, const CalibrationRun &r,
+                                const char *previousHash) {
+    previousRowHash = previousHash;
+    for (const Column &column : columns) {
+        if (&column != columns)
+            Put(row, ',');
+        if (column.put != nullptr) {
+            column.put(row, r);
+        } else {
+            char hash[65];
+            GEN_UTIL_Sha256Hex(row.text, row.length, hash);
+            Put(row, hash, 64);
+        }
+    }
+    Put(row, "\r\n", 2);
+    previousRowHash = "";
+}
+
+void CalibrationRecord_Split(const std::string &bytes, std::vector<CalibrationRecordEntry> &entries) {
+    entries.clear();
+    CalibrationRecordEntry entry;
+    std::string field;
+    bool quoted = false;
+    size_t at = 0;
+    const auto endEntry = [&](size_t end) {
+        entry.end = end;
+        entry.fields.push_back(field);
+        if (entry.end > entry.begin)
+            entries.push_back(entry);
+        entry = CalibrationRecordEntry{};
+        field.clear();
+    };
+    for (; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (quoted) {
+            if (c == '"' && at + 1 < bytes.size() && bytes[at + 1] == '"') {
+                field += '"';
+                ++at;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            entry.fields.push_back(field);
+            field.clear();
+        } else if (c == '\n') {
+            endEntry(at > entry.begin && bytes[at - 1] == '\r' ? at - 1 : at);
+            entry.begin = at + 1;
+        } else if (c != '\r' || at + 1 >= bytes.size() || bytes[at + 1] != '\n') {
+            field += c;
+        }
+    }
+    if (entry.begin < bytes.size())
+        endEntry(bytes.size());
+}
+
+const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry, int column) {
+    static const std::string none;
+    return column >= 0 && column < static_cast<int>(entry.fields.size())
+               ? entry.fields[static_cast<size_t>(column)]
+               : none;
+}
+
+const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry,
+                                           CalibrationRecordColumn column) {
+    return CalibrationRecord_Field(entry, CalibrationRecord_ColumnOf(column));
+}
+
+bool CalibrationRecord_IsHash(const std::string &field) {
+    if (field.size() != 64)
+        return false;
+    for (char c : field)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+bool CalibrationRecord_IsChained(const CalibrationRecordEntry &entry) {
+    return entry.fields.size() == static_cast<size_t>(CalibrationRecord_ColumnCount()) &&
+           CalibrationRecord_IsHash(CalibrationRecord_Field(entry, CALIBRATION_RECORD_PREVIOUS_HASH)) &&
+           CalibrationRecord_IsHash(CalibrationRecord_Field(entry, CALIBRATION_RECORD_ROW_HASH));
 }

@@ -1,0 +1,19 @@
+// CalibrationRun.h - what follows the end of a calibration run: it gathers,
+// from the calibration's events, what the running procedure reaches
+// (RunFacts.h). When a run begins it reads the settings file once (the
+// "Certificate Storage Location" and the operator's and product's
+// particulars: the run's record and certificate use this copy). When the
+// run ends with a location set, it completes the facts (the moment, the
+// outcome) and hands them to the record (CalibrationRecord_Write), which
+// writes the certificate of a done or unknown run and then the row, so that
+// the row carries the number that the certificate got. With the location
+// empty (the default) nothing is written and nothing shows.
+//
+// User-interface thread only; not reentrant.
+#pragma once
+
+#include "calibration/CalibrationEvents.h"
+#include "records/RunFacts.h"
+
+// The listener: start-up registers it once with CalibrationEvents_AddListener.
+void CalibrationRun_OnEvent(const CalibrationEvent &event);

@@ -1,0 +1,29 @@
+// RecordNotices.h - what the records tell the operator. records/ shows
+// nothing itself: the console installs these notices at start-up and puts
+// them on its panel (the message box and the red record status line beside
+// it). Before they are installed nothing shows.
+//
+// User-interface thread only.
+#pragma once
+
+// What was not written.
+enum RecordItem {
+    RECORD_ITEM_ROW,         // the record's row of the run
+    RECORD_ITEM_CERTIFICATE, // the run's certificate
+};
+
+struct RecordNotices {
+    // A run began: what was told of the run before it goes.
+    void (*runBegan)(void) = nullptr;
+    // `item` of the run was not written to the records folder `location`;
+    // `reason` says which file and why ("" when the file layer did not say).
+    void (*notWritten)(RecordItem item, const char *location, const char *reason) = nullptr;
+};
+
+// Start-up: the notices the records use from now on.
+void RecordNotices_Install(const RecordNotices &notices);
+
+void RecordNotices_RunBegan(void);
+// Tells that `item` was not written, with the file layer's reason when it
+// reported a failure since the caller's ClearFileFailure.
+void RecordNotices_NotWritten(RecordItem item, const char *location);
