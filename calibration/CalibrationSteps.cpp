@@ -196,9 +196,8 @@ int ReadRSValue(uint32_t *reading) {
     if (DeviceLineText(x) != nullptr)
         return FailExchange(x, nullptr);
     NoteFailure(rsFailureText);
-    DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, QMGen2_MessageText);
+    DisplayStatusMessage(QMGen2_MessageText);
     return -1;
 }
 
@@ -238,7 +237,7 @@ void ReportCalibrationStopped(int procedure) {
 
 void ShowCalibrationPopup(const char *title, const char *text) {
     NoteFailure(text);
-    MessagePopup(title, text);
+    QMGen2_MessagePopup(title, text);
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
     popup.text = text;

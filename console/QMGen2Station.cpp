@@ -164,7 +164,8 @@ int QMGen2StationMain(void) {
         DisplayPanel(QMGen2_StationPanelHandle);
         return 0;
     }
-    const int handle = LoadPanel(0, stationResourceFile, STATION);
+    const int handle =
+        LoadPanel(QMGen2_PanelHandle, stationResourceFile, STATION); // a dialog of the main window
     if (handle < 0)
         return -1;
     QMGen2_StationPanelHandle = handle;

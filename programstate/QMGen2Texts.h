@@ -82,6 +82,38 @@ inline constexpr char QMGEN2_TEXT_ENTRY_INVALID[] =
 inline constexpr char QMGEN2_TEXT_ENTRY_RANGE[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Error: Solution Current is too high or too low.");
 
+// --- What to do: a line under a text above whose cause is known -------------
+// (the message box and the popups show it; the record keeps the text alone)
+inline constexpr char QMGEN2_TEXT_HINT_CABLE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "Check the serial cable and that the test board is powered, then press Disconnect and Connect again.");
+inline constexpr char QMGEN2_TEXT_HINT_CONNECT[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Check the serial cable and that the test board is powered, then press Connect again.");
+inline constexpr char QMGEN2_TEXT_HINT_LIMIT[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The reading did not reach its band within the adjustment limit (70 steps in one direction, or 10 "
+    "single steps at the end): check that the sensor is in the right solution and its reading is steady, "
+    "then run the calibration again.");
+inline constexpr char QMGEN2_TEXT_HINT_ENTRY_INVALID[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Type the measured current in mA with a point as the decimal mark, for example 14.9.");
+inline constexpr char QMGEN2_TEXT_HINT_ENTRY_RANGE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The solution current must lie from 6.0 to 19.5 mA: measure it again and type the value you read.");
+
+struct QMGen2WhatToDo {
+    const char *text; // as shown, on the line above
+    const char *hint;
+};
+// Which line goes under which text.
+inline constexpr QMGen2WhatToDo QMGEN2_WHAT_TO_DO[] = {
+    {QMGEN2_TEXT_COMM_FAILURE, QMGEN2_TEXT_HINT_CABLE},
+    {QMGEN2_TEXT_RS_FAILURE, QMGEN2_TEXT_HINT_CABLE},
+    {QMGEN2_TEXT_CONNECT_FAILED, QMGEN2_TEXT_HINT_CONNECT},
+    {QMGEN2_TEXT_LIMIT, QMGEN2_TEXT_HINT_LIMIT},
+    {QMGEN2_TEXT_ENTRY_INVALID, QMGEN2_TEXT_HINT_ENTRY_INVALID},
+    {QMGEN2_TEXT_ENTRY_RANGE, QMGEN2_TEXT_HINT_ENTRY_RANGE},
+};
+
 // --- The line under the chart ------------------------------------------------
 inline constexpr char QMGEN2_TEXT_VIEW_READING[] = QT_TRANSLATE_NOOP("QMGen2Texts", "reading %u");
 inline constexpr char QMGEN2_TEXT_VIEW_TARGET[] = QT_TRANSLATE_NOOP("QMGen2Texts", "target %u");
@@ -189,6 +221,28 @@ inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] = QT_TRANSLATE_NOOP(
     "that listens for that request belongs to another user, and nothing was sent to it. Use another "
     "working folder, or ask that user to end the program.");
 
+// --- The main window's title (%s the station: its working folder) -----------
+inline constexpr char QMGEN2_TEXT_WINDOW_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s \xE2\x80\x94 Quillmere Gen2 Calibration");
+
+// --- The command line (standard output) --------------------------------------
+// %s the program's version.
+inline constexpr char QMGEN2_TEXT_VERSION[] = QT_TRANSLATE_NOOP("QMGen2Texts", "QuillmereGen2 %s\n");
+inline constexpr char QMGEN2_TEXT_USAGE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Usage: QuillmereGen2 [--help | --version | --verify-records FOLDER]\n"
+                   "\n"
+                   "Without an option the calibration tool opens its window. It works in the\n"
+                   "folder it is started in, the station's folder: its panels, its settings file\n"
+                   "QMGEN2_Test_Info.txt, its session log and its window's place are kept there.\n"
+                   "\n"
+                   "  --help\n"
+                   "      show this text and end\n"
+                   "  --version\n"
+                   "      show the program's version and end\n"
+                   "  --verify-records FOLDER\n"
+                   "      check the calibration record and the certificates in FOLDER and end:\n"
+                   "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n");
+
 // --- The solution calibration's approach (Station Details, record, certificate)
 inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "as specified");
 inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = QT_TRANSLATE_NOOP("QMGen2Texts", "quick");
@@ -222,6 +276,11 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_ENTRY_TITLE,
     QMGEN2_TEXT_ENTRY_INVALID,
     QMGEN2_TEXT_ENTRY_RANGE,
+    QMGEN2_TEXT_HINT_CABLE,
+    QMGEN2_TEXT_HINT_CONNECT,
+    QMGEN2_TEXT_HINT_LIMIT,
+    QMGEN2_TEXT_HINT_ENTRY_INVALID,
+    QMGEN2_TEXT_HINT_ENTRY_RANGE,
     QMGEN2_TEXT_VIEW_READING,
     QMGEN2_TEXT_VIEW_TARGET,
     QMGEN2_TEXT_VIEW_LIMIT,
@@ -265,6 +324,9 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
     QMGEN2_TEXT_APPROACH_QUICK,
     QMGEN2_TEXT_APPROACH_FELL_BACK,
+    QMGEN2_TEXT_WINDOW_TITLE,
+    QMGEN2_TEXT_VERSION,
+    QMGEN2_TEXT_USAGE,
     // Why a file could not be read or written (platform/files.h), after the texts above.
     FILE_FAILURE_TEXTS[FILE_FAILURE_LINK],
     FILE_FAILURE_TEXTS[FILE_FAILURE_HARD_LINKS],

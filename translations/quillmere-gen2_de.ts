@@ -465,6 +465,67 @@
         <source>quick, then as specified</source>
         <translation>schnell, dann nach Vorgabe</translation>
     </message>
+    <message>
+        <source>Check the serial cable and that the test board is powered, then press Disconnect and Connect again.</source>
+        <translation>Prüfen Sie das serielle Kabel und ob die Testplatine versorgt ist, dann drücken Sie Trennen und wieder Verbinden.</translation>
+    </message>
+    <message>
+        <source>Check the serial cable and that the test board is powered, then press Connect again.</source>
+        <translation>Prüfen Sie das serielle Kabel und ob die Testplatine versorgt ist, dann drücken Sie erneut Verbinden.</translation>
+    </message>
+    <message>
+        <source>The reading did not reach its band within the adjustment limit (70 steps in one direction, or 10 single steps at the end): check that the sensor is in the right solution and its reading is steady, then run the calibration again.</source>
+        <translation>Der Messwert hat sein Band innerhalb der Einstellgrenze nicht erreicht (70 Schritte in eine Richtung oder 10 Einzelschritte am Ende): prüfen Sie, ob der Sensor in der richtigen Lösung ist und sein Messwert stabil ist, dann führen Sie die Kalibrierung erneut durch.</translation>
+    </message>
+    <message>
+        <source>Type the measured current in mA with a point as the decimal mark, for example 14.9.</source>
+        <translation>Geben Sie den gemessenen Strom in mA mit einem Punkt als Dezimalzeichen ein, zum Beispiel 14.9.</translation>
+    </message>
+    <message>
+        <source>The solution current must lie from 6.0 to 19.5 mA: measure it again and type the value you read.</source>
+        <translation>Der Lösungsstrom muss zwischen 6.0 und 19.5 mA liegen: messen Sie ihn erneut und geben Sie den abgelesenen Wert ein.</translation>
+    </message>
+    <message>
+        <source>%s — Quillmere Gen2 Calibration</source>
+        <translation>%s — Quillmere Gen2 Kalibrierung</translation>
+    </message>
+    <message>
+        <source>QuillmereGen2 %s
+</source>
+        <translation>QuillmereGen2 %s
+</translation>
+    </message>
+    <message>
+        <source>Usage: QuillmereGen2 [--help | --version | --verify-records FOLDER]
+
+Without an option the calibration tool opens its window. It works in the
+folder it is started in, the station&apos;s folder: its panels, its settings file
+QMGEN2_Test_Info.txt, its session log and its window&apos;s place are kept there.
+
+  --help
+      show this text and end
+  --version
+      show the program&apos;s version and end
+  --verify-records FOLDER
+      check the calibration record and the certificates in FOLDER and end:
+      exit code 0 all intact, 1 findings, 2 nothing could be checked
+</source>
+        <translation>Aufruf: QuillmereGen2 [--help | --version | --verify-records ORDNER]
+
+Ohne Option öffnet das Kalibrierwerkzeug sein Fenster. Es arbeitet in dem
+Ordner, in dem es gestartet wird, dem Ordner der Station: seine Panels, seine
+Einstellungsdatei QMGEN2_Test_Info.txt, sein Sitzungsprotokoll und der Platz
+seines Fensters werden dort gehalten.
+
+  --help
+      diesen Text zeigen und enden
+  --version
+      die Version des Programms zeigen und enden
+  --verify-records ORDNER
+      das Kalibrierprotokoll und die Zertifikate in ORDNER prüfen und enden:
+      Exit-Code 0 alles unversehrt, 1 Befunde, 2 nichts konnte geprüft werden
+</translation>
+    </message>
 </context>
 <context>
     <name>QmChart</name>
@@ -699,10 +760,6 @@
         <translation>BEENDEN</translation>
     </message>
     <message>
-        <source>Close the connection and end the program</source>
-        <translation>Die Verbindung schließen und das Programm beenden</translation>
-    </message>
-    <message>
         <source>&amp;QUIT</source>
         <translation>B&amp;EENDEN</translation>
     </message>
@@ -733,6 +790,10 @@
     <message>
         <source>&amp;About...</source>
         <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <source>Close the connection and end the program (Ctrl+Q)</source>
+        <translation>Die Verbindung schließen und das Programm beenden (Strg+Q)</translation>
     </message>
 </context>
 </TS>

@@ -62,6 +62,7 @@ struct Panel {
     bool displayed = false;
     int closeCtrl = 0;
     int menuBar = 0;
+    std::string title; // "" until ATTR_TITLE sets one
 };
 
 struct MenuItem {
@@ -312,6 +313,23 @@ int SetPanelAttribute(int panel, int attribute, int value) {
     return 0;
 }
 
+int SetPanelAttribute(int panel, int attribute, const char *text) {
+    Panel *p = LookUpPanel(panel);
+    if (p == nullptr || attribute != ATTR_TITLE || text == nullptr)
+        return kFail;
+    p->title = text;
+    return 0;
+}
+
+// Memory has no windows to place: a panel keeps nothing between starts.
+int RestorePanelGeometry(int panel, const char *fileName, const char *) {
+    return LookUpPanel(panel) != nullptr && fileName != nullptr ? 0 : kFail;
+}
+
+int SavePanelGeometry(int panel, const char *fileName, const char *) {
+    return LookUpPanel(panel) != nullptr && fileName != nullptr ? 0 : kFail;
+}
+
 int SetCtrlVal(int panel, int control, int value) {
     Control *c = LookUpControl(panel, control);
     if (c == nullptr)
@@ -533,6 +551,16 @@ int FindPanel(const std::string &fileName, int resourceId) {
         if (p.fileName == fileName && p.resourceId == resourceId)
             found = handle; // map order: the newest is last
     return found;
+}
+
+std::string PanelTitle(int panel) {
+    Panel *p = LookUpPanel(panel);
+    return p != nullptr ? p->title : "";
+}
+
+int ParentOf(int panel) {
+    Panel *p = LookUpPanel(panel);
+    return p != nullptr ? p->parent : 0;
 }
 
 int CloseCtrlOf(int panel) {

@@ -370,6 +370,12 @@ void connectControls(int handle, Panel &panel) {
         if (c.callback == nullptr)
             continue;
         const int control = id;
+        const QString keys = w->property(panelvocab::kPressShortcut).toString();
+        if (c.kind == Kind::CommandButton && !keys.isEmpty()) {
+            auto *press = new QShortcut(QKeySequence(keys), panel.top);
+            QObject::connect(press, &QShortcut::activated, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
+        }
         const int event = panelvocab::CallbackEvent(c.kind);
         if (event == EVENT_COMMIT)
             QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
@@ -448,8 +454,10 @@ int LoadPanel(int parent, const char *fileName, int resourceId) {
         delete top;
         return failed;
     }
+    // A panel of a panel is its dialog: a window of its own that the
+    // window system keeps above its parent and groups with it.
     if (parentWidget != nullptr)
-        top->setWindowFlags(top->windowFlags() | Qt::Window);
+        top->setWindowFlags((top->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     // The menu bar stays hidden and inert until LoadMenuBar binds it.
     for (QMenuBar *bar : top->findChildren<QMenuBar *>())
         bar->hide();

@@ -182,7 +182,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     press(c.button);
 
     EXPECT_EQ(sentSinceConnect(), c.sent);
-    EXPECT_EQ(messages(), c.message);
+    EXPECT_EQ(messages(), Told(c.message));
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
@@ -200,7 +200,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     } else {
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_EQ(popups[0].title, c.popupTitle);
-        EXPECT_EQ(popups[0].message, c.popupText);
+        EXPECT_EQ(popups[0].message, Told(c.popupText));
     }
     EXPECT_EQ(storedSolutionCurrentText(), c.stored.value_or(storedBefore));
     if (c.colour == VAL_GREEN) {

@@ -34,9 +34,10 @@ void OpenAbout() {
 TEST_F(ConsoleTest, AboutBeforeAnyConnectionShowsVersionsAndContactBlock) {
     startUp();
     std::string software, firmware, contact;
-    int closeCtrl = 0;
+    int closeCtrl = 0, parent = 0;
     mem::At(1000, [&] {
         const int about = QMGen2_AboutPanelHandle;
+        parent = mem::ParentOf(about);
         software = mem::TextOf(about, ABOUT_SOFTWARE_VERSION);
         firmware = mem::TextOf(about, ABOUT_FIRMWARE_VERSION);
         contact = mem::TextOf(about, ABOUT_CONTACT_INFO);
@@ -49,6 +50,7 @@ TEST_F(ConsoleTest, AboutBeforeAnyConnectionShowsVersionsAndContactBlock) {
     EXPECT_EQ(software, "QM2 Software Version: 1.40");
     EXPECT_EQ(firmware, "QM2 Firmware Version: ");
     EXPECT_EQ(closeCtrl, ABOUT_CLOSE);
+    EXPECT_EQ(parent, QMGen2_PanelHandle); // a dialog of the main window
     // Seven CR LF separated lines, the last without a line end.
     const std::vector<std::string> lines = SplitLines(contact);
     ASSERT_EQ(lines.size(), 7u) << contact;
@@ -127,7 +129,7 @@ TEST_F(ConsoleTest, QuitWhileAboutIsShownDuringTheSearchEndsSearchAndProgram) {
     RunUserInterface();
 
     EXPECT_EQ(mem::NowMs(), 3000);
-    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::PortOpenCount(2), 0);
     EXPECT_EQ(mem::PanelCount(), 1); // About discarded; shutdown discards the main panel

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char kInvalid[] = "Solution Calibration|Error: Solution Current string entered is invalid.";
-const char kOutOfRange[] = "Solution Calibration|Error: Solution Current is too high or too low.";
+const std::string kInvalid = "Solution Calibration|" + Told(kInvalidEntryText);
+const std::string kOutOfRange = "Solution Calibration|" + Told(kRangeText);
 
 struct EntryCase {
     const char *name;

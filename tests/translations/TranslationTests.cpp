@@ -176,18 +176,26 @@ void CheckTranslations(const std::map<Key, Message> &texts, const std::map<Key, 
 
 // The toolkit finds a text with conversions among the shown ones only by the
 // table that the program gives it: every marked text must be in it.
-TEST(Translations, EveryMarkedTextOfTheProgramIsInItsTable) {
+TEST(Translations, EveryTextOfTheTableIsMarkedAndEveryMarkedTextIsInTheTable) {
     std::set<QString> table;
     for (const char *text : QMGEN2_OPERATOR_TEXTS)
         table.insert(QString::fromUtf8(text));
     table.insert(QString::fromUtf8(FILE_FAILURE_TEXTS[FILE_FAILURE_NONE])); // never shown: no failure
+    std::set<QString> marked;
     for (const auto &[key, unused] : Extracted()) {
         if (std::get<0>(key) != u"QMGen2Texts")
             continue;
+        marked.insert(std::get<1>(key));
         EXPECT_TRUE(table.count(std::get<1>(key)) == 1)
             << Name(key) << " is marked in the sources but missing from QMGEN2_OPERATOR_TEXTS "
             << "(programstate/QMGen2Texts.h): put it there, or the panels show it in English";
     }
+    for (const QString &text : table)
+        EXPECT_TRUE(marked.count(text) == 1)
+            << "\"" << text.toStdString()
+            << "\" of QMGEN2_OPERATOR_TEXTS is not marked for the translations: write "
+            << "it as QT_TRANSLATE_NOOP(\"QMGen2Texts\", \"...\") in programstate/QMGen2Texts.h, then run "
+            << "scripts/translations.sh and translate it";
 }
 
 class German : public ::testing::Test {

@@ -21,6 +21,7 @@ inline constexpr int EVENT_TIMER_TICK = 15; // timer control fired
 
 // Panel attributes.
 inline constexpr int ATTR_CLOSE_CTRL = 592; // control whose callback the window's close box runs
+inline constexpr int ATTR_TITLE = 700;      // text: the window's title (SetPanelAttribute with a text)
 
 // Menu item attributes.
 inline constexpr int ATTR_DIMMED = 1; // value 1: the item is dimmed (cannot be chosen); 0: enabled
@@ -58,7 +59,9 @@ struct UiCallbackEntry {
 void SetUiCallbackTable(const UiCallbackEntry *table, int count);
 
 // Loads panel `resourceId` (the top-level widget whose "ctrlId" is that ID)
-// from `fileName` in the working directory. `parent` 0: a top-level panel.
+// from `fileName` in the working directory. `parent` 0: a top-level panel;
+// a panel's handle: a dialog of that panel (its own window, kept above it,
+// and discarded with it).
 // Returns the panel handle (> 0), or a negative value when the file is
 // missing or unreadable, the panel is not in it, or a callback name in it is
 // unknown. The panel is hidden until DisplayPanel.
@@ -81,6 +84,19 @@ int DiscardPanel(int panel); // destroys the panel and its menu bar; the handle 
 // runs that control's callback with EVENT_COMMIT (only while the control is
 // enabled). The window itself never closes from the close box.
 int SetPanelAttribute(int panel, int attribute, int value);
+// ATTR_TITLE: the window's title becomes `text` (UTF-8). Returns 0, or a
+// negative value for an unknown panel, another attribute or no text.
+int SetPanelAttribute(int panel, int attribute, const char *text);
+
+// The window's place and size, kept for the next start in `fileName` (in
+// the working directory; a text file of the toolkit's own) under `key`.
+// Restore before DisplayPanel: the panel takes what was saved, moved onto a
+// screen that exists now; with nothing saved it keeps the resource's size
+// and the window system places it. Both return 0, or a negative value for
+// an unknown panel or a file that cannot be read or written (the panel
+// then keeps its place).
+int RestorePanelGeometry(int panel, const char *fileName, const char *key);
+int SavePanelGeometry(int panel, const char *fileName, const char *key);
 
 // LED: 0 off, 1 on. Other kinds ignore the numeric form.
 int SetCtrlVal(int panel, int control, int value);
