@@ -34,6 +34,12 @@ void QMGen2_ClearStopRequest(void); // start-up, Connect, Disconnect, the start 
 // time stamps, the program's only clock.
 extern uint32_t systemSecondCount;
 
+// The same as functions, for the device link's hooks that start-up installs:
+// the clock, and 1 while the stop or quit request is set.
+uint32_t QMGen2_Seconds(void);
+int QMGen2_StopRequested(void);
+int QMGen2_QuitRequested(void);
+
 // --- The main panel (written by the console's start-up) -----------------
 
 extern int QMGen2_PanelHandle;   // the main panel; every control call addresses it

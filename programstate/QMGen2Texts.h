@@ -54,13 +54,29 @@ inline constexpr char QMGEN2_TEXT_NOT_A_READING[] =
 inline constexpr char QMGEN2_TEXT_UNASKED_LINE[] = QT_TRANSLATE_NOOP(
     "QMGen2Texts", "The device sent a line that answers no request (before or during %s): \"%s\"");
 // The blank value read with GB leaves no target for the solution calibration.
-inline constexpr char QMGEN2_TEXT_GB_NOT_POSITIVE[] = QT_TRANSLATE_NOOP(
+inline constexpr char QMGEN2_TEXT_GB_NEGATIVE[] = QT_TRANSLATE_NOOP(
     "QMGen2Texts",
     "The device's blank value (GB) is %d: run the blank calibration again before the solution calibration.");
 inline constexpr char QMGEN2_TEXT_GB_NOT_BELOW[] = QT_TRANSLATE_NOOP(
     "QMGen2Texts",
     "The device's blank value (GB) is %u, not below the %u counts of the solution current: check the "
     "current entered and run the blank calibration again.");
+// After the save: the device's line that contradicted it (SV=n, the line);
+// what it holds when that is outside the band (the readings, the band);
+// why it could not be read back (the reason).
+inline constexpr char QMGEN2_TEXT_AFTER_SAVE_LINE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The device acknowledged %s and then sent \"%s\": the save is not confirmed. Calibrate again.");
+inline constexpr char QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "After the save the device reads %s, outside the accepted %u to %u. Calibrate again.");
+inline constexpr char QMGEN2_TEXT_NOT_READ_BACK[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The device acknowledged the save but could not be read back: %s Check the device and calibrate again.");
+// After a popup ended the run: a line under the waiting text (the popup's text).
+inline constexpr char QMGEN2_TEXT_BLANK_FAILED_LINE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "\nBlank Calibration failed: %s");
+inline constexpr char QMGEN2_TEXT_SOLUTION_FAILED_LINE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "\nSolution Calibration failed: %s");
 // The link was lost after SV= went out and before its answer.
 inline constexpr char QMGEN2_TEXT_OUTCOME_UNKNOWN[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "unknown: the device may have saved; check it before use");
@@ -266,8 +282,13 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_DEVICE_REFUSED,
     QMGEN2_TEXT_NOT_A_READING,
     QMGEN2_TEXT_UNASKED_LINE,
-    QMGEN2_TEXT_GB_NOT_POSITIVE,
+    QMGEN2_TEXT_GB_NEGATIVE,
     QMGEN2_TEXT_GB_NOT_BELOW,
+    QMGEN2_TEXT_AFTER_SAVE_LINE,
+    QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE,
+    QMGEN2_TEXT_NOT_READ_BACK,
+    QMGEN2_TEXT_BLANK_FAILED_LINE,
+    QMGEN2_TEXT_SOLUTION_FAILED_LINE,
     QMGEN2_TEXT_OUTCOME_UNKNOWN,
     QMGEN2_TEXT_RECORD_NOT_WRITTEN,
     QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN,

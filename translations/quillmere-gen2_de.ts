@@ -526,6 +526,30 @@ seines Fensters werden dort gehalten.
       Exit-Code 0 alles unversehrt, 1 Befunde, 2 nichts konnte geprüft werden
 </translation>
     </message>
+    <message>
+        <source>The device acknowledged %s and then sent &quot;%s&quot;: the save is not confirmed. Calibrate again.</source>
+        <translation>Das Gerät hat %s bestätigt und dann „%s“ gesendet: das Speichern ist nicht bestätigt. Kalibrieren Sie erneut.</translation>
+    </message>
+    <message>
+        <source>After the save the device reads %s, outside the accepted %u to %u. Calibrate again.</source>
+        <translation>Nach dem Speichern misst das Gerät %s, außerhalb des angenommenen Bereichs von %u bis %u. Kalibrieren Sie erneut.</translation>
+    </message>
+    <message>
+        <source>The device acknowledged the save but could not be read back: %s Check the device and calibrate again.</source>
+        <translation>Das Gerät hat das Speichern bestätigt, konnte aber nicht zurückgelesen werden: %s Prüfen Sie das Gerät und kalibrieren Sie erneut.</translation>
+    </message>
+    <message>
+        <source>
+Blank Calibration failed: %s</source>
+        <translation>
+Blindwertkalibrierung fehlgeschlagen: %s</translation>
+    </message>
+    <message>
+        <source>
+Solution Calibration failed: %s</source>
+        <translation>
+Lösungskalibrierung fehlgeschlagen: %s</translation>
+    </message>
 </context>
 <context>
     <name>QmChart</name>

@@ -76,10 +76,22 @@ QString valuePattern(QChar type) {
     }
 }
 
+// A text without the line ends around it ("\nBlank Calibration failed: %s"
+// is a line of its own): what a line of the screen shows of it.
+QString lineOf(const QString &text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == u'\n')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u'\n')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 void makePatterns() {
     patterns.clear();
     for (int i = 0; i < textCount; ++i) {
-        const QString source = QString::fromUtf8(textTable[i]);
+        const QString whole = QString::fromUtf8(textTable[i]);
+        const QString source = lineOf(whole);
         QString regex = QStringLiteral("^");
         qsizetype literal = 0;
         qsizetype at = 0;
@@ -106,7 +118,7 @@ void makePatterns() {
         regex += QRegularExpression::escape(rest);
         literal += rest.size();
         const bool label = !converts && source.endsWith(QLatin1String(": "));
-        if (!converts && !label)
+        if (!converts && !label && source == whole)
             continue; // a fixed text: looked up as it is
         if (label)
             regex += QStringLiteral("(.*)");
@@ -133,9 +145,10 @@ QString translateValue(const QString &value, int depth) {
 
 // The translation of `pattern` with the values that `m` caught, in order.
 QString fill(const Pattern &pattern, const QRegularExpressionMatch &m, int depth) {
-    const QString translation = translationOf(pattern.source);
-    if (translation.isNull())
+    const QString found = translationOf(pattern.source);
+    if (found.isNull())
         return {};
+    const QString translation = lineOf(found);
     if (pattern.label)
         return translation + translateValue(m.captured(1), depth);
     const int values = static_cast<int>(pattern.quoted.size());

@@ -242,6 +242,11 @@ const ShownCase shownCases[] = {
      "Calibration record not written: /srv/r/QMG2_Calibration_Record.csv does not exist.",
      "Kalibrierprotokoll nicht geschrieben: /srv/r/QMG2_Calibration_Record.csv existiert nicht."},
     {"the line under the chart", "DDP=20, reading 612, target 672", "DDP=20, Messwert 612, Ziel 672"},
+    {"a text that is a line of its own, with a text in it",
+     "Solution Calibration...Please wait...\nSolution Calibration failed: Error when setting calibration "
+     "values.",
+     "Lösungskalibrierung...Bitte warten...\nLösungskalibrierung fehlgeschlagen: Fehler beim Einstellen der "
+     "Kalibrierwerte."},
     {"a line of the device, not a text", "QMG2 Quillmere Gen2", "QMG2 Quillmere Gen2"},
 };
 
