@@ -123,7 +123,8 @@ int ReadBackAfterSave(const DeviceExchange &save) {
                 return ContradictedSave(save, x);
             const char *line = DeviceLineText(x);
             const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
-            std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK, why.c_str());
+            std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
+                          why.c_str());
             NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
             DisplayStatusMessage(outcome.message);
             return -1;
@@ -282,9 +283,8 @@ int ReadRSValue(uint32_t *reading) {
     if (DeviceLineText(x) != nullptr)
         return FailExchange(x, nullptr);
     NoteFailure(rsFailureText);
-    DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, QMGen2_MessageText);
+    DisplayStatusMessage(QMGen2_MessageText);
     return -1;
 }
 
@@ -325,7 +325,7 @@ void ReportCalibrationStopped(int procedure) {
 void ShowCalibrationPopup(const char *title, const char *text) {
     NoteFailure(text);
     popupEnded = true;
-    MessagePopup(title, text);
+    QMGen2_MessagePopup(title, text);
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
     popup.text = text;

@@ -33,10 +33,10 @@ struct StationField {
 // In the panel's order; the location last, so that a location check never
 // hides a simpler fault above it.
 const StationField fields[] = {
-    {STATION_OPERATOR_NAME, QMGEN2_TEST_INFO_OPERATOR_NAME, "Operator's Name"},
-    {STATION_PRODUCT_NAME, QMGEN2_TEST_INFO_PRODUCT_NAME, "Product's Name"},
-    {STATION_PART_NUMBER, QMGEN2_TEST_INFO_PART_NUMBER, "Part Number"},
-    {STATION_CERTIFICATE_LOCATION, QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, "Certificate Storage Location"},
+    {STATION_OPERATOR_NAME, QMGEN2_TEST_INFO_OPERATOR_NAME, QMGEN2_TEXT_FIELD_OPERATOR_NAME},
+    {STATION_PRODUCT_NAME, QMGEN2_TEST_INFO_PRODUCT_NAME, QMGEN2_TEXT_FIELD_PRODUCT_NAME},
+    {STATION_PART_NUMBER, QMGEN2_TEST_INFO_PART_NUMBER, QMGEN2_TEXT_FIELD_PART_NUMBER},
+    {STATION_CERTIFICATE_LOCATION, QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, QMGEN2_TEXT_FIELD_LOCATION},
 };
 constexpr int fieldCount = static_cast<int>(sizeof fields / sizeof fields[0]);
 
@@ -164,7 +164,8 @@ int QMGen2StationMain(void) {
         DisplayPanel(QMGen2_StationPanelHandle);
         return 0;
     }
-    const int handle = LoadPanel(0, stationResourceFile, STATION);
+    const int handle =
+        LoadPanel(QMGen2_PanelHandle, stationResourceFile, STATION); // a dialog of the main window
     if (handle < 0)
         return -1;
     QMGen2_StationPanelHandle = handle;

@@ -110,7 +110,9 @@ bool PanelDisplayed(int panel);
 int PanelCount(); // panels loaded and not discarded
 // The newest live panel loaded from `fileName` with `resourceId`; 0 when none.
 int FindPanel(const std::string &fileName, int resourceId);
-int CloseCtrlOf(int panel); // ATTR_CLOSE_CTRL, 0 when not set
+int CloseCtrlOf(int panel);        // ATTR_CLOSE_CTRL, 0 when not set
+std::string PanelTitle(int panel); // ATTR_TITLE, "" when not set
+int ParentOf(int panel);           // the panel it is a dialog of, 0 for a top-level panel
 bool MenuBarShown(int panel);
 int MenuBarOf(int panel);                        // handle of the panel's menu bar, 0 when none
 bool MenuItemEnabled(int menuBar, int menuItem); // false when dimmed or unknown

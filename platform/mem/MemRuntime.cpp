@@ -140,3 +140,5 @@ void SetProgramDir(const std::string &dir) {
 }
 
 } // namespace mem
+
+void AttachToStartingConsole(void) {}

@@ -89,6 +89,10 @@ inline constexpr char kLedValue[] = "value";      // LED: 0 off, 1 on
 inline constexpr char kOnColor[] = "onColor";     // LED colour while on
 inline constexpr char kOffColor[] = "offColor";   // LED colour while off
 inline constexpr char kInterval[] = "interval";   // timer: milliseconds between ticks
+// Command button: a key sequence ("Ctrl+Q") anywhere in its panel's window
+// presses it as a click does (nothing while it is dimmed), beside the
+// Alt+letter of its text.
+inline constexpr char kPressShortcut[] = "pressShortcut";
 
 // Where a resource says nothing (colours 0xRRGGBB).
 inline constexpr int kDefaultOnColor = 0x00FF00;

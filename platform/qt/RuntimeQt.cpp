@@ -23,6 +23,7 @@
 
 #include "platform/runtime.h"
 
+#include "Translation.h"
 #include "UiQt.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPointer>
 
 #include "RuntimeQtOs.h"
@@ -133,6 +135,19 @@ void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const
     std::_Exit(-1);
 }
 
+// Built into the program where the executable carries no icon of its own
+// (on Windows it does, and Qt takes that one).
+void setWindowIcon() {
+    QIcon icon;
+    for (int size : {48, 64, 128}) {
+        const QString file = QStringLiteral(":/qmg2/quillmere-gen2-%1.png").arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
+
 } // namespace
 
 int InitCVIRTE(int argc, char *argv[]) {
@@ -157,9 +172,17 @@ int InitCVIRTE(int argc, char *argv[]) {
             message.text);
     heldMessages.clear();
 
+    // The window class and the Wayland application ID name the desktop
+    // entry (its StartupWMClass), so that docks group the windows under it.
+    QGuiApplication::setApplicationName(QStringLiteral("QuillmereGen2"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere-gen2"));
+    setWindowIcon();
+
     // Qt adopts the user's locale; numbers the program formats or reads with
     // the C library (the settings file, the entry) stay in the C form.
     std::setlocale(LC_NUMERIC, "C");
+    // The texts in the locale's language, where the program has it.
+    Translation_InstallForSystem();
     return 1;
 }
 

@@ -84,3 +84,7 @@ std::string DisplayMissingDetail() {
         return " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return "";
 }
+
+void AttachToStartingConsole(void) {
+    // Standard output and error are the terminal's or a redirection already.
+}

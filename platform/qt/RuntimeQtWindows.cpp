@@ -3,8 +3,14 @@
 // makes it stale, never its age.
 #include "RuntimeQtOs.h"
 
+#include "platform/runtime.h"
+
 #include <QFileInfo>
 #include <QLockFile>
+
+#include <cstdio>
+
+#include <windows.h>
 
 struct InstanceLock::Held {
     std::unique_ptr<QLockFile> file; // unlocking removes the file
@@ -39,4 +45,17 @@ QString RaiseChannelKey(const QString &canonicalDir) {
 
 std::string DisplayMissingDetail() {
     return ""; // the desktop is always there
+}
+
+void AttachToStartingConsole(void) {
+    // A GUI program gets no console; one redirected to a file or pipe has
+    // its handles already. Only a program started from a prompt without
+    // redirection needs the prompt's console.
+    if (GetStdHandle(STD_OUTPUT_HANDLE) != nullptr && GetStdHandle(STD_OUTPUT_HANDLE) != INVALID_HANDLE_VALUE)
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    FILE *ignored = nullptr;
+    freopen_s(&ignored, "CONOUT$", "w", stdout);
+    freopen_s(&ignored, "CONOUT$", "w", stderr);
 }

@@ -184,7 +184,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     press(c.button);
 
     EXPECT_EQ(sentSinceConnect(), c.sent);
-    EXPECT_EQ(messages(), c.popupTitle.empty() ? c.message : AfterPopup(c.message, c.popupText));
+    EXPECT_EQ(messages(), c.popupTitle.empty() ? Told(c.message) : AfterPopup(c.message, c.popupText));
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
@@ -202,7 +202,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     } else {
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_EQ(popups[0].title, c.popupTitle);
-        EXPECT_EQ(popups[0].message, c.popupText);
+        EXPECT_EQ(popups[0].message, Told(c.popupText));
     }
     EXPECT_EQ(storedSolutionCurrentText(), c.stored.value_or(storedBefore));
     if (c.colour == VAL_GREEN) {

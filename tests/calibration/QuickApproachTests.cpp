@@ -15,7 +15,7 @@
 namespace {
 
 const char solutionStoppedText[] = "Solution Calibration was stopped by the user.";
-const char limitPopup[] = "Calibration Error Message|Error when setting calibration values.";
+const std::string limitPopup = "Calibration Error Message|" + Told(kLimitText);
 
 // Entry 14.9 with GB 25: target 672, band 612..732, centre 672.
 constexpr int bandLower = 612, bandUpper = 732;

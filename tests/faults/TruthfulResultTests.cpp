@@ -261,7 +261,7 @@ TEST_F(TruthTest, LineBegunOnAnotherPortDoesNotConnectTheNextOne) {
 namespace {
 
 const char kSolutionWaitingText[] = "Solution Calibration...Please wait...";
-const std::string kLimitPopup = std::string("Calibration Error Message|") + kLimitText;
+const std::string kLimitPopup = std::string("Calibration Error Message|") + Told(kLimitText);
 
 struct FineEndCase {
     const char *name;
