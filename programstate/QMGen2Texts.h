@@ -86,6 +86,23 @@ inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration record not written: ");
 inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration certificate not written: ");
+// Why (%s: the file, or the records folder), beside the file layer's reasons.
+inline constexpr char QMGEN2_TEXT_KEY_NOT_PRIVATE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "%s may be read by other users; a key that others can read proves nothing. Make it "
+                   "readable by this user alone (chmod 600), or remove it to make a new one.");
+inline constexpr char QMGEN2_TEXT_KEY_DAMAGED[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "%s is not a station key of this program; move it away to make a new one.");
+inline constexpr char QMGEN2_TEXT_KEY_UNUSABLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: the station's signing key could not be made or used.");
+inline constexpr char QMGEN2_TEXT_NOT_A_RECORD[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s is not a calibration record: its first line is not the record's "
+                                     "header. Move it away; the record begins anew.");
+inline constexpr char QMGEN2_TEXT_RECORD_TOO_BIG[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "%s is larger than a calibration record can be (4 GiB); move it away to begin a new one.");
+inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_MADE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: the certificate's page could not be made.");
+inline constexpr char QMGEN2_TEXT_ROW_NOT_MADE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: the record's row could not be made (a value is too long).");
 
 // --- Popups (title, then message) -------------------------------------------
 inline constexpr char QMGEN2_TEXT_LIMIT_TITLE[] =
@@ -245,7 +262,8 @@ inline constexpr char QMGEN2_TEXT_WINDOW_TITLE[] =
 // %s the program's version.
 inline constexpr char QMGEN2_TEXT_VERSION[] = QT_TRANSLATE_NOOP("QMGen2Texts", "QuillmereGen2 %s\n");
 inline constexpr char QMGEN2_TEXT_USAGE[] = QT_TRANSLATE_NOOP(
-    "QMGen2Texts", "Usage: QuillmereGen2 [--help | --version | --verify-records FOLDER]\n"
+    "QMGen2Texts", "Usage: QuillmereGen2 [--help | --version | --export-key |\n"
+                   "                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--json]]\n"
                    "\n"
                    "Without an option the calibration tool opens its window. It works in the\n"
                    "folder it is started in, the station's folder: its panels, its settings file\n"
@@ -255,9 +273,17 @@ inline constexpr char QMGEN2_TEXT_USAGE[] = QT_TRANSLATE_NOOP(
                    "      show this text and end\n"
                    "  --version\n"
                    "      show the program's version and end\n"
+                   "  --export-key\n"
+                   "      show the line that registers this station's signing key and end\n"
                    "  --verify-records FOLDER\n"
                    "      check the calibration record and the certificates in FOLDER and end:\n"
-                   "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n");
+                   "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n"
+                   "  --keys FILE\n"
+                   "      check every row's signature against the registered keys in FILE\n"
+                   "  --anchors FILE\n"
+                   "      check that the last rows that the stations wrote (their anchors) are there\n"
+                   "  --json\n"
+                   "      write the report as one JSON object\n");
 
 // --- The solution calibration's approach (Station Details, record, certificate)
 inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "as specified");
@@ -292,6 +318,13 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_OUTCOME_UNKNOWN,
     QMGEN2_TEXT_RECORD_NOT_WRITTEN,
     QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN,
+    QMGEN2_TEXT_KEY_NOT_PRIVATE,
+    QMGEN2_TEXT_KEY_DAMAGED,
+    QMGEN2_TEXT_KEY_UNUSABLE,
+    QMGEN2_TEXT_NOT_A_RECORD,
+    QMGEN2_TEXT_RECORD_TOO_BIG,
+    QMGEN2_TEXT_CERTIFICATE_NOT_MADE,
+    QMGEN2_TEXT_ROW_NOT_MADE,
     QMGEN2_TEXT_LIMIT_TITLE,
     QMGEN2_TEXT_LIMIT,
     QMGEN2_TEXT_ENTRY_TITLE,

@@ -11,7 +11,7 @@
 #include "platform/document.h"
 #include "platform/files.h"
 #include "records/CalibrationRecordFile.h"
-#include "records/RecordNotices.h"
+#include "records/RecordSigning.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,28 +43,6 @@ long long HighestSequence(const CalibrationRun &run, const std::string &day) {
         if (itsDay == day && sequence > highest)
             highest = sequence;
     }
-    return highest;
-}
-
-// The highest sequence of `day` that the record's certificate column holds
-// (numbers of the exact form only), so that a number stays given when its
-// certificate was removed from the directory; 0 when none or no record, -1
-// when the record cannot be read.
-long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
-    char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
-    if (PathIn(path, sizeof path, run.location, CALIBRATION_RECORD_FILE_NAME) != 1)
-        return -1;
-    static CalibrationRecordText text;
-    const int read = CalibrationRecord_Read(path, text);
-    long long highest = read < 0 ? -1 : 0;
-    for (size_t i = 1; i < text.entries.size(); ++i) {
-        std::string itsDay;
-        const long long sequence = CalibrationCertificate_ParseNumber(
-            CalibrationRecord_Field(text.entries[i], CALIBRATION_RECORD_CERTIFICATE), itsDay);
-        if (itsDay == day && sequence > highest)
-            highest = sequence;
-    }
-    text = CalibrationRecordText{};
     return highest;
 }
 
@@ -104,7 +82,7 @@ void Add(Document &document, int kind, const std::string &label, const std::stri
     document.lines.push_back({kind, label, text});
 }
 
-Document Compose(const CalibrationRun &run, const std::string &number) {
+Document Compose(const CalibrationRun &run, const std::string &number, const std::string &stationKey) {
     Document page;
     page.title = "Calibration Certificate " + number;
     page.creator = std::string("QM2 Software Version ") + softwareVersion;
@@ -119,6 +97,8 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
     Add(page, DOC_FIELD, "COM port", "COM" + Number(run.comPort));
     Add(page, DOC_FIELD, "Software version", softwareVersion);
     Add(page, DOC_FIELD, "Operator", SettingText(run.operatorName));
+    // Whose key signed the record's row: the auditor compares it with the registered keys.
+    Add(page, DOC_FIELD, "Station key (fingerprint)", RecordSigning_Fingerprint(stationKey));
 
     Add(page, DOC_HEADING, "", "Instrument");
     Add(page, DOC_FIELD, "Product's name", SettingText(run.productName));
@@ -170,14 +150,14 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
 }
 
 // 1 written under `number`; 0 the number was taken first; -1 not written.
-int WriteAs(CalibrationRun &run, const std::string &number) {
+int WriteAs(CalibrationRun &run, const std::string &number, const std::string &stationKey) {
     char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_CERTIFICATE_PREFIX +
               CALIBRATION_CERTIFICATE_NUMBER_SIZE + sizeof fileSuffix];
     const std::string name = CALIBRATION_CERTIFICATE_PREFIX + number + fileSuffix;
     if (PathIn(path, sizeof path, run.location, name.c_str()) != 1)
         return -1;
     std::string pdf;
-    if (RenderPdfDocument(Compose(run, number), pdf) != 1)
+    if (RenderPdfDocument(Compose(run, number, stationKey), pdf) != 1)
         return -1;
     const int created = CreateNewFile(path, pdf.data(), static_cast<long long>(pdf.size()));
     if (created == 1)
@@ -185,12 +165,11 @@ int WriteAs(CalibrationRun &run, const std::string &number) {
     return created;
 }
 
-int Issue(CalibrationRun &run) {
+int Issue(CalibrationRun &run, long long recorded, const std::string &stationKey) {
     if (run.endDate[0] == '\0')
         return -1; // no date to number it by
     const std::string day = run.endDate;
     const long long inFolder = HighestSequence(run, day);
-    const long long recorded = HighestInRecord(run, day);
     if (inFolder < 0 || recorded < 0)
         return -1;
     // A file planted with the last number of the day cannot take the day's
@@ -201,7 +180,7 @@ int Issue(CalibrationRun &run) {
         char digits[24];
         std::snprintf(digits, sizeof digits, "%04lld", sequence);
         const std::string number = std::string(numberPrefix) + day + "-" + digits;
-        const int written = WriteAs(run, number);
+        const int written = WriteAs(run, number, stationKey);
         if (written == 1) {
             std::snprintf(run.certificate, sizeof run.certificate, "%s", number.c_str());
             return 1;
@@ -214,15 +193,22 @@ int Issue(CalibrationRun &run) {
 
 } // namespace
 
-int CalibrationCertificate_Issue(CalibrationRun &run) {
+int CalibrationCertificate_Issue(CalibrationRun &run, long long highestInRecord,
+                                 const std::string &stationKey) {
     run.certificate[0] = '\0';
     run.certificateSha256[0] = '\0';
     ClearFileFailure();
-    if (Issue(run) == 1)
+    if (Issue(run, highestInRecord, stationKey) == 1)
         return 1;
     run.certificateSha256[0] = '\0';
-    RecordNotices_NotWritten(RECORD_ITEM_CERTIFICATE, run.location);
     return -1;
+}
+
+std::string CalibrationCertificate_PathOf(const CalibrationRun &run) {
+    return run.certificate[0] == '\0'
+               ? std::string()
+               : CalibrationRecord_PathIn(run.location, CALIBRATION_CERTIFICATE_PREFIX +
+                                                            std::string(run.certificate) + fileSuffix);
 }
 
 long long CalibrationCertificate_ParseNumber(const std::string &number, std::string &day) {

@@ -29,11 +29,13 @@
 // criterion, else FAIL, and UNKNOWN when the outcome is unknown. A settings
 // text that is empty shows as "(not set)".
 //
+// Page, station section: the fingerprint of the station's key
+// (RecordSigning_Fingerprint) that signs the run's row.
+//
 // When the certificate cannot be written (the directory missing or not
 // writable, the disk full, the clock unreadable, no number free after many
-// attempts), the calibration's outcome and texts stay as they are, the row
-// gets no number, and one line is added to the message box after them:
-// "\nCalibration certificate not written: <location>".
+// attempts), neither it nor the row is written now: both wait in the
+// station's journal (CalibrationRecord.h).
 #pragma once
 
 #include "records/RunFacts.h"
@@ -43,10 +45,18 @@
 inline constexpr char CALIBRATION_CERTIFICATE_PREFIX[] = "QMG2_Certificate_";
 
 // Writes the certificate of `run`, which has just ended done with its facts
-// complete (CalibrationRecord_Write calls this). Returns 1 with run.certificate set
-// to the number, or -1 (number left "") after adding the line above.
-// Sets run.certificateSha256 to the SHA-256 of the file written.
-int CalibrationCertificate_Issue(CalibrationRun &run);
+// complete (CalibrationRecord_Write calls this under the folder's lock);
+// `highestInRecord` is the highest sequence of the run's day that the
+// record's certificate column holds, and `stationKey` the public key of
+// the station that signs the row (its fingerprint is printed). Returns 1
+// with run.certificate set to the number and run.certificateSha256 to the
+// SHA-256 of the file written, or -1 (both left "": FileFailureText says
+// why when the file layer failed).
+int CalibrationCertificate_Issue(CalibrationRun &run, long long highestInRecord,
+                                 const std::string &stationKey);
+
+// The path of the certificate that `run` names; "" when it names none.
+std::string CalibrationCertificate_PathOf(const CalibrationRun &run);
 
 // The sequence of a number of the exact form above, with its date (YYYYMMDD)
 // in `day`; -1 (day "") for any other text.

@@ -27,3 +27,5 @@ void RecordNotices_RunBegan(void);
 // Tells that `item` was not written, with the file layer's reason when it
 // reported a failure since the caller's ClearFileFailure.
 void RecordNotices_NotWritten(RecordItem item, const char *location);
+// Tells that `item` was not written, and why (which file and why).
+void RecordNotices_NotWrittenBecause(RecordItem item, const char *location, const char *why);

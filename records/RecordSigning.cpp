@@ -8,6 +8,7 @@
 #include "records/RecordSigning.h"
 
 #include "platform/files.h"
+#include "programstate/QMGen2Texts.h"
 #include "records/RecordChain.h"
 
 #include <sodium.h>
@@ -114,7 +115,7 @@ int MakeKey(RecordStationKey &key, std::string &why) {
     if (created == 0) // another start of this station made it a moment before
         return 0;
     why = FileFailureKind() != FILE_FAILURE_NONE ? FileFailureText()
-                                                 : Formatted("%s could not be made.", KeyPath());
+                                                 : Formatted(QMGEN2_TEXT_KEY_UNUSABLE, KeyPath());
     return -1;
 }
 
@@ -124,7 +125,7 @@ int RecordSigning_StationKey(RecordStationKey &key, std::string &why) {
     key = RecordStationKey{};
     why.clear();
     if (!Ready()) {
-        why = Formatted("%s: the signing library could not start.", KeyPath());
+        why = Formatted(QMGEN2_TEXT_KEY_UNUSABLE, KeyPath());
         return -1;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -139,25 +140,25 @@ int RecordSigning_StationKey(RecordStationKey &key, std::string &why) {
         }
         if (read < 0) {
             why = FileFailureKind() != FILE_FAILURE_NONE ? FileFailureText()
-                                                         : Formatted(RECORD_KEY_DAMAGED_TEXT, KeyPath());
+                                                         : Formatted(QMGEN2_TEXT_KEY_DAMAGED, KeyPath());
             return -1;
         }
         const int only = FileIsPrivate(RECORD_STATION_KEY_FILE_NAME);
         const int parsed = only == 1 ? Parse(bytes, key) : -1;
         sodium_memzero(bytes.data(), bytes.size());
         if (only != 1) {
-            why = only == 0 ? Formatted(RECORD_KEY_NOT_PRIVATE_TEXT, KeyPath()) : FileFailureText();
+            why = only == 0 ? Formatted(QMGEN2_TEXT_KEY_NOT_PRIVATE, KeyPath()) : FileFailureText();
             key = RecordStationKey{};
             return -1;
         }
         if (parsed != 1) {
-            why = Formatted(RECORD_KEY_DAMAGED_TEXT, KeyPath());
+            why = Formatted(QMGEN2_TEXT_KEY_DAMAGED, KeyPath());
             key = RecordStationKey{};
             return -1;
         }
         return 1;
     }
-    why = Formatted("%s could not be read.", KeyPath());
+    why = Formatted(QMGEN2_TEXT_KEY_UNUSABLE, KeyPath());
     return -1;
 }
 

@@ -40,13 +40,6 @@ inline constexpr char RECORD_SIGNING_JOURNAL[] = "QMG2 pending record";
 inline constexpr size_t RECORD_PUBLIC_KEY_DIGITS = 64; // 32 bytes
 inline constexpr size_t RECORD_SIGNATURE_DIGITS = 128; // 64 bytes
 
-// Why the station's key cannot be used (%s: the key file's path).
-inline constexpr char RECORD_KEY_NOT_PRIVATE_TEXT[] =
-    "%s may be read by other users; a key that others can read proves nothing. Make it readable by this "
-    "user alone (chmod 600), or remove it to make a new one.";
-inline constexpr char RECORD_KEY_DAMAGED_TEXT[] =
-    "%s is not a station key of this program; move it away to make a new one.";
-
 struct RecordStationKey {
     unsigned char secret[64] = {};
     std::string publicHex; // 64 lower-case hexadecimal digits
@@ -54,7 +47,7 @@ struct RecordStationKey {
 
 // The station's key from the working directory, made there when there is
 // none. Returns 1 read, 2 made now, or -1 with `why` the operator's text
-// (which file and why: a file failure, or one of the texts above).
+// (which file and why: a file failure, or QMGEN2_TEXT_KEY_*).
 int RecordSigning_StationKey(RecordStationKey &key, std::string &why);
 
 // The signature (128 lower-case hexadecimal digits) of `hash` (a chain

@@ -333,7 +333,7 @@ TEST_P(RecordLineBreakTest, MessageOfTwoLinesStaysOneRecord) {
     std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
 
-    CalibrationRecord_Append(run);
+    CalibrationRecord_Write(run);
 
     const Records read = ReadCsv(recordText());
     ASSERT_EQ(read.size(), 2u) << recordText();
@@ -458,7 +458,6 @@ const AppendCase appendCases[] = {
     {"NoFile", nullptr, kRecordHeader},
     {"EmptyFile", "", kRecordHeader},
     {"EarlierRows", nullptr, ""}, // "": what the first run below leaves
-    {"ForeignContent", "kept as it is,\"even \"\"this\"\"\"\r\n", "kept as it is,\"even \"\"this\"\"\"\r\n"},
 };
 
 class RecordAppendTest : public RecordTest, public ::testing::WithParamInterface<AppendCase> {};
