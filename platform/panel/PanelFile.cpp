@@ -531,7 +531,7 @@ void Grammar::readUi(const Node &root) {
         if (!ok())
             return;
         if (child.name == "class") {
-            textOf(child); // the form's class name: nothing to build
+            document_->formClass = textOf(child); // nothing to build: the context of its texts
         } else if (child.name == "widget") {
             if (haveTop) {
                 fail(child, "a second top-level <widget>");
@@ -868,9 +868,11 @@ void Grammar::readValue(const Node &node, Value &value) {
             fail(node, "\"" + node.text + "\" is no number");
     } else if (tag == "string") {
         value.type = Type::String;
-        // notr, comment and the like only concern translators.
-        if (onlyAttributes(node, {"notr", "comment", "extracomment", "id"}))
+        if (onlyAttributes(node, {"notr", "comment", "extracomment", "id"})) {
             value.text = textOf(node);
+            value.notr = attribute(node, "notr") == "true";
+            value.comment = attribute(node, "comment");
+        }
     } else if (tag == "cstring") {
         value.type = Type::CString;
         value.text = textOf(node);

@@ -35,7 +35,11 @@ struct Position {
 struct Value {
     enum class Type { Number, Double, String, CString, Bool, Rect, Size, Enum, Set, Color, Font, SizePolicy };
     Type type = Type::String;
-    std::string text;                              // String, CString; Enum and Set: the keys as written
+    std::string text; // String, CString; Enum and Set: the keys as written
+    // String: notr="true" (no text for the operator: a name, a style
+    // sheet) and its comment (for translators, the text's disambiguation).
+    bool notr = false;
+    std::string comment;
     int number = 0;                                // Number; Bool: 1 true, 0 false
     double real = 0;                               // Double
     int x = 0, y = 0, width = 0, height = 0;       // Rect; Size: width and height
@@ -75,6 +79,7 @@ struct Element {
 };
 
 struct Document {
+    std::string formClass;             // <class>: the context of the form's texts
     Element top;                       // the top-level widget
     std::vector<std::string> tabStops; // widget names, in the file's order
     Position tabStopsAt;

@@ -19,6 +19,7 @@
 #include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
+#include "Translation.h"
 #include "platform/panel/PanelFile.h"
 #include "platform/panel/PanelVocabulary.h"
 
@@ -510,7 +511,11 @@ QVariant Builder::valueOf(const Element &property, const QMetaEnum &enumType) {
     case Type::Double:
         return v.real;
     case Type::String:
-        return textOf(v.text);
+        // A text in the operator's language (Translation.h), as lupdate
+        // takes it from the resource: in the form's context, with its
+        // comment as the disambiguation.
+        return v.notr ? textOf(v.text)
+                      : Translation_PanelText(textOf(document_.formClass), textOf(v.text), textOf(v.comment));
     case Type::CString:
         return QByteArray::fromStdString(v.text);
     case Type::Bool:
