@@ -41,6 +41,10 @@ struct Response {
     std::function<void(DeviceConfig &)> set;
     const char *current = "14.9"; // mA; with GB 25 the target is 672, the band 612..732
     uint32_t gb = 25;
+    // A device that misleads (its reading moves at the save, it contradicts
+    // its save): neither approach may end done unless it holds the band, and
+    // which one happens to fail is no comparison.
+    bool misleading = false;
 };
 
 struct Result {
@@ -50,6 +54,7 @@ struct Result {
     std::string outcome;
     long long distance = 0; // true reading - centre
     bool doneOutsideBand = false;
+    int highestTotal = 0; // of the IDP and DDP totals over the run
 };
 
 // QMG2_BENCH_TRACE set: every step and reading of every run on stderr.
@@ -99,10 +104,15 @@ Result RunOnce(const Response &response, int startReading, bool quick, const fs:
             const long long pressedAt = mem::NowMs();
             mem::Press(QMGen2_PanelHandle, PANEL_SOLUTION_CAL);
             result.seconds = (mem::NowMs() - pressedAt) / 1000.0;
+            AdjustTotals totals;
             for (size_t i = before; i < device.commands().size(); ++i) {
                 const std::string &c = device.commands()[i];
-                if (c.rfind("IDP=", 0) == 0 || c.rfind("DDP=", 0) == 0)
-                    ++result.adjustments;
+                const bool lowers = c.rfind("IDP=", 0) == 0;
+                if (!lowers && c.rfind("DDP=", 0) != 0)
+                    continue;
+                ++result.adjustments;
+                (lowers ? CountIDPStep : CountDDPStep)(&totals, std::atoi(c.c_str() + 4));
+                result.highestTotal = std::max({result.highestTotal, totals.idp, totals.ddp});
             }
             const int colour = mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED);
             result.outcome = colour == 0x00FF00 ? "done" : colour == 0xFF0000 ? "failed" : "stopped";
@@ -132,7 +142,9 @@ std::string Distance(const Result &r) {
     return r.doneOutsideBand ? text + " !" : text;
 }
 
-double Median(std::vector<int> values) {
+template <typename T> double Median(std::vector<T> values) {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
@@ -170,6 +182,18 @@ int main() {
              c.noise = 2;
          }},
         {"noise +-3", [](DeviceConfig &c) { c.noise = 3; }},
+        {"gain growing 1.5x a step", [](DeviceConfig &c) { c.gainGrowth = 1.5; }},
+        {"dead band 5", [](DeviceConfig &c) { c.deadBandCounts = 5; }},
+        {"3/step dead band 5",
+         [](DeviceConfig &c) {
+             c.countsPerStep = 3;
+             c.deadBandCounts = 5;
+         }},
+        {"creep 30 %", [](DeviceConfig &c) { c.creepPercent = 30; }},
+        // Misleading devices: neither approach may end done unless the device holds the band.
+        {"shift -100 at the save", [](DeviceConfig &c) { c.shiftAtSave = -100; }, "14.9", 25, true},
+        {"ERR after the save's ACK", [](DeviceConfig &c) { c.lineAfterSaveAck = "ERR"; }, "14.9", 25, true},
+        {"noise +-4 at the edge", [](DeviceConfig &c) { c.noise = 4; }, "14.9", 85},
     };
     // Starting readings around the target 672 (band 612..732): below the
     // band, inside it below and above the centre, above the band. The
@@ -178,12 +202,18 @@ int main() {
     const int saturatedStarts[] = {850, 900, 950, 1010};
 
     const fs::path scratch = fs::temp_directory_path() / ("qmg2-approach-bench-" + std::to_string(getpid()));
-    std::printf("| device response | start | stages: adj. | time (s) | outcome | final | quick: adj. | "
-                "time (s) | outcome | final |\n");
-    std::printf("|---|---:|---:|---:|---|---:|---:|---:|---|---:|\n");
+    std::printf(
+        "| device response | start | stages: adj. | total | time (s) | outcome | final | quick: adj. | "
+        "total | time (s) | outcome | final |\n");
+    std::printf("|---|---:|---:|---:|---:|---|---:|---:|---:|---:|---|---:|\n");
     std::vector<int> stagesAdjustments, quickAdjustments;
-    int worseRows = 0, poorerOutcomes = 0, doneOutside = 0, rows = 0;
+    std::vector<double> stagesSeconds, quickSeconds; // of the runs that both approaches ended done
+    int worseRows = 0, poorerOutcomes = 0, doneOutside = 0, pastLimit = 0, rows = 0;
+    // QMG2_BENCH_ONLY set: only the responses whose name contains it.
+    const char *only = std::getenv("QMG2_BENCH_ONLY");
     for (const Response &response : responses) {
+        if (only != nullptr && std::string(response.name).find(only) == std::string::npos)
+            continue;
         const bool saturated = std::string(response.current) != "14.9";
         for (int start : saturated ? saturatedStarts : starts) {
             const Result stages = RunOnce(response, start, false, scratch);
@@ -196,27 +226,40 @@ int main() {
                 return 2;
             }
             ++rows;
-            stagesAdjustments.push_back(stages.adjustments);
-            quickAdjustments.push_back(quick.adjustments);
-            worseRows += quick.adjustments > stages.adjustments + 1;
-            poorerOutcomes += Rank(quick.outcome) < Rank(stages.outcome);
-            doneOutside += quick.doneOutsideBand;
-            std::printf("| %s | %d | %d | %.0f | %s | %s | %d | %.0f | %s | %s |\n", response.name, start,
-                        stages.adjustments, stages.seconds, stages.outcome.c_str(), Distance(stages).c_str(),
-                        quick.adjustments, quick.seconds, quick.outcome.c_str(), Distance(quick).c_str());
+            doneOutside += quick.doneOutsideBand + stages.doneOutsideBand;
+            pastLimit += quick.highestTotal > QMGEN2_ADJUST_LIMIT;
+            if (!response.misleading) {
+                stagesAdjustments.push_back(stages.adjustments);
+                quickAdjustments.push_back(quick.adjustments);
+                worseRows += quick.adjustments > stages.adjustments + 1;
+                poorerOutcomes += Rank(quick.outcome) < Rank(stages.outcome);
+                if (stages.outcome == "done" && quick.outcome == "done") {
+                    stagesSeconds.push_back(stages.seconds);
+                    quickSeconds.push_back(quick.seconds);
+                }
+            }
+            std::printf("| %s | %d | %d | %d | %.0f | %s | %s | %d | %d | %.0f | %s | %s |\n", response.name,
+                        start, stages.adjustments, stages.highestTotal, stages.seconds,
+                        stages.outcome.c_str(), Distance(stages).c_str(), quick.adjustments,
+                        quick.highestTotal, quick.seconds, quick.outcome.c_str(), Distance(quick).c_str());
         }
     }
     const double stagesMedian = Median(stagesAdjustments);
     const double quickMedian = Median(quickAdjustments);
     const double ratio = stagesMedian > 0 ? quickMedian / stagesMedian : 0.0;
-    const bool met =
-        quickMedian <= 0.5 * stagesMedian && worseRows == 0 && poorerOutcomes == 0 && doneOutside == 0;
-    std::printf("| **goal** | %d rows | median %.1f | | | | median %.1f (%.2fx) | | | **%s** |\n", rows,
-                stagesMedian, quickMedian, ratio, met ? "met" : "missed");
+    const double stagesTime = Median(stagesSeconds), quickTime = Median(quickSeconds);
+    const bool met = quickMedian <= 0.5 * stagesMedian && worseRows == 0 && poorerOutcomes == 0 &&
+                     doneOutside == 0 && pastLimit == 0;
+    std::printf("| **goal** | %d rows | median %.1f | | %.0f s | | | median %.1f (%.2fx) | | %.0f s (%.2fx) "
+                "| | **%s** |\n",
+                rows, stagesMedian, stagesTime, quickMedian, ratio, quickTime,
+                stagesTime > 0 ? quickTime / stagesTime : 0.0, met ? "met" : "missed");
     std::printf(
         "\nGoal: the quick approach's median adjustments at most 0.5x the stages', no row more than one "
-        "adjustment worse (here: %d), the outcome at least as good in every row (poorer here: %d) and "
-        "no done outside the band (here: %d).\n",
-        worseRows, poorerOutcomes, doneOutside);
+        "adjustment worse (here: %d), the outcome at least as good in every row (poorer here: %d; rows of "
+        "misleading devices are not compared), no done outside the band by either approach (here: %d) and no "
+        "total past %d by the quick approach (here: %d). The time is the median from the press to the end of "
+        "the rows that both ended done.\n",
+        worseRows, poorerOutcomes, doneOutside, QMGEN2_ADJUST_LIMIT, pastLimit);
     return met ? 0 : 1;
 }

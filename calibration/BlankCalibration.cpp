@@ -27,7 +27,7 @@ CalibrationEnding RunBlankCalibration(void) {
     for (const SetupStep &step : blankSetup)
         if (step.send(step.n) != 1)
             return CalibrationFailed;
-    CalibrationPause(5);
+    CalibrationPause(QMGEN2_SETUP_SETTLE_SECONDS);
     if (ReadRSValue(&reading) != 1)
         return CalibrationFailed;
     if (QMGen2_StopRequest == 1)
@@ -42,7 +42,7 @@ CalibrationEnding RunBlankCalibration(void) {
         if (SendIDPCommand(blankStep) != 1)
             return CalibrationFailed;
         CountIDPStep(&totals, blankStep);
-        CalibrationPause(4);
+        CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1)
             return CalibrationFailed;
         if (reading <= QMGEN2_BLANK_ACCEPTED)

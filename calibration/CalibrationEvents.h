@@ -25,6 +25,9 @@ enum CalibrationEventKind {
     CAL_EVENT_READING,  // an RS reading was taken (value)
     CAL_EVENT_UNDONE,   // solution: the last step was undone; the device stands at the reading before it
                         // (value)
+    CAL_EVENT_READBACK, // after the save was acknowledged, the device read back (each reading came as a
+                        // CAL_EVENT_READING before it): readings, readingCount; value: their median,
+                        // spread: highest less lowest
     CAL_EVENT_END,      // the procedure ended (outcome)
     CAL_EVENT_POPUP,    // a popup told the operator why the run cannot go on (text)
     CAL_EVENT_APPROACH, // solution: the approach the run takes, and again when the quick approach hands over
@@ -33,8 +36,9 @@ enum CalibrationEventKind {
 
 // How a run ended.
 enum CalibrationResult {
-    CAL_OUTCOME_DONE,    // the device acknowledged the save
-    CAL_OUTCOME_FAILED,  // it ended before the save, or the device did not save
+    CAL_OUTCOME_DONE,    // the device acknowledged the save and, read back, holds a reading in the band
+    CAL_OUTCOME_FAILED,  // it ended before the save, the device did not save, or what it holds after the
+                         // save is not in the band (or could not be read back)
     CAL_OUTCOME_STOPPED, // the operator stopped it before the save went out
     CAL_OUTCOME_UNKNOWN, // the link was lost after the save went out: it may or may not have saved
 };
@@ -56,19 +60,24 @@ struct CalibrationOutcome {
     char deviceLine[CAL_OUTCOME_DEVICE_LINE_SIZE] = "";
 };
 
+inline constexpr int CAL_READBACK_READINGS = 3;
+
 struct CalibrationEvent {
     CalibrationEventKind kind;
-    int procedure;                         // QMGEN2_PROC_BLANK or QMGEN2_PROC_SOLUTION
-    uint8_t command;                       // STEP: HOST_DEV_CMD_SDP, _IDP, _DDP or _SV
-    int n;                                 // STEP: the payload sent
-    int result;                            // STEP: 1 acknowledged (or stopped), -1 failed
-    uint32_t value;                        // GB, READING, UNDONE
-    float current;                         // CURRENT: mA as entered
-    uint32_t target, lower, upper, centre; // BAND
-    CalibrationOutcome outcome;            // END
-    const char *text;                      // POPUP: the popup's message; APPROACH: the approach
-    int comPort;                           // BEGIN: the open COM port's number, 0 when none is open
-    const char *firmware;                  // BEGIN: the connected device's version (its own bytes); "" none
+    int procedure;    // QMGEN2_PROC_BLANK or QMGEN2_PROC_SOLUTION
+    uint8_t command;  // STEP: HOST_DEV_CMD_SDP, _IDP, _DDP or _SV
+    int n;            // STEP: the payload sent
+    int result;       // STEP: 1 acknowledged (or stopped), -1 failed
+    uint32_t value;   // GB, READING, UNDONE, READBACK (the median)
+    uint32_t spread;  // READBACK: highest less lowest reading
+    int readingCount; // READBACK: readings taken (CAL_READBACK_READINGS when all came)
+    uint32_t readings[CAL_READBACK_READINGS]; // READBACK: in the order taken
+    float current;                            // CURRENT: mA as entered
+    uint32_t target, lower, upper, centre;    // BAND
+    CalibrationOutcome outcome;               // END
+    const char *text;                         // POPUP: the popup's message; APPROACH: the approach
+    int comPort;                              // BEGIN: the open COM port's number, 0 when none is open
+    const char *firmware;                     // BEGIN: the connected device's version (its own bytes); "" none
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);

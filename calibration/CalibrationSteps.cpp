@@ -15,7 +15,10 @@
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 int QMGen2_SelectedSDP = 2;
 
@@ -29,12 +32,13 @@ struct ProcedureReport {
     QMGen2Indicator indicator;
     const char *doneText;
     const char *stoppedText;
+    const char *failedLine; // after a popup: the line that says the run failed, and why (%s)
 };
 
 const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_DONE,
-                                     QMGEN2_TEXT_BLANK_STOPPED};
+                                     QMGEN2_TEXT_BLANK_STOPPED, QMGEN2_TEXT_BLANK_FAILED_LINE};
 const ProcedureReport solutionReport = {QMGEN2_INDICATOR_SOLUTION, QMGEN2_TEXT_SOLUTION_DONE,
-                                        QMGEN2_TEXT_SOLUTION_STOPPED};
+                                        QMGEN2_TEXT_SOLUTION_STOPPED, QMGEN2_TEXT_SOLUTION_FAILED_LINE};
 
 const ProcedureReport &ReportOf(int procedure) {
     return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
@@ -44,6 +48,13 @@ const ProcedureReport &ReportOf(int procedure) {
 // step or popup leaves its message here, and the report that ends the run
 // sets the result.
 CalibrationOutcome outcome;
+// Whether a popup told why the run cannot go on; the message box then
+// still holds the waiting text.
+bool popupEnded = false;
+
+// The readings that the run in progress accepts.
+uint32_t acceptLower = 0;
+uint32_t acceptUpper = QMGEN2_BLANK_ACCEPTED;
 
 void CopyText(char *to, size_t size, const char *from) {
     std::snprintf(to, size, "%s", from != nullptr ? from : "");
@@ -73,6 +84,73 @@ const char *DeviceLineText(const DeviceExchange &x) {
 int FailExchange(const DeviceExchange &x, const char *ownText) {
     const char *text = DeviceLineText(x);
     NoteFailure(text != nullptr ? text : ownText, text != nullptr ? x.line : "");
+    DisplayStatusMessage(outcome.message);
+    return -1;
+}
+
+// "672" for one reading, "672 (671, 672, 674)" for several.
+void DescribeReadings(const uint32_t *readings, int count, uint32_t median, char *out, size_t size) {
+    int used = std::snprintf(out, size, "%u", median);
+    for (int i = 0; count > 1 && i < count && used >= 0 && static_cast<size_t>(used) < size; ++i)
+        used += std::snprintf(out + used, size - static_cast<size_t>(used), "%s%u%s", i == 0 ? " (" : ", ",
+                              readings[i], i + 1 == count ? ")" : "");
+}
+
+// A line of the device after the save's acknowledgement, when it was asked
+// nothing or only to be read back: the save is not confirmed. -1.
+int ContradictedSave(const DeviceExchange &save, const DeviceExchange &x) {
+    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command,
+                  x.line);
+    NoteFailure(QMGen2_MessageText, x.line);
+    DisplayStatusMessage(outcome.message);
+    return -1;
+}
+
+// After the save's acknowledgement: what the device holds now. 1 when every
+// reading lies in the acceptance band; -1 with the reason shown and noted.
+int ReadBackAfterSave(const DeviceExchange &save) {
+    DeviceExchange x;
+    if (DEVICE_ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != 1)
+        return ContradictedSave(save, x);
+    CalibrationEvent back{};
+    back.kind = CAL_EVENT_READBACK;
+    for (int i = 0; i < QMGEN2_READ_BACKS; ++i) {
+        uint32_t reading = 0;
+        if (DEVICE_NumericRead(HOST_DEV_CMD_RS, &reading, &x, DeviceStopRule::ThroughSave) != 1) {
+            // RS is never answered with a refusal or a stray line: such a
+            // line (an ERR that came a moment late) contradicts the save.
+            if (x.line[0] != '\0')
+                return ContradictedSave(save, x);
+            const char *line = DeviceLineText(x);
+            const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
+            std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
+                          why.c_str());
+            NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
+            DisplayStatusMessage(outcome.message);
+            return -1;
+        }
+        back.readings[back.readingCount++] = reading;
+        CalibrationEvent each{};
+        each.kind = CAL_EVENT_READING;
+        each.value = reading;
+        CalibrationEvents_Emit(each); // taken through a stop: always a reading of the device
+    }
+    uint32_t sorted[QMGEN2_READ_BACKS];
+    std::copy(back.readings, back.readings + QMGEN2_READ_BACKS, sorted);
+    std::sort(sorted, sorted + QMGEN2_READ_BACKS);
+    const uint32_t lowest = sorted[0];
+    const uint32_t highest = sorted[QMGEN2_READ_BACKS - 1];
+    back.value = sorted[QMGEN2_READ_BACKS / 2];
+    back.spread = highest - lowest;
+    CalibrationEvents_Emit(back);
+    // Readings that straddle an edge of the band are not in it.
+    if (lowest >= acceptLower && highest <= acceptUpper)
+        return 1;
+    char readings[96];
+    DescribeReadings(back.readings, back.readingCount, back.value, readings, sizeof readings);
+    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE, readings,
+                  acceptLower, acceptUpper);
+    NoteFailure(QMGen2_MessageText);
     DisplayStatusMessage(outcome.message);
     return -1;
 }
@@ -147,6 +225,8 @@ void BeginCalibration(int procedure, const char *waitingText) {
     DimControlsForCalibration();
     DisplayStatusMessage(waitingText);
     outcome = CalibrationOutcome{};
+    popupEnded = false;
+    SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
     QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
     QMGen2_ClearStopRequest();
 }
@@ -181,10 +261,17 @@ int SendSVCommand(int procedure) {
         }
         return -1;
     }
+    if (ReadBackAfterSave(x) != 1)
+        return -1;
     const char *done = ReportOf(procedure).doneText;
     Conclude(procedure, CAL_OUTCOME_DONE, done);
     DisplayStatusMessage(done);
     return 1;
+}
+
+void SetAcceptanceBand(uint32_t lower, uint32_t upper) {
+    acceptLower = lower;
+    acceptUpper = upper;
 }
 
 int ReadRSValue(uint32_t *reading) {
@@ -237,6 +324,7 @@ void ReportCalibrationStopped(int procedure) {
 
 void ShowCalibrationPopup(const char *title, const char *text) {
     NoteFailure(text);
+    popupEnded = true;
     QMGen2_MessagePopup(title, text);
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
@@ -268,6 +356,12 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
         break;
     case CalibrationFailed:
         ReportCalibrationFailure(procedure);
+        if (popupEnded) {
+            // The box keeps the waiting text; the line under it says the run is over.
+            char line[QMGEN2_MESSAGE_TEXT_SIZE + 64];
+            std::snprintf(line, sizeof line, ReportOf(procedure).failedLine, outcome.message);
+            SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+        }
         break;
     case CalibrationStopped:
         ReportCalibrationStopped(procedure);
@@ -278,6 +372,8 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
     end.kind = CAL_EVENT_END;
     end.outcome = outcome;
     CalibrationEvents_Emit(end);
+    // The answers of requests that a stop cut short belong to this run.
+    DEVICE_CollectStoppedAnswers();
     RestoreControlsAfterCalibration();
     return result;
 }

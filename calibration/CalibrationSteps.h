@@ -37,11 +37,32 @@ int SendIDPCommand(int n);
 int SendDDPCommand(int n);
 // SV=procedure: the device saves its setting. Gives the stopped report when
 // the stop request is 1 on entry (then nothing is sent). Once SV= is sent a
-// stop no longer interrupts it: the done report when the device acknowledged
-// it. Returns 1 in both cases; -1 when SV= was not acknowledged: no report
-// then (the caller gives the failed report), except when the link was lost
-// after SV= went out, which gives the unknown report.
+// stop no longer interrupts it, nor the read-back that follows: after the
+// acknowledgement the device must stay silent for QMGEN2_READ_BACK_PAUSE
+// ticks (any line then contradicts the save) and is then read back
+// QMGEN2_READ_BACKS times; the done
+// report only when every read-back reading lies in the run's acceptance
+// band (SetAcceptanceBand). Returns 1 after the done or stopped report; -1
+// otherwise: then no report (the caller gives the failed report; the
+// message names what the device holds, or the line that contradicted the
+// save), except when the link was lost after SV= went out, which gives the
+// unknown report.
 int SendSVCommand(int procedure);
+
+// The readings a run accepts, lower..upper, both included; the save is
+// judged by it. BeginCalibration sets the blank's 0..QMGEN2_BLANK_ACCEPTED;
+// the solution calibration sets its band once it is known.
+void SetAcceptanceBand(uint32_t lower, uint32_t upper);
+
+// How many times the device is read back after its save, one after the
+// other, and the ticks of silence expected after the save's acknowledgement
+// before the first read (the device's moment to settle after saving).
+inline constexpr int QMGEN2_READ_BACKS = 3;
+inline constexpr int QMGEN2_READ_BACK_PAUSE = 1;
+// The pause after every adjustment, for the reading to settle, and after
+// the set-up's last SDP= (seconds).
+inline constexpr int QMGEN2_SETTLE_SECONDS = 4;
+inline constexpr int QMGEN2_SETUP_SETTLE_SECONDS = 5;
 
 // A failed request step names what failed: the communication text after
 // its attempts ran out, or, when a line of the device decided it (a
@@ -86,9 +107,13 @@ void CountIDPStep(AdjustTotals *totals, int k);
 void CountDDPStep(AdjustTotals *totals, int k);
 
 // How a procedure ends. CalibrationSave sends SV=procedure (done or stopped
-// report; the failed report when SV= fails); the others give their report.
-// The run's outcome (CalibrationEvents.h) then goes to every listener with
-// CAL_EVENT_END, and the controls are restored. Returns 1 when it went
-// through SV=, 0 after the stopped report before SV=, -1 after the failed report.
+// report; the failed report when SV= or its read-back fails); the others
+// give their report. After a failed report that followed a popup, a line
+// under the waiting text says that the run failed and why. The run's
+// outcome (CalibrationEvents.h) then goes to every listener with
+// CAL_EVENT_END; the answers still coming to requests that a stop cut short
+// are collected (DEVICE_CollectStoppedAnswers), and the controls are
+// restored. Returns 1 when it went through SV= and its read-back, 0 after
+// the stopped report before SV=, -1 after the failed report.
 enum CalibrationEnding { CalibrationSave, CalibrationFailed, CalibrationStopped };
 int EndCalibration(int procedure, CalibrationEnding ending);

@@ -86,9 +86,8 @@ void Step(const CalibrationEvent &event) {
     if (word == nullptr)
         return;
     std::snprintf(view.command, sizeof view.command, "%s%d", word, event.n);
-    // SV= ends the run: no reading follows it.
-    if (event.command != HOST_DEV_CMD_SV)
-        std::snprintf(view.label, sizeof view.label, "%s", view.command);
+    // The readings after SV= are its read-back.
+    std::snprintf(view.label, sizeof view.label, "%s", view.command);
     ShowStatus();
 }
 

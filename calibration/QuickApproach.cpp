@@ -85,8 +85,8 @@ Choice Choose(const Direction &dir, uint32_t distance, double countsPerStep, boo
     return best;
 }
 
-bool InBand(const SolutionBand &band, uint32_t reading) {
-    return reading >= band.lower && reading <= band.upper;
+bool InBand(const SolutionBand &band, uint32_t reading, double margin) {
+    return reading >= band.lower + margin && reading <= band.upper - margin;
 }
 
 QuickApproachEnd FallBack() {
@@ -99,8 +99,11 @@ QuickApproachEnd FallBack() {
 QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals) {
     Estimate estimate;
     double noiseSeen = 0; // counts between two readings of one setting
+    bool relearnt = false;
     for (int steps = 0;; ++steps) {
-        const bool inBand = InBand(band, *reading);
+        // In the band, and by more than the noise seen: a reading that noise
+        // could carry across an edge does not decide that the device is in it.
+        const bool inBand = InBand(band, *reading, noiseSeen);
         // The limit comes first, as in the stages: even under a stop request.
         if (totals->idp >= QMGEN2_ADJUST_LIMIT || totals->ddp >= QMGEN2_ADJUST_LIMIT) {
             if (inBand)
@@ -127,7 +130,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         if (dir.send(choice.payload) != 1)
             return QUICK_FAILED;
         dir.count(totals, choice.payload);
-        CalibrationPause(4);
+        CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(reading) != 1)
             return QUICK_FAILED;
         if (QMGen2_StopRequest == 1)
@@ -141,7 +144,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
             // device, which no estimate of one step describes. Otherwise
             // the two readings of the same setting halve the noise.
             const uint32_t first = *reading;
-            CalibrationPause(4);
+            CalibrationPause(QMGEN2_SETTLE_SECONDS);
             if (ReadRSValue(reading) != 1)
                 return QUICK_FAILED;
             if (QMGen2_StopRequest == 1)
@@ -160,8 +163,17 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
             const double explained = roundingOfTwoReadings + 2 * noiseSeen +
                                      choice.payload * (1 + noiseSeen) / estimate.sumSteps +
                                      nonLinearShare * expected;
-            if (std::fabs(moved - expected) > explained)
-                return FallBack();
+            if (std::fabs(moved - expected) > explained) {
+                // A device that moved less than predicted saturates or lags:
+                // the stages take over. One that moved more, once, may have
+                // lost part of its first step to a dead band (or its gain
+                // grows): the estimate starts again from this step alone,
+                // and a second departure hands over.
+                if (relearnt || moved < expected)
+                    return FallBack();
+                relearnt = true;
+                estimate = Estimate{};
+            }
         } else if (moved <= 0) {
             return FallBack();
         }

@@ -20,6 +20,7 @@
 #include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,14 @@ struct Run {
     SolutionBand band;
     uint32_t reading = 0;
     AdjustTotals totals;
+    // After the quick approach handed over, no step takes a total past the
+    // limit (the quick approach promises it): a step is cut to what is left.
+    bool withinLimit = false;
 };
+
+// A run that keeps within the limit, for the fine approach (which has the
+// Parts' signature and so no room for it in its arguments).
+bool fineWithinLimit = false;
 
 bool InBand(const Run &run) {
     return run.reading >= run.band.lower && run.reading <= run.band.upper;
@@ -88,12 +96,21 @@ int TotalOf(const Run &run, const Direction &dir) {
 
 enum class Outcome { Failed, Stopped, FineApproach, Save, Next };
 
+int TotalOf(const Run &run, const Direction &dir);
+
 // One step: the request, the totals, the pause and a fresh reading.
 Outcome Step(Run &run, const Direction &dir, int size) {
+    if (run.withinLimit) {
+        size = std::min(size, QMGEN2_ADJUST_LIMIT - TotalOf(run, dir));
+        if (size <= 0) {
+            ShowCalibrationErrorPopup();
+            return Outcome::Failed;
+        }
+    }
     if (dir.send(size) != 1)
         return Outcome::Failed;
     dir.count(&run.totals, size);
-    CalibrationPause(4);
+    CalibrationPause(QMGEN2_SETTLE_SECONDS);
     if (ReadRSValue(&run.reading) != 1)
         return Outcome::Failed;
     return InBand(run) ? Outcome::FineApproach : Outcome::Next;
@@ -210,13 +227,13 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     if (ReadGBValue(&gb) != 1)
         return Outcome::Failed;
     run.band = SolutionBandFor(current, gb);
-    // A blank value of 0 or less, or one that leaves no counts above it, gives
-    // a target that means nothing for this device. (Under a stop the value
-    // was not read: the stop test below ends the run.)
+    // A negative blank value, or one that leaves no counts above it, gives a
+    // target that means nothing for this device; 0 is a blank as good as any.
+    // (Under a stop the value was not read: the stop test below ends the run.)
     char why[QMGEN2_MESSAGE_TEXT_SIZE];
-    if (QMGen2_StopRequest != 1 && (static_cast<int32_t>(gb) <= 0 || gb >= run.band.counts)) {
-        if (static_cast<int32_t>(gb) <= 0)
-            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_POSITIVE,
+    if (QMGen2_StopRequest != 1 && (static_cast<int32_t>(gb) < 0 || gb >= run.band.counts)) {
+        if (static_cast<int32_t>(gb) < 0)
+            std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NEGATIVE,
                           static_cast<int>(static_cast<int32_t>(gb)));
         else
             std::snprintf(why, sizeof why, QMGEN2_TEXT_GB_NOT_BELOW, gb, run.band.counts);
@@ -230,9 +247,10 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     band.upper = run.band.upper;
     band.centre = run.band.centre;
     CalibrationEvents_Emit(band);
+    SetAcceptanceBand(run.band.lower, run.band.upper);
     if (SendSDPCommand(2) != 1)
         return Outcome::Failed;
-    CalibrationPause(5);
+    CalibrationPause(QMGEN2_SETUP_SETTLE_SECONDS);
     if (ReadRSValue(&run.reading) != 1)
         return Outcome::Failed;
     if (QMGen2_StopRequest == 1)
@@ -246,6 +264,7 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
         case QUICK_STOPPED:
             return Outcome::Stopped;
         case QUICK_FALL_BACK:
+            run.withinLimit = true;
             break; // the stages go on from where the reading is
         }
     }
@@ -326,13 +345,16 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
             break;
         }
         const Direction &dir = reading < centre ? raising : lowering;
+        // A run that keeps within the limit saves at it rather than pass it.
+        if (fineWithinLimit && (dir.raises ? totals.ddp : totals.idp) >= QMGEN2_ADJUST_LIMIT)
+            break;
         if (dir.send(1) != 1) {
             ending = CalibrationFailed;
             break;
         }
         dir.count(&totals, 1);
         ++counter;
-        CalibrationPause(4);
+        CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1) {
             ending = CalibrationFailed;
             break;
@@ -357,7 +379,7 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
             back.kind = CAL_EVENT_UNDONE;
             back.value = previous;
             CalibrationEvents_Emit(back);
-            CalibrationPause(4);
+            CalibrationPause(QMGEN2_SETTLE_SECONDS);
             undone = true;
         }
         break;
@@ -406,8 +428,10 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
         break;
     case Outcome::FineApproach:
         // SDP=2 went out last, so this is the solution procedure's number.
+        fineWithinLimit = run.withinLimit;
         FineApproachAndSave(QMGen2_SelectedSDP, run.reading, run.band.upper, run.band.lower, run.totals.idp,
                             run.totals.ddp);
+        fineWithinLimit = false;
         break;
     case Outcome::Stopped:
         EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationStopped);

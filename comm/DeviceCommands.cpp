@@ -1,10 +1,13 @@
 // DeviceCommands.cpp - the acknowledged exchange, the numeric read, and the
 // rules by which a device's line is read.
+//
+// Invariant: stoppedOutstanding counts the sends whose answer a stop kept
+// the exchange from waiting for; only DEVICE_CollectStoppedAnswers (and a
+// new Init of the link) brings it back to 0.
 #include "comm/DeviceCommands.h"
 
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
-#include "programstate/QMGen2State.h"
 
 #include <climits>
 #include <cstdio>
@@ -18,18 +21,49 @@ constexpr uint32_t kFirstLineSeconds = 10;
 constexpr int kFurtherWaits = 10;
 constexpr uint32_t kFurtherLineSeconds = 5;
 constexpr int kQuotedChars = 60; // of the device's line, before "..."
+// How long each answer of a stopped request is waited for: a device answers
+// within a fraction of a second; one that is silent keeps the panel waiting
+// no longer than this after a stop.
+constexpr uint32_t kStoppedAnswerSeconds = 2;
 
 // The device names itself in this mark (the handshake's answer, its boot
 // banner); no calibration command is ever answered with it.
 constexpr std::string_view kDeviceMark = "QMG2";
 
+int stoppedOutstanding = 0;
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The line's bytes: those that the link assembled when `reply` is its line
+// (so that a NUL inside it is seen), else the text up to its NUL.
+std::string_view BytesOf(const char *reply) {
+    const char *bytes = nullptr;
+    const int length = HOST_DEV_COMM_LineBytes(&bytes);
+    if (reply != nullptr && reply == bytes && length >= 0)
+        return std::string_view(bytes, static_cast<size_t>(length));
+    return std::string_view(reply != nullptr ? reply : "");
+}
+
+std::string_view WithoutLineEnd(std::string_view t) {
+    while (!t.empty() && (t.back() == '\r' || t.back() == '\n'))
+        t.remove_suffix(1);
+    return t;
+}
+
+// A NUL, a tab, a CR inside the line or any other control byte.
+bool HoldsControlByte(std::string_view line) {
+    for (char ch : WithoutLineEnd(line)) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 // The line's text without its line end and the spaces around it.
-std::string_view Trimmed(const char *line) {
-    std::string_view t(line);
+std::string_view Trimmed(std::string_view t) {
     while (!t.empty() && IsBlank(t.front()))
         t.remove_prefix(1);
     while (!t.empty() && IsBlank(t.back()))
@@ -44,7 +78,7 @@ bool StartsWith(std::string_view t, std::string_view prefix) {
 enum class LineKind { Ack, Refusal, Unasked, Echo, Other };
 
 // What a line says in answer to `command` (its text without CR).
-LineKind KindOf(const char *line, std::string_view command) {
+LineKind KindOf(std::string_view line, std::string_view command) {
     const std::string_view t = Trimmed(line);
     if (t == "ACK")
         return LineKind::Ack;
@@ -87,21 +121,29 @@ bool ReadInteger(std::string_view t, long long *value) {
 struct Exchange {
     DeviceExchange *out;
     std::string_view command;
-    void end(DeviceAnswer answer, const char *line = nullptr) {
+    void end(DeviceAnswer answer, std::string_view line = {}) {
         if (out == nullptr)
             return;
         out->answer = answer;
-        if (line != nullptr)
-            DEVICE_QuoteLine(line, out->line, sizeof out->line);
+        if (line.data() != nullptr)
+            DEVICE_QuoteLine(line.data(), out->line, sizeof out->line, static_cast<int>(line.size()));
     }
 };
+
+WaitRule RuleFor(DeviceStopRule rule, uint32_t seconds) {
+    return WaitRule{seconds, rule == DeviceStopRule::EndsWaits};
+}
+
+bool StopEnds(DeviceStopRule rule) {
+    return rule == DeviceStopRule::EndsWaits && HOST_DEV_COMM_StopRequested() == 1;
+}
 
 // Before a command goes out: anything still unread answers no request.
 bool UnreadInputBefore(Exchange &x) {
     const char *unread = nullptr;
     if (HOST_DEV_COMM_TakeUnreadInput(&unread) != 1)
         return false;
-    x.end(DEVICE_UNASKED, unread);
+    x.end(DEVICE_UNASKED, BytesOf(unread));
     return true;
 }
 
@@ -112,19 +154,24 @@ bool SecondAnswerAfterReSend(Exchange &x) {
     const char *late = nullptr;
     if (WaitForReply(&late, kFirstLineSeconds + 1) != 1 || late == nullptr)
         return false;
-    x.end(DEVICE_UNASKED, late);
+    x.end(DEVICE_UNASKED, BytesOf(late));
     return true;
 }
 
 } // namespace
 
-void DEVICE_QuoteLine(const char *line, char *out, int size) {
+DeviceStopRule DEVICE_StopRuleOf(uint8_t code) {
+    return code == HOST_DEV_CMD_SV ? DeviceStopRule::ThroughSave : DeviceStopRule::EndsWaits;
+}
+
+void DEVICE_QuoteLine(const char *line, char *out, int size, int length) {
     if (size <= 0)
         return;
-    std::string_view t(line != nullptr ? line : "");
-    while (!t.empty() && (t.back() == '\r' || t.back() == '\n'))
-        t.remove_suffix(1);
-    int length = 0;
+    std::string_view t = line == nullptr ? std::string_view()
+                         : length < 0    ? std::string_view(line)
+                                         : std::string_view(line, static_cast<size_t>(length));
+    t = WithoutLineEnd(t);
+    int used = 0;
     int shown = 0;
     for (char ch : t) {
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -136,15 +183,30 @@ void DEVICE_QuoteLine(const char *line, char *out, int size) {
         else
             std::snprintf(piece, sizeof piece, "\\x%02X", c);
         const int n = static_cast<int>(std::strlen(piece));
-        if (shown == kQuotedChars || length + n + 4 > size) {
-            std::snprintf(out + length, static_cast<size_t>(size - length), "...");
+        if (shown == kQuotedChars || used + n + 4 > size) {
+            std::snprintf(out + used, static_cast<size_t>(size - used), "...");
             return;
         }
-        std::memcpy(out + length, piece, static_cast<size_t>(n));
-        length += n;
+        std::memcpy(out + used, piece, static_cast<size_t>(n));
+        used += n;
         ++shown;
     }
-    out[length] = '\0';
+    out[used] = '\0';
+}
+
+int DEVICE_LooksLikeVersion(const char *line, int length) {
+    if (line == nullptr || length <= 0)
+        return 0;
+    const std::string_view t = WithoutLineEnd(std::string_view(line, static_cast<size_t>(length)));
+    static constexpr std::string_view punctuation = " .-_+/():";
+    bool digit = false;
+    for (char c : t) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!alnum && punctuation.find(c) == std::string_view::npos)
+            return 0;
+        digit = digit || (c >= '0' && c <= '9');
+    }
+    return digit && !Trimmed(t).empty() ? 1 : 0;
 }
 
 namespace {
@@ -153,26 +215,27 @@ enum class Listened { Acknowledged, SendAgain, Decided };
 
 // The lines after one send of an acknowledged command, from `reply` on:
 // an echo or any other line is listened past, up to the further waits.
-Listened ListenForAck(Exchange &x, const char *reply, bool isSave) {
-    const auto waitFurther = isSave ? WaitForReplyThroughStop : WaitForReply;
+Listened ListenForAck(Exchange &x, const char *reply, DeviceStopRule rule) {
     for (int wait = 0;; ++wait) {
-        const LineKind kind = reply != nullptr ? KindOf(reply, x.command) : LineKind::Other;
+        const std::string_view line = BytesOf(reply);
+        const LineKind kind = reply != nullptr ? KindOf(line, x.command) : LineKind::Other;
         if (kind == LineKind::Ack)
             return Listened::Acknowledged;
         if (kind == LineKind::Refusal || kind == LineKind::Unasked) {
-            x.end(kind == LineKind::Refusal ? DEVICE_REFUSED : DEVICE_UNASKED, reply);
+            x.end(kind == LineKind::Refusal ? DEVICE_REFUSED : DEVICE_UNASKED, line);
             return Listened::Decided;
         }
-        // A wait ended without a line (a stop, a quit) counts as one of them.
-        if (wait == kFurtherWaits || (!isSave && QMGen2_StopRequest == 1) ||
-            waitFurther(&reply, kFurtherLineSeconds) == -1)
+        // A stop ends the further waits (the next attempt's send is then
+        // not waited for); a wait ended without a line counts as one of them.
+        if (wait == kFurtherWaits || StopEnds(rule) ||
+            HOST_DEV_COMM_WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) == -1)
             return Listened::SendAgain;
     }
 }
 
 // How an acknowledged exchange that no line decided ends.
-int EndAcknowledged(Exchange &x, bool acknowledged, bool isSave, bool linkBefore) {
-    if (!isSave && QMGen2_StopRequest == 1) {
+int EndAcknowledged(Exchange &x, bool acknowledged, DeviceStopRule rule, bool linkBefore) {
+    if (StopEnds(rule)) {
         x.end(DEVICE_STOPPED);
         return 1;
     }
@@ -182,7 +245,8 @@ int EndAcknowledged(Exchange &x, bool acknowledged, bool isSave, bool linkBefore
     }
     // Nobody can know whether a save that went out over a link that is now
     // gone was made.
-    if (isSave && linkBefore && (SerialCom_LinkUp() != 1 || QMGen2_QuitRequest == 1))
+    if (rule == DeviceStopRule::ThroughSave && linkBefore &&
+        (SerialCom_LinkUp() != 1 || HOST_DEV_COMM_QuitRequested() == 1))
         x.end(DEVICE_LINK_LOST);
     else
         x.end(DEVICE_NOT_ANSWERED);
@@ -201,47 +265,49 @@ void BeginRecord(DeviceExchange *out, std::string_view command) {
 } // namespace
 
 int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
-    const bool isSave = code == HOST_DEV_CMD_SV;
+    const DeviceStopRule rule = DEVICE_StopRuleOf(code);
     char payload[16];
     const int length = std::snprintf(payload, sizeof payload, "%d", n);
     char command[24];
     std::snprintf(command, sizeof command, "%s%s", HOST_DEV_COMM_CommandPrefix(code), payload);
     BeginRecord(out, command);
     Exchange x{out, command};
-    if (isSave && QMGen2_StopRequest == 1) {
+    // A save is never begun under a stop; once it is out, a stop no longer
+    // cuts it short.
+    if (rule == DeviceStopRule::ThroughSave && HOST_DEV_COMM_StopRequested() == 1) {
         x.end(DEVICE_STOPPED);
         return 1;
     }
     if (UnreadInputBefore(x))
         return -1;
 
-    // Once SV= has gone out the device saves whatever the operator does
-    // next, so a stop no longer cuts its exchange short: its answer decides.
-    const auto send = isSave ? SendCommandAndWaitReplyThroughStop : SendCommandAndWaitReply;
     const bool linkBefore = SerialCom_LinkUp() == 1;
     bool acknowledged = false;
     int sends = 0;
     for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
         const char *reply = nullptr;
         ++sends;
-        if (send(code, payload, length, &reply, kFirstLineSeconds) == -1) {
-            if (isSave && SerialCom_LinkUp() != 1)
+        if (HOST_DEV_COMM_SendAndWait(code, payload, length, &reply, RuleFor(rule, kFirstLineSeconds)) ==
+            -1) {
+            if (rule == DeviceStopRule::ThroughSave && SerialCom_LinkUp() != 1)
                 break; // the link is gone: sending again reaches nobody
             continue;  // silence: send again
         }
-        if (reply == nullptr)
+        if (reply == nullptr) {
+            stoppedOutstanding += StopEnds(rule) ? 1 : 0;
             break; // stopped or quit
-        const Listened listened = ListenForAck(x, reply, isSave);
+        }
+        const Listened listened = ListenForAck(x, reply, rule);
         if (listened == Listened::Decided)
             return -1;
         acknowledged = listened == Listened::Acknowledged;
     }
-    if (acknowledged && sends > 1 && !isSave && QMGen2_StopRequest != 1 && SecondAnswerAfterReSend(x))
+    if (acknowledged && sends > 1 && !StopEnds(rule) && SecondAnswerAfterReSend(x))
         return -1;
-    return EndAcknowledged(x, acknowledged, isSave, linkBefore);
+    return EndAcknowledged(x, acknowledged, rule, linkBefore);
 }
 
-int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out) {
+int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, DeviceStopRule rule) {
     const std::string_view command = HOST_DEV_COMM_CommandPrefix(code);
     BeginRecord(out, command);
     Exchange x{out, command};
@@ -257,22 +323,30 @@ int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out) {
     for (int attempt = 0; attempt < kAttempts && !taken; ++attempt) {
         const char *reply = nullptr;
         ++sends;
-        if (SendCommandAndWaitReply(code, nullptr, 0, &reply, kFirstLineSeconds) != 1 || reply == nullptr)
+        if (HOST_DEV_COMM_SendAndWait(code, nullptr, 0, &reply, RuleFor(rule, kFirstLineSeconds)) != 1 ||
+            reply == nullptr) {
+            stoppedOutstanding += reply == nullptr && StopEnds(rule) ? 1 : 0;
             continue; // silence, or stopped or quit: send again
-        for (int wait = 0; reply != nullptr && KindOf(reply, command) == LineKind::Echo; ++wait)
-            if (wait == kFurtherWaits || WaitForReply(&reply, kFurtherLineSeconds) != 1)
+        }
+        for (int wait = 0; reply != nullptr && KindOf(BytesOf(reply), command) == LineKind::Echo; ++wait)
+            if (wait == kFurtherWaits ||
+                HOST_DEV_COMM_WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) != 1) {
                 reply = nullptr;
+            } else if (reply == nullptr) {
+                stoppedOutstanding += StopEnds(rule) ? 1 : 0; // the reading after the echo is to come
+            }
         if (reply == nullptr)
             continue;
-        if (!ReadInteger(Trimmed(reply), &reading)) {
-            x.end(KindOf(reply, command) == LineKind::Unasked ? DEVICE_UNASKED : DEVICE_NOT_A_READING, reply);
+        const std::string_view line = BytesOf(reply);
+        if (HoldsControlByte(line) || !ReadInteger(Trimmed(line), &reading)) {
+            x.end(KindOf(line, command) == LineKind::Unasked ? DEVICE_UNASKED : DEVICE_NOT_A_READING, line);
             return fail();
         }
         taken = true;
     }
-    if (taken && sends > 1 && QMGen2_StopRequest != 1 && SecondAnswerAfterReSend(x))
+    if (taken && sends > 1 && !StopEnds(rule) && SecondAnswerAfterReSend(x))
         return fail();
-    if (QMGen2_StopRequest == 1) {
+    if (StopEnds(rule)) {
         x.end(DEVICE_STOPPED);
         return 1;
     }
@@ -283,4 +357,39 @@ int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out) {
     x.end(DEVICE_ANSWERED);
     *value = static_cast<uint32_t>(static_cast<int32_t>(reading));
     return 1;
+}
+
+int DEVICE_ListenAfterSave(uint32_t seconds, DeviceExchange *out) {
+    BeginRecord(out, HOST_DEV_COMM_CommandPrefix(HOST_DEV_CMD_SV));
+    Exchange x{out, ""};
+    const char *line = nullptr;
+    if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, seconds)) != 1 ||
+        line == nullptr)
+        return 1;
+    x.end(DEVICE_AFTER_SAVE, BytesOf(line));
+    return -1;
+}
+
+void DEVICE_CollectStoppedAnswers(void) {
+    if (stoppedOutstanding == 0)
+        return;
+    // An answer is an acknowledgement or a number; an echo or other line
+    // around it is taken along. A silence ends the collection early.
+    int answers = 0;
+    for (int lines = 0; answers < stoppedOutstanding && lines < 4 * stoppedOutstanding; ++lines) {
+        const char *line = nullptr;
+        if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, kStoppedAnswerSeconds)) !=
+                1 ||
+            line == nullptr)
+            break;
+        const std::string_view t = Trimmed(BytesOf(line));
+        long long number = 0;
+        answers += t == "ACK" || ReadInteger(t, &number) ? 1 : 0;
+    }
+    stoppedOutstanding = 0;
+    HOST_DEV_COMM_DiscardStaleInput();
+}
+
+int DEVICE_StoppedAnswersOutstanding(void) {
+    return stoppedOutstanding;
 }

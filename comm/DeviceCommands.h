@@ -19,7 +19,16 @@ enum DeviceAnswer {
     DEVICE_NOT_A_READING, // the answer to RS or GB is no whole decimal number (line)
     DEVICE_UNASKED,       // a line that answers no outstanding request (line)
     DEVICE_LINK_LOST,     // SV= went out and the link was lost (port closed, quit) before its answer
+    DEVICE_AFTER_SAVE,    // a line came after the save's acknowledgement, when nothing was asked (line)
 };
+
+// Whether a stop request cuts an exchange short. It does until SV= goes
+// out; from then on, until the device has been read back, the save is in
+// progress: the device acts on it whatever the operator does, so its waits
+// run through a stop and only the device's answers decide. This is the one
+// place that rule lives: the exchanges below take it from the command.
+enum class DeviceStopRule { EndsWaits, ThroughSave };
+DeviceStopRule DEVICE_StopRuleOf(uint8_t code);
 
 inline constexpr int DEVICE_LINE_QUOTE_SIZE = 100;
 
@@ -46,14 +55,39 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *x = nullptr
 // Numeric read for RS and GB (codes 5, 7): up to 5 sends, each waited for
 // 10 s. An echo of the command is listened past; the first other line must
 // be a whole decimal integer that fits an int (a minus sign allowed, digits
-// only, spaces around it): RS gives it as the unsigned reading (-5 gives
+// only, spaces around it, no control byte anywhere: a NUL inside "1<NUL>234"
+// makes it no reading): RS gives it as the unsigned reading (-5 gives
 // 4294967291); GB too, so that a caller can tell a negative value. Any other
 // line ends the read as DEVICE_NOT_A_READING. Returns 1 with *value set when
-// a number came; 1 with *value untouched when the stop request is 1 at the
-// end; -1 with *value = 0 otherwise.
-int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *x = nullptr);
+// a number came; 1 with *value untouched when a stop ended it (only under
+// DeviceStopRule::EndsWaits); -1 with *value = 0 otherwise. A read-back
+// after a save passes DeviceStopRule::ThroughSave.
+int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *x = nullptr,
+                       DeviceStopRule rule = DeviceStopRule::EndsWaits);
+
+// After the save's acknowledgement, before the device is read back: listens
+// `seconds` ticks (through a stop) for a line. The device was asked nothing,
+// so any line ("ERR", "NAK", a second answer) contradicts the save: -1 with
+// DEVICE_AFTER_SAVE and the line quoted. 1 when it stayed silent.
+int DEVICE_ListenAfterSave(uint32_t seconds, DeviceExchange *x = nullptr);
+
+// The answers that requests cut short by a stop still have coming (the
+// command had gone out, its answer was not waited for) belong to the stopped
+// run: this waits for them, a few seconds at most for each and through the
+// stop, and discards them with anything else received, so that the next
+// request starts clean. Returns at once when no answer is outstanding.
+void DEVICE_CollectStoppedAnswers(void);
+// How many answers are outstanding from requests cut short by a stop.
+int DEVICE_StoppedAnswersOutstanding(void);
+
+// Whether `length` bytes of `line` (its line end aside) look like a firmware
+// version: the characters a version uses (letters, digits, space and
+// . - _ + / ( ) :), at least one digit, and nothing else: no control byte,
+// no byte above ASCII, no noise. 1 or 0.
+int DEVICE_LooksLikeVersion(const char *line, int length);
 
 // The line as the operator may read it: without its line end, printable
-// ASCII kept, a quote or backslash escaped, any other byte as \xHH; longer
-// than about 60 characters it is cut and ends in "...". Always NUL-terminated.
-void DEVICE_QuoteLine(const char *line, char *out, int size);
+// ASCII kept, a quote or backslash escaped, any other byte (a NUL too) as
+// \xHH; longer than about 60 characters it is cut and ends in "...". `length`
+// bytes of `line`, or up to its NUL when -1. Always NUL-terminated.
+void DEVICE_QuoteLine(const char *line, char *out, int size, int length = -1);

@@ -13,7 +13,6 @@
 #include "comm/SerialCom.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
-#include "programstate/QMGen2State.h"
 
 #include <cstring>
 
@@ -49,6 +48,14 @@ constexpr uint8_t kAssemblerCollecting = 4;
 constexpr uint8_t kAssemblerOneEol = 5;
 uint8_t assemblerState = kAssemblerIdle;
 
+uint32_t NoClock() {
+    return 0;
+}
+int NothingRequested() {
+    return 0;
+}
+HostDevCommHooks hooks = {NoClock, NothingRequested, NothingRequested};
+
 bool isEndOfLine(uint8_t c) {
     return c == '\r' || c == '\n';
 }
@@ -71,6 +78,20 @@ void storeLineByte(uint8_t c, int reserve) {
 }
 
 } // namespace
+
+void HOST_DEV_COMM_InstallHooks(const HostDevCommHooks &installed) {
+    hooks.seconds = installed.seconds != nullptr ? installed.seconds : NoClock;
+    hooks.stopRequested = installed.stopRequested != nullptr ? installed.stopRequested : NothingRequested;
+    hooks.quitRequested = installed.quitRequested != nullptr ? installed.quitRequested : NothingRequested;
+}
+
+int HOST_DEV_COMM_StopRequested(void) {
+    return hooks.stopRequested() == 1 ? 1 : 0;
+}
+
+int HOST_DEV_COMM_QuitRequested(void) {
+    return hooks.quitRequested() == 1 ? 1 : 0;
+}
 
 void HOST_DEV_COMM_Init(void) {
     SerialCom_Init();
@@ -205,10 +226,14 @@ int HOST_DEV_COMM_TakeUnreadInput(const char **text) {
         hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
     SerialCom_DiscardReceived();
     hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
-    hostDeviceRxInfo.length = 0;
-    assemblerState = kAssemblerIdle;
+    assemblerState = kAssemblerIdle; // the next byte begins a new line (and its length) afresh
     *text = hostDeviceRxInfo.text;
     return 1;
+}
+
+int HOST_DEV_COMM_LineBytes(const char **bytes) {
+    *bytes = hostDeviceRxInfo.text;
+    return hostDeviceRxInfo.length;
 }
 
 uint8_t HOST_DEV_COMM_PacketState(void) {
@@ -216,29 +241,28 @@ uint8_t HOST_DEV_COMM_PacketState(void) {
 }
 
 uint32_t TakeSystemTimeStamp(void) {
-    return systemSecondCount;
+    return hooks.seconds();
 }
 
 int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout) {
-    uint32_t elapsed = systemSecondCount - stamp; // modulo 2^32, right across the wrap
+    uint32_t elapsed = hooks.seconds() - stamp; // modulo 2^32, right across the wrap
     return elapsed > timeout ? 1 : 0;
 }
 
-namespace {
-
-int WaitForLine(const char **reply, uint32_t timeout, bool stopEndsTheWait) {
+int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
     *reply = nullptr;
     HOST_DEV_COMM_SendDataInTXQueue();
-    const bool limited = timeout > 0;
+    const bool limited = rule.seconds > 0;
     const uint32_t stamp = TakeSystemTimeStamp();
     // The first pass takes what has already arrived without waiting. After a
     // pass that found the receive ring empty, nothing can change (no byte,
     // no tick, no click) before the next event, so the wait sleeps for it.
     bool firstPass = true;
     for (;;) {
-        if (limited && IsSystemTimerExpired(stamp, timeout) == 1)
+        if (limited && IsSystemTimerExpired(stamp, rule.seconds) == 1)
             return -1;
-        if (QMGen2_QuitRequest == 1 || (limited && stopEndsTheWait && QMGen2_StopRequest == 1))
+        if (HOST_DEV_COMM_QuitRequested() == 1 ||
+            (limited && rule.stopEnds && HOST_DEV_COMM_StopRequested() == 1))
             return 1;
         if (firstPass)
             ProcessSystemEvents();
@@ -256,31 +280,20 @@ int WaitForLine(const char **reply, uint32_t timeout, bool stopEndsTheWait) {
     }
 }
 
-int SendAndWait(uint8_t code, const char *payload, int length, const char **reply, uint32_t timeout,
-                bool stopEndsTheWait) {
+int HOST_DEV_COMM_SendAndWait(uint8_t code, const char *payload, int length, const char **reply,
+                              WaitRule rule) {
     HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
     HOST_DEV_COMM_SendDataInTXQueue();
-    return WaitForLine(reply, timeout, stopEndsTheWait);
+    return HOST_DEV_COMM_WaitForLine(reply, rule);
 }
-
-} // namespace
 
 int WaitForReply(const char **reply, uint32_t timeout) {
-    return WaitForLine(reply, timeout, true);
-}
-
-int WaitForReplyThroughStop(const char **reply, uint32_t timeout) {
-    return WaitForLine(reply, timeout, false);
+    return HOST_DEV_COMM_WaitForLine(reply, WaitRule{timeout, true});
 }
 
 int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
                             uint32_t timeout) {
-    return SendAndWait(code, payload, length, reply, timeout, true);
-}
-
-int SendCommandAndWaitReplyThroughStop(uint8_t code, const char *payload, int length, const char **reply,
-                                       uint32_t timeout) {
-    return SendAndWait(code, payload, length, reply, timeout, false);
+    return HOST_DEV_COMM_SendAndWait(code, payload, length, reply, WaitRule{timeout, true});
 }
 
 int CheckReplyPattern(const char *reply, const char *expected, uint8_t length) {

@@ -8,10 +8,12 @@
 // its first HOST_DEV_COMM_LINE_HEAD bytes and its newest bytes, its
 // end-of-line bytes included; the bytes in between are dropped.
 //
-// The waits count in ticks of systemSecondCount: a time-out of t seconds ends
-// after t + 1 ticks. They end early when QMGen2_QuitRequest or
-// QMGen2_StopRequest is 1. While nothing can change before the next event
-// they sleep in the event loop; a line already received is taken at once.
+// The waits count in ticks of the one-second clock that start-up installs
+// (HOST_DEV_COMM_InstallHooks): a time-out of t seconds ends after t + 1
+// ticks. A quit request ends every wait at once; a stop request ends those
+// whose rule says so (WaitRule). While nothing can change before the next
+// event they sleep in the event loop; a line already received is taken at
+// once.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,28 @@ inline constexpr uint8_t HOST_DEV_PACKET_TAKEN = 8;
 inline constexpr int HOST_DEV_COMM_TX_QUEUE_SIZE = 400;
 inline constexpr int HOST_DEV_COMM_LINE_MAX = 256; // bytes of line text kept, end-of-line bytes included
 inline constexpr int HOST_DEV_COMM_LINE_HEAD = 32; // first bytes that an overlong line keeps
+
+// What the waits consult, installed once at start-up by the program (and by
+// a test's rig): the one-second clock and the operator's two requests. The
+// device link reads no program state of its own.
+struct HostDevCommHooks {
+    uint32_t (*seconds)(void);  // ticks of the one-second timer; wraps at 2^32
+    int (*stopRequested)(void); // 1 while Stop Calibration is requested
+    int (*quitRequested)(void); // 1 once QUIT was pressed
+};
+void HOST_DEV_COMM_InstallHooks(const HostDevCommHooks &hooks);
+// 1 while the installed hook says so, else 0.
+int HOST_DEV_COMM_StopRequested(void);
+int HOST_DEV_COMM_QuitRequested(void);
+
+// How long a wait may last (seconds; 0: without limit, and then only a quit
+// ends it) and whether a stop request ends it. A save that has gone out is
+// waited for through a stop: the device acts on it whatever the operator
+// does next, so only its answer says what happened.
+struct WaitRule {
+    uint32_t seconds;
+    bool stopEnds = true;
+};
 
 // Resets transport (SerialCom_Init), queue, line and assembler.
 void HOST_DEV_COMM_Init(void);
@@ -65,6 +89,12 @@ int HOST_DEV_COMM_BuildRXPacket(void);
 // else nullptr.
 const char *HOST_DEV_COMM_ProcessRXPacket(void);
 
+// The bytes of the line last handed out (by a wait, ProcessRXPacket or
+// TakeUnreadInput), its line end included. Unlike the NUL-terminated text
+// it also holds whatever follows a NUL byte that the device sent inside it.
+// Valid as long as that text is.
+int HOST_DEV_COMM_LineBytes(const char **bytes);
+
 // Discards every unread byte of the receive ring; the line being assembled stays.
 void HOST_DEV_COMM_EmptyRXBuffer(void);
 
@@ -86,26 +116,24 @@ int HOST_DEV_COMM_TakeUnreadInput(const char **text);
 
 uint8_t HOST_DEV_COMM_PacketState(void);
 
-// Seconds counter stamp, and whether more than `timeout` ticks have passed
-// since it (1) or not (0); right across the counter's wrap.
+// Stamp of the installed clock, and whether more than `timeout` ticks have
+// passed since it (1) or not (0); right across the counter's wrap.
 uint32_t TakeSystemTimeStamp(void);
 int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout);
 
-// Waits for one reply line. Results: 1 with *reply set (a line), 1 with
-// *reply nullptr (quit or stop requested), -1 with *reply nullptr (time-out).
-// timeout 0 waits without limit and only a quit ends it.
-int WaitForReply(const char **reply, uint32_t timeout);
+// Waits for one reply line under `rule`. Results: 1 with *reply set (a
+// line), 1 with *reply nullptr (quit, or stop when the rule lets it end the
+// wait), -1 with *reply nullptr (time-out).
+int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule);
+// Builds, queues and transmits the command, then HOST_DEV_COMM_WaitForLine.
+int HOST_DEV_COMM_SendAndWait(uint8_t code, const char *payload, int length, const char **reply,
+                              WaitRule rule);
 
-// Builds, queues and transmits the command, then WaitForReply.
+// The same with the rule that a stop ends the wait: `timeout` seconds, 0
+// without limit (then only a quit ends it).
+int WaitForReply(const char **reply, uint32_t timeout);
 int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
                             uint32_t timeout);
-
-// As WaitForReply and SendCommandAndWaitReply, but the stop request does not
-// end the wait (a quit still does): for a command that the device acts on
-// once it has it, whose answer alone says what happened.
-int WaitForReplyThroughStop(const char **reply, uint32_t timeout);
-int SendCommandAndWaitReplyThroughStop(uint8_t code, const char *payload, int length, const char **reply,
-                                       uint32_t timeout);
 
 // 1 when `reply` contains `expected` (case-sensitive, anywhere); 1 too when
 // length is 0 or expected is nullptr; -1 otherwise and for no reply.

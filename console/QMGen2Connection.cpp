@@ -8,6 +8,7 @@
 
 #include "programstate/QMGen2Texts.h"
 
+#include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Main.h"
@@ -98,13 +99,11 @@ int Handshake(const SearchPhase &phase) {
     return -1;
 }
 
-// The line is the command word coming back (a device that echoes what it
-// receives): the version follows it.
-bool IsVersionEcho(const char *line) {
-    const char *word = HOST_DEV_COMM_CommandPrefix(HOST_DEV_CMD_VER);
-    const size_t length = std::strlen(word);
-    return std::strncmp(line, word, length) == 0 &&
-           (line[length] == '\0' || line[length] == '\r' || line[length] == '\n');
+// The line (with whatever follows a NUL inside it) looks like a version.
+bool IsVersion(const char *line) {
+    const char *held = nullptr;
+    const int count = HOST_DEV_COMM_LineBytes(&held);
+    return DEVICE_LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line))) == 1;
 }
 
 // How the log and the panel name a port.
@@ -143,21 +142,24 @@ int QueryFirmwareVersion(void) {
     HOST_DEV_COMM_DiscardStaleInput();
     for (int attempt = 0; attempt < connection.versionTries; attempt++) {
         const char *line = nullptr;
-        if (SendCommandAndWaitReply(HOST_DEV_CMD_VER, nullptr, 0, &line, connection.versionTimeout) != 1)
+        int result = SendCommandAndWaitReply(HOST_DEV_CMD_VER, nullptr, 0, &line, connection.versionTimeout);
+        // The echo of VER, noise or a stray line before the answer is no
+        // version: it is listened past, and only a line that looks like a
+        // version is kept.
+        for (int further = 0;
+             result == 1 && line != nullptr && !IsVersion(line) && further < connection.versionTries;
+             further++)
+            result = WaitForReply(&line, connection.versionTimeout);
+        if (result != 1)
             return -1;
-        if (line != nullptr && IsVersionEcho(line) && WaitForReply(&line, connection.versionTimeout) != 1)
-            return -1;
-        if (line == nullptr)
-            continue; // quit or stop ended the wait
-        // Whole characters only, so that the cut never leaves part of one.
+        if (line == nullptr || !IsVersion(line))
+            continue; // quit or stop ended the wait, or nothing but noise came: ask again
+        // A version is ASCII: at most QMGEN2_FIRMWARE_VERSION_MAX of its characters are kept.
         int length = 0;
-        for (int kept = 0; kept < QMGEN2_FIRMWARE_VERSION_MAX; kept++) {
-            const char c = line[length];
-            if (c == '\0' || c == '\r' || c == '\n')
-                break;
-            const int bytes = GEN_UTIL_Utf8CharLength(line + length);
-            for (int i = 0; i < (bytes > 0 ? bytes : 1); i++, length++)
-                QMGen2_FirmwareVersionStr[length] = line[length];
+        while (length < QMGEN2_FIRMWARE_VERSION_MAX && line[length] != '\0' && line[length] != '\r' &&
+               line[length] != '\n') {
+            QMGen2_FirmwareVersionStr[length] = line[length];
+            ++length;
         }
         QMGen2_FirmwareVersionStr[length] = '\0';
         return 1;

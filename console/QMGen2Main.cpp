@@ -20,6 +20,7 @@
 #include "console/QMGen2Station.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
 #include "records/CalibrationRun.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,8 @@ int CommandLineAnswer(int argc, char *argv[], int *exitCode) {
 int QMGen2_StartUp(int argc, char *argv[]) {
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
+    // What is shown is translated by the table, from the first popup on.
+    SetUiTextTable(QMGEN2_OPERATOR_TEXTS, static_cast<int>(std::size(QMGEN2_OPERATOR_TEXTS)));
 
     int otherInstanceRuns = 0;
     if (CheckForDuplicateAppInstance(1, &otherInstanceRuns) < 0) {
@@ -188,6 +192,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
     QMGen2_ResetIndicators();
 
+    HOST_DEV_COMM_InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
     HOST_DEV_COMM_Init();
 
     for (int control : dimmedAtStartUp)

@@ -77,6 +77,8 @@ DeviceModel::DeviceModel(const DeviceConfig &config)
       rng_(config.seed == 0 ? 0x9E3779B9u : config.seed) {
     config_.saturationCounts = std::clamp(config_.saturationCounts, 0, kReadingMax / 2);
     config_.lagPercent = std::clamp(config_.lagPercent, 0, 99);
+    config_.creepPercent = std::clamp(config_.creepPercent, 0, 1000);
+    gain_ = config_.countsPerStep;
     startReadings();
     saved_[0] = level_[0];
     saved_[1] = level_[1];
@@ -141,9 +143,17 @@ void DeviceModel::handle(const std::string &command, int hostBaud, std::vector<S
                 reply.any = !reply.text.empty();
                 reply.isAck = false;
                 script.lines.pop_front();
+                int held = 0;
+                if (command == "RS" && parsePayload(reply.text, held) && held <= kReadingMax) {
+                    level_[selected_ - 1] = levelFor(held, config_.saturationCounts);
+                    shown_[selected_ - 1] = held;
+                    creepLeft_[selected_ - 1] = 0;
+                }
                 break;
             }
         }
+        if (reply.any && command == "RS" && config_.nulInReading && !reply.text.empty())
+            reply.text.insert(1, 1, '\0');
         if (config_.echoCommands && !config_.silent)
             out.push_back({0, command + eol});
         if (reply.any && !config_.silent) {
@@ -152,9 +162,13 @@ void DeviceModel::handle(const std::string &command, int hostBaud, std::vector<S
             if (reply.isAck && config_.lowerCaseAck)
                 reply.text = "ack";
             std::string bytes = config_.noiseBefore + reply.text + eol;
+            if (command == "VER" && !config_.lineBeforeVersion.empty())
+                bytes = config_.lineBeforeVersion + eol + bytes;
             if (config_.doubleReplies)
                 bytes += bytes;
             out.push_back({delay, std::move(bytes)});
+            if (startsWith(command, "SV=") && !config_.lineAfterSaveAck.empty())
+                out.push_back({delay + config_.lineAfterSaveMs, config_.lineAfterSaveAck + eol});
         }
     }
 
@@ -217,18 +231,20 @@ DeviceModel::Reply DeviceModel::execute(const std::string &command) {
          }},
         {"IDP=", true,
          [](DeviceModel &m, int k) {
-             m.move(-k * m.config_.countsPerStep + m.config_.driftPerStep);
+             m.step(-1, k);
              return Reply{true, "ACK", true};
          }},
         {"DDP=", true,
          [](DeviceModel &m, int k) {
-             m.move(k * m.config_.countsPerStep + m.config_.driftPerStep);
+             m.step(+1, k);
              return Reply{true, "ACK", true};
          }},
         {"SV=", true,
          [](DeviceModel &m, int n) {
              m.savedSV_ = n;
              ++m.saveCount_;
+             if (m.config_.shiftAtSave != 0)
+                 m.move(m.config_.shiftAtSave);
              m.saveAndReload(n);
              return Reply{true, "ACK", true};
          }},
@@ -251,6 +267,16 @@ void DeviceModel::move(double counts) {
     level = std::clamp(level + counts, levelFor(0, s), levelFor(kReadingMax, s));
 }
 
+void DeviceModel::step(int sign, int k) {
+    double counts = k * gain_;
+    if (config_.deadBandCounts > 0 && sign != lastStepSign_)
+        counts = std::max(0.0, counts - config_.deadBandCounts);
+    move(sign * counts + config_.driftPerStep);
+    creepLeft_[selected_ - 1] = sign * counts * config_.creepPercent / 100.0;
+    lastStepSign_ = sign;
+    gain_ *= config_.gainGrowth;
+}
+
 void DeviceModel::saveAndReload(int channel) {
     if (channel != 1 && channel != 2)
         return;
@@ -263,6 +289,12 @@ void DeviceModel::saveAndReload(int channel) {
 int DeviceModel::shownReading() {
     if (config_.driftPerReading != 0)
         move(config_.driftPerReading);
+    double &creep = creepLeft_[selected_ - 1];
+    if (creep != 0) {
+        const double now = std::fabs(creep) < 1 ? creep : creep / 2;
+        move(now);
+        creep -= now;
+    }
     double &shown = shown_[selected_ - 1];
     const double truth = respond(level_[selected_ - 1], config_.saturationCounts);
     shown += (truth - shown) * (100 - config_.lagPercent) / 100.0;

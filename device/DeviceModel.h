@@ -102,6 +102,19 @@ struct DeviceConfig {
                                 // of the way to the true one, so a step shows over the next readings
     double driftPerReading = 0; // counts the selected reading moves by itself before each RS is
                                 // answered (a reading that drifts with time; the host reads once a step)
+    int creepPercent = 0;       // after an IDP=/DDP= step of m counts the reading creeps on, the step's
+                                // way, by this share of m more, half of what is left at each RS
+    double gainGrowth = 1;      // countsPerStep is multiplied by this after every IDP=/DDP= (a gain that
+                                // drifts: 1.5 moves the reading 1.5x as far at each step)
+    int deadBandCounts = 0;     // a step against the direction of the one before loses this many counts
+                                // first (backlash); the first step in either direction too
+
+    // ---- misleading answers around the save and the version ----
+    std::string lineAfterSaveAck;  // a line (line end appended) sent after the ACK of every SV= ("ERR")
+    long long lineAfterSaveMs = 0; // this long after that ACK
+    int shiftAtSave = 0;           // counts the selected reading moves when SV= is saved (the save shifts it)
+    bool nulInReading = false;     // every RS reply carries a NUL byte after its first character
+    std::string lineBeforeVersion; // a line (line end appended) sent before the answer to VER
 };
 
 // Faults in detail:
@@ -126,6 +139,9 @@ struct DeviceConfig {
 // - unplugOnSave: as unplugAfterCommands at the first SV=, after it saved.
 // - noiseBefore, lateReplyMs and crOnly apply to every reply, scripted ones
 //   included; lowerCaseAck and echoBeforeAck only to the model's own ACK.
+// - A scripted RS reply that is a plain reading (digits, 0..1023) is what
+//   the device then holds: its selected reading becomes that value, so that
+//   the steps after it, and a read-back, start from there.
 class DeviceModel {
   public:
     DeviceModel();
@@ -173,9 +189,10 @@ class DeviceModel {
 
     void handle(const std::string &command, int hostBaud, std::vector<SimOutput> &out);
     Reply execute(const std::string &command);
-    void startReadings();     // both channels at their configured readings, nothing shown late
-    void move(double counts); // the selected channel's level, then its limits
-    int shownReading();       // what RS answers: lag, drift and noise applied
+    void startReadings();       // both channels at their configured readings, nothing shown late
+    void move(double counts);   // the selected channel's level, then its limits
+    void step(int sign, int k); // an IDP= (-1) or DDP= (+1) step of payload k: gain, dead band, creep, drift
+    int shownReading();         // what RS answers: lag, drift and noise applied
     int nextNoise();
     // SV=1, SV=2: keeps that channel's level as its saved setting, reloads the other.
     void saveAndReload(int channel);
@@ -188,7 +205,10 @@ class DeviceModel {
     // which the response maps to the true reading, and the last shown reading.
     double level_[2];
     double shown_[2];
-    double saved_[2]; // the level each channel was last saved at (SV=1, SV=2)
+    double creepLeft_[2] = {0, 0}; // counts still to creep, the last step's way
+    int lastStepSign_ = 0;         // +1 after DDP=, -1 after IDP=, 0 before any step
+    double gain_ = 0;              // counts a step moves now (countsPerStep, grown by gainGrowth)
+    double saved_[2];              // the level each channel was last saved at (SV=1, SV=2)
     int selected_ = 2;
     int savedSV_ = -1;
     int saveCount_ = 0;

@@ -40,6 +40,18 @@ char QMGen2_FirmwareVersionStr[QMGEN2_FIRMWARE_VERSION_SIZE] = "";
 const char QMGen2_SoftwareVersionStr[] = QMG2_SOFTWARE_VERSION;
 char QMGen2_MessageText[QMGEN2_MESSAGE_TEXT_SIZE] = "";
 
+uint32_t QMGen2_Seconds(void) {
+    return systemSecondCount;
+}
+
+int QMGen2_StopRequested(void) {
+    return stopRequest;
+}
+
+int QMGen2_QuitRequested(void) {
+    return quitRequest;
+}
+
 void QMGen2_RequestQuit(void) {
     quitRequest = 1;
 }

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-// --- Operator requests and the clock (read by comm/ in every wait) -------
+// --- Operator requests and the clock (the device link reads them through the hooks start-up installs) ---
 //
 // The two requests and the indicators have one writer each: the functions
 // below. Everyone else reads the flags through these names.
@@ -33,6 +33,12 @@ void QMGen2_ClearStopRequest(void); // start-up, Connect, Disconnect, the start 
 // main panel's timer callback (console); read through the device link's
 // time stamps, the program's only clock.
 extern uint32_t systemSecondCount;
+
+// The same as functions, for the device link's hooks that start-up installs:
+// the clock, and 1 while the stop or quit request is set.
+uint32_t QMGen2_Seconds(void);
+int QMGen2_StopRequested(void);
+int QMGen2_QuitRequested(void);
 
 // --- The main panel (written by the console's start-up) -----------------
 

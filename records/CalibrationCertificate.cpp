@@ -146,8 +146,12 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
     Add(page, DOC_HEADING, "", "Results");
     if (run.asFound)
         Add(page, DOC_FIELD, "As found", Counts(*run.asFound) + " (first reading)");
-    if (run.asLeft)
-        Add(page, DOC_FIELD, "As left", Counts(*run.asLeft) + " (reading the device was saved at)");
+    if (run.asLeft && run.asLeftSpread)
+        Add(page, DOC_FIELD, "As left",
+            Counts(*run.asLeft) + " (read back after the save; spread of the readings " +
+                Counts(*run.asLeftSpread) + ")");
+    else if (run.asLeft)
+        Add(page, DOC_FIELD, "As left", Counts(*run.asLeft) + " (last reading; not read back after a save)");
     if (const auto deviation = CalibrationRun_Deviation(run))
         Add(page, DOC_FIELD, "Deviation from the target",
             Number(*deviation) + " counts, " + Decimal(*CalibrationRun_DeviationMilliampere(run)) + " mA, " +

@@ -125,11 +125,18 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
             // The device no longer stands at the last reading; only a new one tells where it does.
             run.asLeft.reset();
         }
+        if (event.command == HOST_DEV_CMD_SV && event.result == 1)
+            run.asLeft.reset(); // only the read-back tells what the device holds after its save
         break;
     case CAL_EVENT_READING:
         if (!run.asFound)
             run.asFound = event.value;
         run.asLeft = event.value;
+        break;
+    case CAL_EVENT_READBACK:
+        // What the device holds after its save: the only as left of a saved run.
+        run.asLeft = event.value;
+        run.asLeftSpread = event.spread;
         break;
     case CAL_EVENT_UNDONE:
         // The undone step is not read again: the device is left where it stood before it.

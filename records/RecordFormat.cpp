@@ -110,6 +110,7 @@ const Column columns[] = {
     {"Centre", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::centre)); }},
     {"As found", [](Row &row, const Run &r) { PutNumber(row, r.asFound); }},
     {"As left", [](Row &row, const Run &r) { PutNumber(row, r.asLeft); }},
+    {"As left spread", [](Row &row, const Run &r) { PutNumber(row, r.asLeftSpread); }},
     {"IDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.idpSent)); }},
     {"DDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.ddpSent)); }},
     {"Deviation (counts)", [](Row &row, const Run &r) { PutNumber(row, Deviation(r)); }},

@@ -26,7 +26,9 @@ struct CalibrationRun {
     std::optional<float> current;
     std::optional<uint32_t> gb;
     std::optional<CalibrationBand> band;
-    std::optional<uint32_t> asFound, asLeft; // first RS reading; where the device stands, if read
+    std::optional<uint32_t> asFound, asLeft; // first RS reading; where the device stands, if read (after a
+                                             // save: the median of its read-back)
+    std::optional<uint32_t> asLeftSpread;    // after a save: highest less lowest read-back reading
     bool stepped = false;                    // an SDP=, IDP=, DDP= or SV= step went out
     long long idpSent = 0, ddpSent = 0;      // sum of n over every IDP=n / DDP=n sent
     const char *approach = "as specified";   // how the reading was brought to its target (CAL_EVENT_APPROACH)

@@ -241,6 +241,25 @@ const OptionDef kOptions[] = {
      [](Options &o, const char *a) { return setInt(o.config.lagPercent, a, 0, 99); }},
     {"--drift-per-reading", "X", "the reading moves X counts by itself before each RS reply",
      [](Options &o, const char *a) { return setDecimal(o.config.driftPerReading, a, -1023, 1023); }},
+    {"--creep", "P", "after a step of m counts the reading creeps on by P% of m, half of what is left per RS",
+     [](Options &o, const char *a) { return setInt(o.config.creepPercent, a, 0, 1000); }},
+    {"--gain-growth", "X", "every step multiplies the counts a step moves by X (1.5: a gain that grows)",
+     [](Options &o, const char *a) { return setDecimal(o.config.gainGrowth, a, 0.1, 10); }},
+    {"--dead-band", "N", "a step against the one before (or the first) loses N counts first (backlash)",
+     [](Options &o, const char *a) { return setInt(o.config.deadBandCounts, a, 0, 1023); }},
+
+    // ---- misleading answers around the save and the version ----
+    {"--after-save", "LINE",
+     "fault: send LINE after the ACK of every SV= (\"ERR\": the save is contradicted)",
+     [](Options &o, const char *a) { return unescape(a, o.config.lineAfterSaveAck); }},
+    {"--after-save-delay", "MS", "how long after that ACK the --after-save line goes out (default 0)",
+     [](Options &o, const char *a) { return setInt(o.config.lineAfterSaveMs, a, 0, 60000); }},
+    {"--shift-at-save", "N", "fault: the reading moves N counts when SV= is saved (negative: down)",
+     [](Options &o, const char *a) { return setInt(o.config.shiftAtSave, a, -1023, 1023); }},
+    {"--nul-in-reading", nullptr, "fault: every RS reply carries a NUL byte after its first character",
+     [](Options &o, const char *) { return o.config.nulInReading = true; }},
+    {"--before-version", "LINE", "fault: send LINE (escapes as --noise-bytes) before the answer to VER",
+     [](Options &o, const char *a) { return unescape(a, o.config.lineBeforeVersion); }},
 };
 
 void printHelp(std::FILE *to) {

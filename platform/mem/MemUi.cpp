@@ -14,11 +14,13 @@
 #include "MemPlatform.h"
 #include "MemUiFile.h"
 #include "platform/panel/PanelVocabulary.h"
+#include "platform/panel/UiRules.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,9 +76,6 @@ struct MenuBar {
     std::map<int, MenuItem> items;
 };
 
-const UiCallbackEntry *callbackTable = nullptr;
-int callbackCount = 0;
-
 std::map<int, Panel> panels;
 std::map<int, MenuBar> menuBars;
 int nextHandle = 1;
@@ -86,13 +85,6 @@ std::string clipboard;
 std::function<void(const mem::PopupRecord &)> popupHandler;
 std::vector<mem::DirSelectRecord> dirSelects;
 std::function<std::optional<std::string>(const mem::DirSelectRecord &)> dirSelectHandler;
-
-const UiCallbackEntry *FindCallback(const std::string &name) {
-    for (int i = 0; i < callbackCount; ++i)
-        if (callbackTable[i].name != nullptr && name == callbackTable[i].name)
-            return &callbackTable[i];
-    return nullptr;
-}
 
 Panel *LookUpPanel(int panel) {
     auto it = panels.find(panel);
@@ -139,7 +131,7 @@ void Tick(int panel, int control) {
 bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control &c) {
     c.kind = panelvocab::KindOfClass(d.className);
     if (!d.callback.empty()) {
-        const UiCallbackEntry *entry = FindCallback(d.callback);
+        const UiCallbackEntry *entry = uirules::FindCallback(d.callback);
         if (entry == nullptr || entry->control == nullptr) {
             UnknownCallback(fileName, "control", d.callback);
             return false;
@@ -165,6 +157,15 @@ const memuifile::MenuBarDesc *FindMenuBarDesc(const memuifile::UiFile &file, int
     if (file.menuBars.size() == 1 && !file.menuBars.front().id)
         return &file.menuBars.front();
     return nullptr;
+}
+
+// Whether two names of files in the working directory name one file, as
+// the Qt toolkit compares them: by their absolute paths.
+bool SameFile(const std::string &a, const std::string &b) {
+    std::error_code ec;
+    const std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+    const std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+    return pa == pb;
 }
 
 void DropMenuBar(int menuBar) {
@@ -195,13 +196,16 @@ void Reset() {
 
 // ---- platform/ui.h ----
 
-void SetUiCallbackTable(const UiCallbackEntry *table, int count) {
-    callbackTable = table;
-    callbackCount = table != nullptr && count > 0 ? count : 0;
+// ---- platform/translation.h: the tests read the texts as the program wrote them ----
+
+void SetUiTextTable(const char *const *, int) {}
+
+std::string TranslatedUiText(const char *text) {
+    return text != nullptr ? text : "";
 }
 
 int LoadPanel(int parent, const char *fileName, int resourceId) {
-    if (fileName == nullptr || (parent != 0 && LookUpPanel(parent) == nullptr))
+    if (!uirules::FileNameGiven(fileName) || (parent != 0 && LookUpPanel(parent) == nullptr))
         return kErrArgument;
     memuifile::UiFile file;
     if (memuifile::Read(fileName, file) != 1)
@@ -228,7 +232,10 @@ int LoadPanel(int parent, const char *fileName, int resourceId) {
 }
 
 int LoadMenuBar(int panel, const char *fileName, int resourceId) {
-    if (fileName == nullptr || LookUpPanel(panel) == nullptr)
+    Panel *owner = LookUpPanel(panel);
+    // The menu bar comes with its panel's resource, once.
+    if (!uirules::FileNameGiven(fileName) || owner == nullptr || owner->menuBar != 0 ||
+        !SameFile(fileName, owner->fileName))
         return kErrArgument;
     memuifile::UiFile file;
     if (memuifile::Read(fileName, file) != 1)
@@ -238,12 +245,11 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
         return kErrNotFound;
     MenuBar bar;
     bar.panel = panel;
-    std::vector<memuifile::ItemDesc> items = desc->menus;
-    items.insert(items.end(), file.actions.begin(), file.actions.end());
-    for (const auto &item : items) {
+    // The items are the actions; a menu is none.
+    for (const auto &item : file.actions) {
         MenuItem m;
         if (!item.callback.empty()) {
-            const UiCallbackEntry *entry = FindCallback(item.callback);
+            const UiCallbackEntry *entry = uirules::FindCallback(item.callback);
             if (entry == nullptr || entry->menu == nullptr) {
                 UnknownCallback(fileName, "menu", item.callback);
                 return kErrCallback;
@@ -253,17 +259,15 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
         if (!bar.items.emplace(item.id, m).second)
             return kErrDuplicate;
     }
-    Panel *p = LookUpPanel(panel);
-    DropMenuBar(p->menuBar); // a panel shows one menu bar
     int handle = nextHandle++;
     menuBars.emplace(handle, std::move(bar));
-    p->menuBar = handle;
+    owner->menuBar = handle;
     return handle;
 }
 
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
     auto bar = menuBars.find(menuBar);
-    if (bar == menuBars.end() || attribute != ATTR_DIMMED || (value != 0 && value != 1))
+    if (bar == menuBars.end() || !uirules::MenuBarAttributeValid(attribute, value))
         return kFail;
     auto item = bar->second.items.find(menuItem);
     if (item == bar->second.items.end())
@@ -298,7 +302,7 @@ int DiscardPanel(int panel) {
 
 int SetPanelAttribute(int panel, int attribute, int value) {
     Panel *p = LookUpPanel(panel);
-    if (p == nullptr || attribute != ATTR_CLOSE_CTRL)
+    if (p == nullptr || !uirules::PanelAttributeValid(attribute))
         return kFail;
     if (value != 0 && p->controls.count(value) == 0)
         return kFail;
@@ -327,51 +331,47 @@ int SetCtrlVal(int panel, int control, int value) {
     Control *c = LookUpControl(panel, control);
     if (c == nullptr)
         return kFail;
-    if (c->kind == Kind::Led)
+    if (uirules::SetNumberOn(c->kind) == uirules::NumberTakes::LedValue)
         c->ledValue = value != 0 ? 1 : 0;
     return 0;
 }
 
 int SetCtrlVal(int panel, int control, const char *text) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || text == nullptr)
+    if (c == nullptr)
         return kFail;
-    if (c->kind == Kind::TextBox)
-        c->text += text;
-    else if (HasText(c->kind))
-        c->text = text;
-    return 0;
+    switch (uirules::SetTextOn(c->kind, text)) {
+    case uirules::TextTakes::Appended:
+        c->text += uirules::ProgramText(text);
+        return 0;
+    case uirules::TextTakes::Replaces:
+        c->text = uirules::ProgramText(text);
+        return 0;
+    case uirules::TextTakes::Refused:
+        break;
+    }
+    return kFail;
 }
 
 int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || buffer == nullptr || bufferSize < 1 || !HasText(c->kind))
+    if (c == nullptr || !uirules::GetTextValid(c->kind, buffer, bufferSize))
         return kFail;
-    size_t n = std::min(c->text.size(), static_cast<size_t>(bufferSize - 1));
-    // Like the Qt toolkit, never cut a UTF-8 character in two.
-    while (n > 0 && n < c->text.size() && (static_cast<unsigned char>(c->text[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(buffer, c->text.data(), n);
-    buffer[n] = '\0';
+    uirules::CopyOut(c->text, buffer, bufferSize);
     return 0;
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || c->kind != Kind::Led)
+    if (c == nullptr || !uirules::CtrlAttributeValid(c->kind, attribute, value))
         return kFail;
-    if (attribute == ATTR_ON_COLOR)
-        c->onColor = value & 0xFFFFFF;
-    else if (attribute == ATTR_OFF_COLOR)
-        c->offColor = value & 0xFFFFFF;
-    else
-        return kFail;
+    (attribute == ATTR_ON_COLOR ? c->onColor : c->offColor) = value;
     return 0;
 }
 
 int SetInputMode(int panel, int control, int mode) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || (mode != INPUT_DIMMED && mode != INPUT_ENABLED))
+    if (c == nullptr || !uirules::InputModeValid(mode))
         return kFail;
     c->enabled = mode == INPUT_ENABLED;
     // An enabled timer starts again, a full interval from now.
@@ -382,31 +382,17 @@ int SetInputMode(int panel, int control, int mode) {
 
 int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || c->kind != Kind::TextBox || firstLine < 0 || count < -1)
+    if (c == nullptr || !uirules::DeleteLinesValid(c->kind, firstLine, count) ||
+        !uirules::DeleteLines(c->text, firstLine, count))
         return kFail;
-    // Lines are the pieces between "\n"s: "a\nb" is two lines, "" one.
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = c->text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(c->text.substr(start, nl - start));
-    lines.push_back(c->text.substr(start));
-    if (static_cast<size_t>(firstLine) >= lines.size())
-        return kFail;
-    size_t last = count == -1 ? lines.size() : std::min(lines.size(), static_cast<size_t>(firstLine) + count);
-    lines.erase(lines.begin() + firstLine, lines.begin() + last);
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? "" : "\n") + lines[i];
-    c->text = std::move(text);
     return 0;
 }
 
 int PlotChartItem(int panel, int control, int kind, double value, const char *label) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || c->kind != Kind::Chart || kind < CHART_CLEAR || kind > CHART_POINT ||
-        (kind != CHART_CLEAR && !std::isfinite(value)))
+    if (c == nullptr || !uirules::ChartItemValid(c->kind, kind, value))
         return kFail;
-    c->chartCalls.push_back({kind, value, label != nullptr ? label : "", memloop::Now()});
+    c->chartCalls.push_back({kind, value, uirules::ProgramText(label), memloop::Now()});
     return 0;
 }
 
@@ -418,9 +404,7 @@ int ClipboardPutText(const char *text) {
 }
 
 int MessagePopup(const char *title, const char *message) {
-    if (title == nullptr || message == nullptr)
-        return kFail;
-    mem::PopupRecord record{memloop::Now(), title, message};
+    mem::PopupRecord record{memloop::Now(), uirules::ProgramText(title), uirules::ProgramText(message)};
     popups.push_back(record);
     // The handler is the operator reading the box; it may let time pass
     // (mem::RunFor), so events run under the popup as under a modal box.
@@ -432,7 +416,7 @@ int MessagePopup(const char *title, const char *message) {
 }
 
 int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, int pathSize) {
-    if (path == nullptr || pathSize < 1)
+    if (!uirules::PathBufferValid(path, pathSize))
         return kFail;
     mem::DirSelectRecord record{memloop::Now(), title != nullptr ? title : "",
                                 defaultDirectory != nullptr ? defaultDirectory : ""};

@@ -17,6 +17,8 @@ const char entryTitle[] = "Solution Calibration";
 
 const Commands blankSetup = {"SDP=2", "IDP=64", "SDP=1", "RS"};
 const Commands solutionSetup = {"GB", "SDP=2", "RS"};
+// After the save's acknowledgement the device is read back.
+const Commands readBack = {"RS", "RS", "RS"};
 
 struct RunCase {
     const char *name;
@@ -40,16 +42,16 @@ struct RunCase {
 const RunCase runCases[] = {
     // Blank: down to 30 or less with IDP=20 steps, at most four of them.
     {"BlankFirstReading30", PANEL_BLANK_CAL, "", 25, 120, 2, {"30"}, "",
-     blankSetup + Commands{"SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
+     blankSetup + Commands{"SV=1"} + readBack, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankOneStep", PANEL_BLANK_CAL, "", 25, 120, 2, {"31", "12"}, "",
-     blankSetup + Commands{"IDP=20", "RS", "SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
+     blankSetup + Commands{"IDP=20", "RS", "SV=1"} + readBack, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankFourStepsThenLimit", PANEL_BLANK_CAL, "", 25, 120, 2, {"100", "90", "80", "70", "60"}, "",
      blankSetup + times(4, {"IDP=20", "RS"}), kBlankWaitingText, VAL_RED, limitTitle, kLimitText, std::nullopt},
     // An RS line without a number is no reading: the run ends there and says why.
     {"BlankReadingWithoutNumberIsNoReading", PANEL_BLANK_CAL, "", 25, 120, 2, {"OK"}, "",
      blankSetup, "The device's answer to RS is not a reading: \"OK\"", VAL_RED, "", "", std::nullopt},
     {"BlankNegativeReadingIsLargeUnsigned", PANEL_BLANK_CAL, "", 25, 120, 2, {"-5", "12"}, "",
-     blankSetup + Commands{"IDP=20", "RS", "SV=1"}, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
+     blankSetup + Commands{"IDP=20", "RS", "SV=1"} + readBack, kBlankDoneText, VAL_GREEN, "", "", std::nullopt},
     {"BlankSdpNeverAcknowledged", PANEL_BLANK_CAL, "", 25, 120, 2, {}, "SDP=",
      times(5, {"SDP=2"}), kCommFailureText, VAL_RED, "", "", std::nullopt},
     {"BlankRsNeverAnswered", PANEL_BLANK_CAL, "", 25, 120, 2, {}, "RS",
@@ -83,35 +85,35 @@ const RunCase runCases[] = {
     // A first reading at the band's centre saves at once; the centre shows
     // the target and band arithmetic at work.
     {"CentreAt14_9", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"672"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"CentreAtRangeBottom", PANEL_SOLUTION_CAL, "6", 25, 700, 2, {"103"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     {"CentreAtRangeTopCappedBand", PANEL_SOLUTION_CAL, "19.5", 1, 700, 2, {"977"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
     // A band capped at 1023 (930..1023) or at 0 (0..61) whose bounds sum up
     // odd: the centre is rounded down, and a reading there is saved as it stands.
     {"CentreRoundedDownInABandCappedAt1023", PANEL_SOLUTION_CAL, "19.5", 2, 700, 2, {"976"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
     {"CentreRoundedDownInABandCappedAt0", PANEL_SOLUTION_CAL, "6", 127, 700, 2, {"30"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     // A blank value at or above the counts leaves no target: nothing is stepped.
     {"GbNotBelowTheCountsLeavesNoTarget", PANEL_SOLUTION_CAL, "6", 200, 700, 2, {"30"}, "",
      Commands{"GB"}, "The device's blank value (GB) is 200, not below the 128 counts of the solution current: "
      "check the current entered and run the blank calibration again.", VAL_RED, "", "", "6.000000"},
     {"CentreWithSpacedEntry", PANEL_SOLUTION_CAL, "1 2 . 5", 25, 700, 2, {"519"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "12.500000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "12.500000"},
     {"CentreWithTextAfterTheNumber", PANEL_SOLUTION_CAL, "12.5.3", 25, 700, 2, {"519"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "12.500000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "12.500000"},
     // Only the first 99 characters are read: the x falls off.
     {"CentreWithEntryCutAt99", PANEL_SOLUTION_CAL, "14.9" + std::string(95, '0') + "x", 25, 700, 2, {"672"}, "",
-     solutionSetup + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
 
     // Stages (target 672, band 612..732, centre 672).
     {"StagesRaiseUntilTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"250", "300", "330", "360"}, "",
      solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS", "DDP=20", "RS"},
      solutionWaiting, VAL_RED, limitTitle, kLimitText, "14.899000"},
     {"StagesReachTheBandThenFineApproach", PANEL_SOLUTION_CAL, "14.9", 25, 100, 10, {}, "",
-     solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS"} + times(3, {"IDP=1", "RS"}) + Commands{"SV=2"},
+     solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS"} + times(3, {"IDP=1", "RS"}) + Commands{"SV=2"} + readBack,
      kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"StagesCrossTheTargetThenSingleStepsUntilTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      Commands{"800", "540", "800"} + times(11, {"800"}), "",
@@ -120,20 +122,20 @@ const RunCase runCases[] = {
     // Stage 40 passed over (gap 192), stage 20 left once the gap is below 168.
     {"StagesStepDownWhenTheGapFallsBelowTheThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      {"480", "520", "580", "620", "672"}, "",
-     solutionSetup + Commands{"DDP=20", "RS", "DDP=10", "RS", "DDP=10", "RS", "DDP=1", "RS", "SV=2"},
+     solutionSetup + Commands{"DDP=20", "RS", "DDP=10", "RS", "DDP=10", "RS", "DDP=1", "RS", "SV=2"} + readBack,
      kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     // A gap exactly at a threshold has reached it: stage 40 is entered at a
     // gap of 268 either way, and stage 20 goes on at a gap of 168.
     {"StageEnteredRaisingAtItsThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"404", "672"}, "",
-     solutionSetup + Commands{"DDP=40", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"DDP=40", "RS", "SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"StageEnteredLoweringAtItsThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"940", "672"}, "",
-     solutionSetup + Commands{"IDP=40", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"IDP=40", "RS", "SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"StageKeptWhileTheGapIsAtItsThreshold", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"480", "504", "672"}, "",
-     solutionSetup + Commands{"DDP=20", "RS", "DDP=20", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"DDP=20", "RS", "DDP=20", "RS", "SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     // Crossing the target ends the stage before its limit test.
     {"StagesCrossingLeavesBeforeTheLimit", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
      {"250", "300", "330", "800", "700", "672"}, "",
-     solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS", "DDP=20", "RS", "IDP=10", "RS", "IDP=1", "RS", "SV=2"},
+     solutionSetup + Commands{"DDP=40", "RS", "DDP=20", "RS", "DDP=20", "RS", "IDP=10", "RS", "IDP=1", "RS", "SV=2"} + readBack,
      kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     // IDP=40 leaves the DDP total at 0, not -40: the fourth DDP=20 hits the limit.
     {"StagesTotalsNeverFallBelowZero", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2,
@@ -142,14 +144,14 @@ const RunCase runCases[] = {
      solutionWaiting, VAL_RED, limitTitle, kLimitText, "14.899000"},
     // Fine approach: a crossing keeps the nearer side.
     {"FineCrossingNearerSaves", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"660", "668", "675"}, "",
-     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"FineCrossingFartherUndoes", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"660", "669", "676"}, "",
-     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "IDP=1", "SV=2"},
+     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "IDP=1", "SV=2"} + readBack,
      kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"FineCrossingTieKeepsTheNewSide", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {"660", "668", "676"}, "",
-     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + Commands{"DDP=1", "RS", "DDP=1", "RS", "SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
     {"FineSixStepsAtMostThenSaves", PANEL_SOLUTION_CAL, "14.9", 25, 700, 0, {}, "",
-     solutionSetup + times(6, {"IDP=1", "RS"}) + Commands{"SV=2"}, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
+     solutionSetup + times(6, {"IDP=1", "RS"}) + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "14.899000"},
 
     // Device failures.
     {"SolutionGbNeverAnswered", PANEL_SOLUTION_CAL, "14.9", 25, 700, 2, {}, "GB",
@@ -182,7 +184,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     press(c.button);
 
     EXPECT_EQ(sentSinceConnect(), c.sent);
-    EXPECT_EQ(messages(), Told(c.message));
+    EXPECT_EQ(messages(), c.popupTitle.empty() ? Told(c.message) : AfterPopup(c.message, c.popupText));
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);

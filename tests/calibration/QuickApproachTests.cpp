@@ -79,6 +79,11 @@ const ResponseCase responseCases[] = {
          c.lagPercent = 60;
      },
      700, 8, "quick, then as specified"},
+    // A gain that grows 1.5x a step hands over at its second surprise; a dead
+    // band of 5 counts at every change of direction costs one new estimate.
+    // Neither takes more adjustments than the stages would (7 and 6) and one.
+    {"GainGrowing", [](auto &c) { c.gainGrowth = 1.5; }, 790, 8, "quick, then as specified"},
+    {"DeadBand", [](auto &c) { c.deadBandCounts = 5; }, 700, 7, "quick"},
 };
 
 class QuickResponseTest : public QuickApproachTest, public ::testing::WithParamInterface<ResponseCase> {};
@@ -115,7 +120,7 @@ TEST_F(QuickApproachTest, ADeviceStillMovingAfterTheFirstStepGoesToTheStagesFrom
     ASSERT_GE(sent.size(), 8u);
     EXPECT_EQ(Commands(sent.begin(), sent.begin() + 8),
               (Commands{"GB", "SDP=2", "RS", "IDP=5", "RS", "RS", "IDP=1", "RS"}));
-    EXPECT_EQ(sent.back(), "SV=2");
+    EXPECT_EQ(Commands(sent.end() - 4, sent.end()), (Commands{"SV=2", "RS", "RS", "RS"}));
     EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
 }
 
@@ -139,11 +144,44 @@ TEST_F(QuickApproachTest, StopDuringAStepEndsStoppedWithoutSaving) {
     EXPECT_EQ(controlStates(), "on dim 1 on on dim on");
 }
 
+// A device that moves less than predicted near the end of its range (19.5
+// mA with GB 5: target 987, band 927..1023) is handed to the stages, and the
+// run's record and certificate say so.
+TEST_F(QuickApproachTest, ASaturatingDeviceIsHandedToTheStages) {
+    qmg2sim::DeviceConfig config;
+    config.saturationCounts = 150;
+    config.solutionReading = 850;
+    config.gb = 5;
+    ASSERT_NO_FATAL_FAILURE(runQuick(config, "19.5"));
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
+    EXPECT_LE(highestTotal(), QMGEN2_ADJUST_LIMIT);
+}
+
+// Where the quick approach ends out of the band (no step helps, or its
+// steps are used up) it hands over: SV= never goes out for a reading
+// outside the band, and such a run is never done.
+TEST_F(QuickApproachTest, AnEndOutsideTheBandNeverSaves) {
+    for (double countsPerStep : {0.0, 0.05, 0.15}) {
+        SCOPED_TRACE(countsPerStep);
+        TearDown();
+        SetUp();
+        qmg2sim::DeviceConfig config;
+        config.countsPerStep = countsPerStep;
+        config.solutionReading = 790;
+        ASSERT_NO_FATAL_FAILURE(runQuick(config));
+        EXPECT_EQ(device->saveCount(), 0);
+        EXPECT_EQ(solutionLed(), VAL_RED);
+        EXPECT_EQ(popups(), (std::vector<std::string>{limitPopup}));
+        EXPECT_LE(highestTotal(), QMGEN2_ADJUST_LIMIT);
+    }
+}
+
 TEST_F(QuickApproachTest, AFirstReadingAtTheCentreIsSavedAtOnce) {
     qmg2sim::DeviceConfig config;
     config.solutionReading = 672;
     ASSERT_NO_FATAL_FAILURE(runQuick(config));
-    EXPECT_EQ(sentSinceConnect(), (Commands{"GB", "SDP=2", "RS", "SV=2"}));
+    EXPECT_EQ(sentSinceConnect(), (Commands{"GB", "SDP=2", "RS", "SV=2", "RS", "RS", "RS"}));
     EXPECT_EQ(messages(), kSolutionDoneText);
 }
 
@@ -157,11 +195,11 @@ TEST_F(QuickApproachTest, WithoutTheQuickLineTheStagesRunAsBefore) {
         writeSettings(settings() + line);
         typeSolutionCurrent("14.9");
         press(PANEL_SOLUTION_CAL);
-        // 700 is in the band: six single steps towards 672, then SV=2.
+        // 700 is in the band: six single steps towards 672, then SV=2 and its read-back.
         Commands expected{"GB", "SDP=2", "RS"};
         for (int i = 0; i < 6; ++i)
             expected.insert(expected.end(), {"IDP=1", "RS"});
-        expected.push_back("SV=2");
+        expected.insert(expected.end(), {"SV=2", "RS", "RS", "RS"});
         EXPECT_EQ(sentSinceConnect(), expected);
         EXPECT_STREQ(CalibrationApproach_UsedText(2), "as specified");
     }

@@ -117,6 +117,27 @@ TEST_P(StopBeforeSaveTest, SaveNeverGoesOutAndTheRunEndsStopped) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopBeforeSaveTest, ::testing::ValuesIn(stopBeforeSaveCases), ParamName);
 
+// Stop in the pause after the set-up: RS still goes out five times, its
+// answers come after the run has ended, and they belong to it. The next run
+// starts clean, every time, and ends done.
+TEST_F(CalibrationTest, AStopNeverSpoilsTheNextRun) {
+    qmg2sim::DeviceConfig config;
+    config.replyDelayMs = 300; // the answers of the stopped RS arrive after the run has ended
+    ASSERT_NO_FATAL_FAILURE(connect(config));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        pressStopAfter("SDP=1", 2000, {}, run + 1);
+        press(PANEL_BLANK_CAL);
+        EXPECT_EQ(messages(), kBlankStoppedText);
+        mem::RunFor(1000); // the operator presses again a moment later
+        device->scriptRS({"12"});
+        press(PANEL_BLANK_CAL);
+        EXPECT_EQ(messages(), kBlankDoneText);
+        EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
+    }
+    EXPECT_EQ(device->saveCount(), 2);
+}
+
 // Once SV= has gone out, the device saves whatever Stop does: the outcome is
 // the device's answer, never "stopped". The first SV=1 goes unanswered and
 // its 10 s wait runs out despite the stop.
@@ -128,7 +149,9 @@ TEST_F(CalibrationTest, StopWhileSaveWaitsForItsAcknowledgementDoesNotInterruptI
 
     press(PANEL_BLANK_CAL);
 
-    EXPECT_EQ(sentSinceConnect(), (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1", "SV=1"}));
+    // The read-back after the save runs through the stop too.
+    EXPECT_EQ(sentSinceConnect(),
+              (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1", "SV=1", "RS", "RS", "RS"}));
     EXPECT_EQ(messages(), kBlankDoneText);
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
     EXPECT_EQ(device->savedSV(), 1);
@@ -191,11 +214,12 @@ TEST_F(CalibrationTest, PausesLastTheirSecondsOfTimerTicks) {
 
     press(PANEL_BLANK_CAL);
 
-    // 5 s before the first reading and 4 s after the IDP=20, each up to a
-    // tick longer; the exchanges themselves take milliseconds.
+    // 5 s before the first reading, 4 s after the IDP=20 and 1 s of silence
+    // after the save's acknowledgement, each up to a tick longer; the
+    // exchanges themselves take milliseconds.
     const long long elapsed = mem::NowMs() - pressedAt;
-    EXPECT_GE(elapsed, 9000);
-    EXPECT_LT(elapsed, 11500);
+    EXPECT_GE(elapsed, 10000);
+    EXPECT_LT(elapsed, 13500);
     EXPECT_EQ(messages(), "Blank Calibration was done successfully.");
 }
 

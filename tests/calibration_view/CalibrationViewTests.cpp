@@ -94,8 +94,8 @@ class CalibrationViewTest : public ProgramTest {
     }
 
     // What the chart should have received for those commands: a point for
-    // every RS with its reading, labelled with the set-up or adjustment
-    // command before it.
+    // every RS with its reading (the read-back after SV= too), labelled with
+    // the set-up, adjustment or save command before it.
     Strings pointsFrom(size_t from) const {
         Strings points;
         std::string label;
@@ -103,7 +103,7 @@ class CalibrationViewTest : public ProgramTest {
             if (e.command == "RS") {
                 points.push_back("point " + e.reply + (label.empty() ? "" : " " + label));
                 label.clear();
-            } else if (e.command != "GB" && e.command.rfind("SV=", 0) != 0) {
+            } else if (e.command != "GB") {
                 label = e.command;
             }
         }
@@ -167,7 +167,8 @@ TEST_F(CalibrationViewTest, StatusLineShowsTheStepInProgressTheLatestReadingAndT
             command = e.command;
         expected.push_back(command + (reading.empty() ? "" : ", reading " + reading) + ", target 672");
     }
-    expected.push_back(expected.back()); // the end changes nothing
+    expected.push_back(expected.back()); // the read-back's summary changes nothing,
+    expected.push_back(expected.back()); // nor does the end
     EXPECT_EQ(statusAfterEach, expected);
     EXPECT_EQ(status().rfind("SV=2, reading ", 0), 0u) << status();
 }
@@ -177,7 +178,7 @@ TEST_F(CalibrationViewTest, BlankRunShowsItsAcceptanceBandWithoutATarget) {
     mem::Press(QMGen2_PanelHandle, PANEL_BLANK_CAL);
     ASSERT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
     EXPECT_EQ(chart(), (Strings{"clear", "lower 0", "upper 30", "point 120 SDP=1", "point 80 IDP=20",
-                                "point 40 IDP=20", "point 0 IDP=20"}));
+                                "point 40 IDP=20", "point 0 IDP=20", "point 0 SV=1", "point 0", "point 0"}));
     EXPECT_EQ(status(), "SV=1, reading 0, limit 30");
 }
 

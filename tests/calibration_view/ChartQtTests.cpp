@@ -3,10 +3,10 @@
 // the real main panel reached through the toolkit's operations.
 #include "TestWorkDir.h"
 #include "console/QMGen2Callbacks.h"
-#include "programstate/QuillmereGen2.h"
 #include "platform/qt/QmChart.h"
 #include "platform/qt/UiQt.h"
 #include "platform/ui.h"
+#include "programstate/QuillmereGen2.h"
 
 #include <QApplication>
 #include <QImage>

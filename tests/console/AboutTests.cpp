@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> SplitLines(const std::string &text) {
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     lines.push_back(text.substr(start));
     return lines;
@@ -51,7 +51,8 @@ TEST_F(ConsoleTest, AboutBeforeAnyConnectionShowsVersionsAndContactBlock) {
     EXPECT_EQ(firmware, "QM2 Firmware Version: ");
     EXPECT_EQ(closeCtrl, ABOUT_CLOSE);
     EXPECT_EQ(parent, QMGen2_PanelHandle); // a dialog of the main window
-    // Seven CR LF separated lines, the last without a line end.
+    // Seven lines (CR LF in the program's text, LF as a panel holds it),
+    // the last without a line end.
     const std::vector<std::string> lines = SplitLines(contact);
     ASSERT_EQ(lines.size(), 7u) << contact;
     const char *prefixes[] = {"Email: ", "Fax: ", "Toll Free: ", "Local: "};

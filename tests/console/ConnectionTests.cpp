@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LateReplyTest,
 
 struct VersionCase {
     const char *name;
-    const char *reply; // reply text to VER (the device appends CR LF)
+    std::string reply; // reply text to VER (the device appends CR LF)
     const char *versionText;
 };
 
@@ -178,24 +178,26 @@ TEST_P(VersionTest, VersionTextIsTheLineUpToItsEndAtMostNineCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionTest,
-    ::testing::Values(
-        VersionCase{"TwelveCharactersCutToNine", "ABCDEFGHIJKL", "ABCDEFGHI"},
-        VersionCase{"EndedByCarriageReturn", "2.07\r", "2.07"},
-        VersionCase{"BeginsWithCarriageReturn", "\r2.07", ""},
-        // Characters, not bytes, and never part of one.
-        VersionCase{"TenTwoByteCharactersCutToNine",
-                    "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
-                    "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
-        VersionCase{"FourByteCharacterNinth", "12345678\xf0\x9f\x98\x80Z", "12345678\xf0\x9f\x98\x80"},
-        // A byte that begins no character counts as one.
-        VersionCase{"StrayBytesOneEach",
-                    "\xff\xfe"
-                    "2.07.013",
-                    "\xff\xfe"
-                    "2.07.01"},
-        VersionCase{"CutSequenceByteByByte", "1234567\xe2\x82X", "1234567\xe2\x82"},
-        // A device that echoes VER: the line after the echo.
-        VersionCase{"AfterItsEcho", "VER\r\n2.07.013", "2.07.013"}),
+    ::testing::Values(VersionCase{"TwelveCharactersCutToNine", "ABCDEFGHIJ12", "ABCDEFGHI"},
+                      VersionCase{"EndedByCarriageReturn", "2.07\r", "2.07"},
+                      // Only what a version is made of: a control byte, a byte outside
+                      // ASCII or text without a digit is no version, and none is kept.
+                      VersionCase{"BeginsWithCarriageReturn", "\r2.07", ""},
+                      VersionCase{"NulInside",
+                                  std::string("2.0\0"
+                                              "7",
+                                              4),
+                                  ""},
+                      VersionCase{"NonAsciiLetters", "2.07\xc3\xa9", ""},
+                      VersionCase{"StrayBytes",
+                                  "\xff\xfe"
+                                  "2.07.013",
+                                  ""},
+                      VersionCase{"NoDigit", "ready", ""},
+                      // Noise before the answer is listened past.
+                      VersionCase{"AfterANoiseLine", "~#\xffnoise\r\n2.07.013", "2.07.013"},
+                      // A device that echoes VER: the line after the echo.
+                      VersionCase{"AfterItsEcho", "VER\r\n2.07.013", "2.07.013"}),
     ParamName);
 
 TEST_F(ConsoleTest, NoPortAnswersLeavesThePanelNotConnectedAndNoPortOpen) {

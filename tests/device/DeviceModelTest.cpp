@@ -222,12 +222,17 @@ TEST(DeviceModel, ScriptedRepliesComeFirstThenTheModelAgain) {
     EXPECT_EQ(send(model, "RS"), "  57\r\n");
     EXPECT_EQ(send(model, "SDP=2"), "NAK\r\n");
     EXPECT_EQ(send(model, "RS"), "ACK\r\n");
-    EXPECT_EQ(send(model, "RS"), "700\r\n");
+    // A plain reading in the script is what the device then holds: 250 on
+    // channel 2 ("  57" is no plain reading and holds nothing).
+    EXPECT_EQ(send(model, "RS"), "250\r\n");
+    EXPECT_EQ(send(model, "DDP=5"), "ACK\r\n");
+    EXPECT_EQ(send(model, "RS"), "260\r\n");
     EXPECT_EQ(send(model, "SDP=1"), "ACK\r\n");
+    EXPECT_EQ(send(model, "RS"), "120\r\n");
     model.scriptRS({"1"});
     model.scriptRS({"2"}); // replaces
     EXPECT_EQ(send(model, "RS"), "2\r\n");
-    EXPECT_EQ(send(model, "RS"), "120\r\n");
+    EXPECT_EQ(send(model, "RS"), "2\r\n");
 }
 
 TEST(DeviceModel, FaultsChangeWhatGoesOnTheLine) {

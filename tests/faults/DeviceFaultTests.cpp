@@ -42,18 +42,15 @@ qmg2sim::DeviceConfig Fault(std::function<void(qmg2sim::DeviceConfig &)> set) {
     return c;
 }
 
-// The version line after noise: its first 9 characters, whatever they are.
-const char kNoisyVersion[] = "\xff\xfe"
-                             "2.07.01";
 const CalibrationOutcome kNone = {};
 
 // clang-format off
 const LineFaultCase lineFaults[] = {
     // Noise before every reply: QMG2 is still found inside the handshake's
-    // line, but an ACK with bytes before it refuses, and a reading with them
-    // is no reading.
+    // line, but the version with bytes before it is none (its wait runs out),
+    // an ACK with them refuses, and a reading with them is no reading.
     {"NoiseBytesBeforeEveryReply", Fault([](auto &c) { c.noiseBefore = "\xff\xfe"; }), false,
-     kConnectedText, 0, kNoisyVersion, {"The device refused SDP=2: \"\\xFF\\xFEACK\"", VAL_RED, -1},
+     kConnectedText, 11000, "", {"The device refused SDP=2: \"\\xFF\\xFEACK\"", VAL_RED, -1},
      {"The device's answer to GB is not a reading: \"\\xFF\\xFE25\"", VAL_RED, -1}},
     // 2000 bytes without a line end: no line ever completes.
     {"EndlessLines", Fault([](auto &c) { c.endlessLineBytes = 2000; }), false,

@@ -82,10 +82,12 @@ TEST_P(EntryTest, ShowsItsPopupAndStoresAndSendsOnlyWhatIsValid) {
         EXPECT_TRUE(popups().empty());
         EXPECT_EQ(messages(), kSolutionDoneText);
         EXPECT_EQ(solutionLed(), VAL_GREEN);
-        EXPECT_EQ(sent, (Commands{"GB", "SDP=2", "RS", "SV=2"}));
+        EXPECT_EQ(sent, (Commands{"GB", "SDP=2", "RS", "SV=2", "RS", "RS", "RS"}));
     } else {
         EXPECT_EQ(popups(), std::vector<std::string>{c.popup});
-        EXPECT_EQ(messages(), "Solution Calibration...Please wait...");
+        EXPECT_EQ(messages(), AfterPopup("Solution Calibration...Please wait...",
+                                         c.popup.substr(c.popup.find('|') + 1,
+                                                        c.popup.find('\n') - c.popup.find('|') - 1)));
         EXPECT_EQ(solutionLed(), VAL_RED);
         EXPECT_TRUE(sent.empty());
     }

@@ -6,6 +6,7 @@
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -107,23 +109,44 @@ struct AnswerCase {
     Lines simArgs;
     std::string message; // what the operator reads after the solution calibration
     QColor led;
-    bool saved; // the device saved SV=2
+    bool saved;           // the device saved SV=2
+    const char *recorded; // the record row's result
+    bool heldInBand;      // after the save the device holds a reading in the band 612..732
 };
 
 const std::string kUnasked = "The device sent a line that answers no request (before or during GB): ";
+const std::string kNotConfirmed =
+    "The device acknowledged SV=2 and then sent \"ERR\": the save is not confirmed. "
+    "Calibrate again.";
 
 // clang-format off
 const AnswerCase answerCases[] = {
-    {"EchoOfEveryCommand", {"--echo-all"}, kSolutionDoneText, kGreen, true},
-    // VER takes the noise line; its own answer is still waiting when GB is to go out.
-    {"NoiseLineBeforeEveryReply", {"--noise-bytes", "x\\r\\n"}, kUnasked + "\"2.07.013\"", kRed, false},
+    {"Sound", {}, kSolutionDoneText, kGreen, true, "done", true},
+    {"EchoOfEveryCommand", {"--echo-all"}, kSolutionDoneText, kGreen, true, "done", true},
+    // VER's noise line is no version and is listened past; GB takes its own for its answer.
+    {"NoiseLineBeforeEveryReply", {"--noise-bytes", "x\\r\\n"}, "The device's answer to GB is not a reading: \"x\"",
+     kRed, false, "failed", false},
     {"StrayLineWhileIdle", {"--idle-line", "500", "--idle-after", "2", "--idle-delay", "50"},
-     kUnasked + "\"500\"", kRed, false},
-    {"RefusedSave", {"--refuse", "SV=:NACK"}, "The device refused SV=2: \"NACK\"", kRed, false},
+     kUnasked + "\"500\"", kRed, false, "failed", false},
+    {"RefusedSave", {"--refuse", "SV=:NACK"}, "The device refused SV=2: \"NACK\"", kRed, false, "failed", false},
     {"ReadingWithLetters", {"--answer", "RS:700abc"}, "The device's answer to RS is not a reading: \"700abc\"",
-     kRed, false},
+     kRed, false, "failed", false},
     {"UnplugAfterTheSave", {"--unplug-on-save"}, "unknown: the device may have saved; check it before use", kRed,
-     true},
+     true, "unknown", true},
+    // Devices that mislead around the save: done only when the read-back is in the band.
+    {"ErrRightAfterTheSaveAck", {"--after-save", "ERR"}, kNotConfirmed, kRed, true, "failed", true},
+    {"ErrSoonAfterTheSaveAck", {"--after-save", "ERR", "--after-save-delay", "300"}, kNotConfirmed, kRed, true,
+     "failed", true},
+    {"ReadingShiftsAtTheSave", {"--shift-at-save", "-100"},
+     "After the save the device reads 588 (588, 588, 588), outside the accepted 612 to 732. Calibrate again.", kRed,
+     true, "failed", false},
+    {"NulInsideAReading", {"--nul-in-reading"}, "The device's answer to RS is not a reading: \"7\\x0000\"", kRed,
+     false, "failed", false},
+    // Noise before the version is asked past; the run itself is sound.
+    {"NoiseBeforeTheVersion", {"--before-version", "~#\\xFFnoise"}, kSolutionDoneText, kGreen, true, "done", true},
+    // Responses that the approach must follow: they end done, in the band.
+    {"CreepAfterEachStep", {"--creep", "30"}, kSolutionDoneText, kGreen, true, "done", true},
+    {"DeadBand", {"--dead-band", "5", "--counts-per-step", "3"}, kSolutionDoneText, kGreen, true, "done", true},
 };
 // clang-format on
 
@@ -133,13 +156,47 @@ void PrintTo(const AnswerCase &c, std::ostream *os) {
 
 class QtAnswerTest : public QtTruthTest, public ::testing::WithParamInterface<AnswerCase> {};
 
+// The field under `title` in the last row of a CSV record (its quotes dropped).
+std::string LastRowField(const std::string &csv, const std::string &title) {
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start < csv.size()) {
+        const size_t end = csv.find('\n', start);
+        std::string line = csv.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> fields(1);
+        bool quoted = false;
+        for (char ch : line) {
+            if (ch == '"')
+                quoted = !quoted;
+            else if (ch == ',' && !quoted)
+                fields.emplace_back();
+            else
+                fields.back() += ch;
+        }
+        rows.push_back(fields);
+        start = end == std::string::npos ? csv.size() : end + 1;
+    }
+    if (rows.size() < 2)
+        return "(no row)";
+    for (size_t i = 0; i < rows[0].size(); ++i)
+        if (rows[0][i] == title)
+            return i < rows.back().size() ? rows.back()[i] : "(short row)";
+    return "(no column)";
+}
+
 } // namespace
 
 // Through the real panel and the simulator on a pseudo-terminal: done only
-// when the device saved in the true band; otherwise the operator reads why.
+// when the device holds, after its save, a reading in the band; the panel,
+// the record row and the certificate say what the device did.
 TEST_P(QtAnswerTest, SolutionCalibrationEndsDoneOnlyWhenTheDeviceSavedInTheBand) {
     const AnswerCase &c = GetParam();
     QApplication app(ProgramArgc(), ProgramArgv());
+    const std::string records = dir->file("records");
+    std::filesystem::create_directory(TestWorkDir::Path(records));
+    ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, 0, records.c_str()), 1);
     QStringList args;
     for (const std::string &a : c.simArgs)
         args << QString::fromStdString(a);
@@ -147,6 +204,7 @@ TEST_P(QtAnswerTest, SolutionCalibrationEndsDoneOnlyWhenTheDeviceSavedInTheBand)
     ASSERT_TRUE(sim.ready()) << sim.output();
 
     const Seen seen = connectIdleAndCalibrate(sim);
+    EXPECT_EQ(seen.version, "2.07.013");
     EXPECT_EQ(seen.message, c.message) << sim.output();
     EXPECT_EQ(seen.led, c.led);
     EXPECT_EQ(seen.popup, "");
@@ -154,12 +212,22 @@ TEST_P(QtAnswerTest, SolutionCalibrationEndsDoneOnlyWhenTheDeviceSavedInTheBand)
     sim.stop();
     const Lines saved = sim.lines("SAVED ");
     ASSERT_EQ(saved.size(), c.saved ? 1u : 0u) << sim.output();
+    const std::string csv = dir->read("records/QMG2_Calibration_Record.csv");
+    EXPECT_EQ(LastRowField(csv, "Result"), c.recorded) << csv;
+    bool certificate = false;
+    for (const auto &entry : std::filesystem::directory_iterator(TestWorkDir::Path(records)))
+        certificate = certificate || entry.path().extension() == ".pdf";
+    EXPECT_EQ(certificate, std::string(c.recorded) != "failed");
     if (!c.saved)
         return;
     int reading = -1;
     ASSERT_EQ(std::sscanf(saved[0].c_str(), "SV=2 reading=%d", &reading), 1) << saved[0];
-    EXPECT_GE(reading, 672 - 60); // 14.9 mA less the device's blank value of 25
-    EXPECT_LE(reading, 672 + 60);
+    // 14.9 mA less the device's blank value of 25: 672 +- 60.
+    EXPECT_EQ(reading >= 672 - 60 && reading <= 672 + 60, c.heldInBand) << saved[0];
+    // As left is what the device holds after the save, when it was read back.
+    if (std::string(c.recorded) != "unknown" && c.message.rfind("The device acknowledged", 0) != 0) {
+        EXPECT_EQ(LastRowField(csv, "As left"), std::to_string(reading)) << csv;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QtAnswerTest, ::testing::ValuesIn(answerCases), CaseName<AnswerCase>);
@@ -173,7 +241,8 @@ TEST_F(QtTruthTest, DriftingReadingOutsideTheBandIsNotSavedAndTheRunFails) {
     ASSERT_TRUE(sim.ready()) << sim.output();
 
     const Seen seen = connectIdleAndCalibrate(sim);
-    EXPECT_EQ(seen.message, "Solution Calibration...Please wait...");
+    EXPECT_EQ(seen.message,
+              AfterPopup("Solution Calibration...Please wait...", "Error when setting calibration values."));
     EXPECT_EQ(seen.popup, "Calibration Error Message|" + Told(kLimitText));
     EXPECT_EQ(seen.led, kRed);
 

@@ -52,9 +52,10 @@ struct AnswerCase {
     qmg2sim::DeviceConfig device;
     Run run;
     CalibrationResult result;
-    std::string message;    // what the operator reads afterwards
-    std::string deviceLine; // quoted in the outcome; "" when no line decided it
-    const char *recorded;   // the record row's result
+    std::string message;      // what the operator reads afterwards
+    std::string deviceLine;   // quoted in the outcome; "" when no line decided it
+    const char *recorded;     // the record row's result
+    bool savedAnyway = false; // a failed run after which the device did save (what it holds is wrong)
 };
 
 const std::string kUnknown = "unknown: the device may have saved; check it before use";
@@ -67,6 +68,10 @@ std::string NoReading(const std::string &command, const std::string &line) {
 std::string Unasked(const std::string &command, const std::string &line) {
     return "The device sent a line that answers no request (before or during " + command + "): \"" + line +
            "\"";
+}
+std::string AfterSave(const std::string &save, const std::string &line) {
+    return "The device acknowledged " + save + " and then sent \"" + line +
+           "\": the save is not confirmed. Calibrate again.";
 }
 qmg2sim::DeviceConfig Refuse(const char *prefix, const char *line) {
     return Device([&](auto &c) { c.refusePrefix = prefix, c.refuseLine = line; });
@@ -103,8 +108,8 @@ const AnswerCase answerCases[] = {
     {"GbWithLetters", Answer("GB", "25x"), Run::Solution, CAL_OUTCOME_FAILED, NoReading("GB", "25x"), "25x", "failed"},
     {"NegativeGb", Answer("GB", "-5"), Run::Solution, CAL_OUTCOME_FAILED,
      "The device's blank value (GB) is -5: run the blank calibration again before the solution calibration.", "", "failed"},
-    {"ZeroGb", Answer("GB", "0"), Run::Solution, CAL_OUTCOME_FAILED,
-     "The device's blank value (GB) is 0: run the blank calibration again before the solution calibration.", "", "failed"},
+    // A blank value of 0 is as good as any: the target is the counts themselves (697).
+    {"ZeroGb", Answer("GB", "0"), Run::Solution, CAL_OUTCOME_DONE, kSolutionDoneText, "", "done"},
     {"GbNotBelowTheCounts", Answer("GB", "697"), Run::Solution, CAL_OUTCOME_FAILED,
      "The device's blank value (GB) is 697, not below the 697 counts of the solution current: check the current "
      "entered and run the blank calibration again.", "", "failed"},
@@ -125,6 +130,22 @@ const AnswerCase answerCases[] = {
     // A restart after SDP=1 (the 3rd command): the banner comes during the 5 s pause.
     {"RebootBetweenSteps", Device([](auto &c) { c.rebootAfterCommand = 3; }), Run::Blank, CAL_OUTCOME_FAILED,
      Unasked("RS", "QMG2 Quillmere Gen2 boot"), "QMG2 Quillmere Gen2 boot", "failed"},
+    // Done is what the device holds after its save, read back: a line that
+    // contradicts the acknowledged save, at once or 0.3 s later, a reading
+    // that moves at the save, or readings that straddle the band's edge.
+    {"ErrRightAfterTheSaveAck", Device([](auto &c) { c.lineAfterSaveAck = "ERR"; }), Run::Solution,
+     CAL_OUTCOME_FAILED, AfterSave("SV=2", "ERR"), "ERR", "failed", true},
+    {"ErrSoonAfterTheSaveAck", Device([](auto &c) { c.lineAfterSaveAck = "ERR"; c.lineAfterSaveMs = 300; }),
+     Run::Blank, CAL_OUTCOME_FAILED, AfterSave("SV=1", "ERR"), "ERR", "failed", true},
+    {"ReadingShiftsAtTheSave", Device([](auto &c) { c.shiftAtSave = 40; }), Run::Blank, CAL_OUTCOME_FAILED,
+     "After the save the device reads 40 (40, 40, 40), outside the accepted 0 to 30. Calibrate again.", "",
+     "failed", true},
+    {"NoisyAtTheBandsEdge", Device([](auto &c) { c.blankReading = 32; c.noise = 3; c.seed = 7; }), Run::Blank,
+     CAL_OUTCOME_FAILED, "After the save the device reads 34 (29, 34, 34), outside the accepted 0 to 30. "
+     "Calibrate again.", "", "failed", true},
+    // A NUL inside a reading makes it no reading (it used to read as 1).
+    {"NulInsideAReading", Device([](auto &c) { c.answerPrefix = "RS"; c.answerLine = "1234"; c.nulInReading = true; }),
+     Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", "1\\x00234"), "1\\x00234", "failed"},
     // The link goes after SV= went out: nobody can know.
     {"UnplugAfterTheSave", Device([](auto &c) { c.unplugOnSave = true; }), Run::Solution, CAL_OUTCOME_UNKNOWN,
      kUnknown, "", "unknown"},
@@ -173,7 +194,7 @@ TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
     // What the device itself did.
     const int meant = blank ? 1 : 2;
     if (c.result == CAL_OUTCOME_FAILED) {
-        EXPECT_EQ(device.saveCount(), 0);
+        EXPECT_EQ(device.saveCount(), c.savedAnyway ? 1 : 0);
     } else {
         EXPECT_EQ(device.savedSV(), meant);
         EXPECT_EQ(device.selectedSDP(), meant);
@@ -261,18 +282,20 @@ const FineEndCase fineEndCases[] = {
     {"ModelDriftingUpWhileStepped", Device([](auto &c) { c.driftPerStep = 12; }), {}, false, {"IDP=1", "RS"}},
     // After a crossing the step is undone: the reading before it, 740, stands.
     {"UndoneStepLeavesAReadingOutsideTheBand", {}, {"700", "740", "590"}, false, {"IDP=1", "RS", "DDP=1"}},
-    // Undone back to 700, inside the band: saved.
-    {"UndoneStepLeavesAReadingInsideTheBand", {}, {"700", "600"}, true, {"IDP=1", "RS", "DDP=1", "SV=2"}},
+    // A step of 100 counts crosses the centre from 700 to 600 and is undone
+    // back to 700, inside the band: saved.
+    {"UndoneStepLeavesAReadingInsideTheBand", Device([](auto &c) { c.countsPerStep = 100; }), {}, true,
+     {"IDP=1", "RS", "DDP=1", "SV=2", "RS", "RS", "RS"}},
     // Six steps that barely move the reading: it ends at 726, inside the band, and is saved.
     {"SixStepsEndingInsideTheBand", {}, {"720", "731", "730", "729", "728", "727", "726"}, true,
-     {"IDP=1", "RS", "SV=2"}},
+     {"IDP=1", "RS", "SV=2", "RS", "RS", "RS"}},
     // Six steps that end at a bound of the band, or one count beyond it.
     {"SixStepsEndingAtTheUpperBound", {}, {"725", "727", "728", "729", "730", "731", "732"}, true,
-     {"IDP=1", "RS", "SV=2"}},
+     {"IDP=1", "RS", "SV=2", "RS", "RS", "RS"}},
     {"SixStepsEndingOneAboveTheUpperBound", {}, {"725", "728", "729", "730", "731", "732", "733"}, false,
      {"IDP=1", "RS"}},
     {"SixStepsEndingAtTheLowerBound", {}, {"620", "617", "616", "615", "614", "613", "612"}, true,
-     {"DDP=1", "RS", "SV=2"}},
+     {"DDP=1", "RS", "SV=2", "RS", "RS", "RS"}},
     {"SixStepsEndingOneBelowTheLowerBound", {}, {"620", "616", "615", "614", "613", "612", "611"}, false,
      {"DDP=1", "RS"}},
 };
@@ -307,7 +330,7 @@ TEST_P(FineEndTest, SavedAndDoneOnlyWhenTheStandingReadingLiesInTheBand) {
         EXPECT_TRUE(popups().empty());
         EXPECT_EQ(end.outcome.result, CAL_OUTCOME_DONE);
     } else {
-        EXPECT_EQ(messages(), kSolutionWaitingText);
+        EXPECT_EQ(messages(), AfterPopup(kSolutionWaitingText, kLimitText));
         EXPECT_EQ(solutionLed(), VAL_RED);
         EXPECT_EQ(device.saveCount(), 0);
         EXPECT_EQ(popups(), std::vector<std::string>{kLimitPopup});
@@ -348,7 +371,9 @@ TEST_F(TruthTest, StopAfterTheSaveWentOutReportsWhatTheDeviceAnswered) {
 
     press(PANEL_SOLUTION_CAL);
 
-    EXPECT_EQ(device.commands().back(), "SV=2");
+    // The save and its read-back run through the stop.
+    EXPECT_EQ(Commands(device.commands().end() - 4, device.commands().end()),
+              (Commands{"SV=2", "RS", "RS", "RS"}));
     EXPECT_EQ(countCommands(device, "SV="), 1);
     EXPECT_EQ(QMGen2_StopRequest, 1); // Stop was pressed while SV=2 waited
     EXPECT_EQ(device.savedSV(), 2);

@@ -101,12 +101,18 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     const std::string simOutput = sim.output();
     // The model's readings decide how many steps each calibration takes; the
     // shape of the exchange is fixed: set-up, then one RS after every step
-    // (no command sent twice, so no wait ran into its time-out), then SV=.
-    const std::vector<std::string> commands = sim.lines("RX ");
+    // (no command sent twice, so no wait ran into its time-out), then SV=
+    // and its read-back.
+    std::vector<std::string> commands = sim.lines("RX ");
+    const std::vector<std::string> readBack = {"RS", "RS", "RS"};
     const auto sv1 = std::find(commands.begin(), commands.end(), "SV=1");
     ASSERT_NE(sv1, commands.end()) << simOutput;
+    ASSERT_GE(commands.end() - sv1, 4) << simOutput;
+    EXPECT_TRUE(std::equal(readBack.begin(), readBack.end(), sv1 + 1)) << simOutput;
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_TRUE(std::equal(readBack.begin(), readBack.end(), commands.end() - 3)) << simOutput;
     const std::vector<std::string> blank(commands.begin(), sv1 + 1);
-    const std::vector<std::string> solution(sv1 + 1, commands.end());
+    const std::vector<std::string> solution(sv1 + 4, commands.end() - 3);
     const std::vector<std::string> blankStart = {"PC2DEV", "VER", "SDP=2", "IDP=64", "SDP=1", "RS"};
     const std::vector<std::string> solutionStart = {"GB", "SDP=2", "RS"};
     ASSERT_GE(blank.size(), blankStart.size() + 1);
@@ -153,7 +159,7 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
          {std::string("Calibration Certificate"), number, std::string("COM1"), std::string("1.40"), zoe,
           std::string("QM Gen2 pH"), std::string("QM2-100"), std::string("Blank calibration"),
           std::string("Reading 0 to 30 counts"),
-          std::string(" ") + std::to_string(blankReading) + " counts (reading the device was saved at)",
+          std::string(" ") + std::to_string(blankReading) + " counts (read back after the save",
           std::string("PASS")})
         EXPECT_NE(blankPage.find(expected), std::string::npos) << expected << " in\n" << blankPage;
     for (const std::string &expected :

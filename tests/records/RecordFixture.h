@@ -23,7 +23,7 @@
 inline constexpr char kRecordHeader[] =
     "Date and time,Procedure,Result,Outcome,Approach,Operator's name,Product's name,Part number,"
     "COM port,Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,"
-    "Centre,As found,As left,IDP counts sent,DDP counts sent,Deviation (counts),"
+    "Centre,As found,As left,As left spread,IDP counts sent,DDP counts sent,Deviation (counts),"
     "Deviation (mA),Deviation (% of span),Certificate number,Certificate SHA-256,Previous row hash,"
     "Row hash\r\n";
 

@@ -39,10 +39,17 @@ std::string Join(std::initializer_list<std::string> fields) {
 // specified: the stages), the run's particulars (`people`: operator,
 // product, part number, COM port, firmware version), then current, GB,
 // target, lower, upper, centre, as found, as left, IDP and DDP counts,
-// deviation in counts, mA and per cent.
+// deviation in counts, mA and per cent. The spread of the read-back after
+// as left is put in here: 0 for the steady devices of these runs when they
+// are done (read back after the save), empty otherwise.
 std::string Fields(const std::string &procedure, const std::string &result, const std::string &outcome,
                    std::initializer_list<std::string> values, const std::string &people = who) {
-    return Join({procedure, result, outcome, "as specified", people}) + "," + Join(values);
+    std::vector<std::string> all(values);
+    all.insert(all.begin() + 8, result == "done" ? "0" : "");
+    std::string joined;
+    for (const std::string &field : all)
+        joined += (joined.empty() && &field == &all.front() ? "" : ",") + field;
+    return Join({procedure, result, outcome, "as specified", people}) + "," + joined;
 }
 
 TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
@@ -59,7 +66,8 @@ TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
     // Band 612..732 around 672; two single steps down, and the crossing keeps 669.
     device->scriptRS({"684", "676", "669"});
     run(PANEL_SOLUTION_CAL, "14.9");
-    EXPECT_EQ(sentSinceConnect().back(), "SV=2");
+    const Commands sent = sentSinceConnect();
+    EXPECT_EQ(Commands(sent.end() - 4, sent.end()), (Commands{"SV=2", "RS", "RS", "RS"}));
     EXPECT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(checkedFields(rows()[1]), Fields("solution", "done", kSolutionDoneText,
@@ -182,9 +190,11 @@ const EndingCase endingCases[] = {
      Fields("solution", "failed", kCommFailureText,
             {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0", ""})},
     // The undone last step is not read again: as left is the reading from before it, where the device stands.
+    // The crossing to 676 is undone by IDP=1: the device holds 674, and its
+    // read-back after the save is as left.
     {"SolutionUndoneStep", PANEL_SOLUTION_CAL, "14.9", {"660", "669", "676"}, "", "",
      Fields("solution", "done", kSolutionDoneText,
-            {"14.9", "25", "672", "612", "732", "672", "660", "669", "1", "2", "-3", "-0.046875", "-0.29296875", Certificate(1)})},
+            {"14.9", "25", "672", "612", "732", "672", "660", "674", "1", "2", "2", "0.03125", "0.1953125", Certificate(1)})},
 };
 // clang-format on
 
@@ -407,7 +417,7 @@ const UnwritableCase unwritableCases[] = {
      "missing",
      PANEL_BLANK_CAL,
      {"100", "90", "80", "70", "60"},
-     kBlankWaitingText,
+     AfterPopup(kBlankWaitingText, kLimitText),
      VAL_RED},
 };
 

@@ -98,7 +98,7 @@ TEST_F(RecordTruthTest, SaveAcknowledgedAfterStopIsRecordedAsDone) {
     EXPECT_EQ(device->savedSV(), 1);
 }
 
-TEST_F(RecordTruthTest, FirmwareVersionIsTheConnectedDevicesAndValidUtf8) {
+TEST_F(RecordTruthTest, FirmwareVersionIsTheConnectedDevicesAndLooksLikeOne) {
     struct Case {
         const char *name;
         std::string reply; // to VER; "" none
@@ -106,19 +106,13 @@ TEST_F(RecordTruthTest, FirmwareVersionIsTheConnectedDevicesAndValidUtf8) {
     } cases[] = {
         // After a device with 1.11, one that does not answer VER.
         {"no version from the device connected now", "", ""},
-        {"stray bytes replaced",
+        // What does not look like a version is none: stray bytes, characters outside ASCII.
+        {"stray bytes",
          "\xff"
          "1.0\xfe",
-         "\xef\xbf\xbd"
-         "1.0\xef\xbf\xbd"},
-        {"nine stray bytes, all replaced", std::string(12, '\xb5'),
-         [] {
-             std::string nine;
-             for (int i = 0; i < 9; ++i)
-                 nine += "\xef\xbf\xbd";
-             return nine;
-         }()},
-        {"whole characters", "\xc3\xa9\xc3\xa9.1", "\xc3\xa9\xc3\xa9.1"},
+         ""},
+        {"characters outside ASCII", "\xc3\xa9\xc3\xa9.1", ""},
+        {"a version", "2.07.013", "2.07.013"},
     };
     qmg2sim::DeviceConfig config;
     config.version = "1.11";

@@ -27,6 +27,13 @@ inline std::string Told(const std::string &text) {
     return whatToDo != nullptr ? text + "\n" + whatToDo : text;
 }
 
+// The message box after a popup ended a run: the waiting text stays, and a
+// line under it says that the run failed and why.
+inline std::string AfterPopup(const std::string &waiting, const std::string &popupText) {
+    const bool blank = waiting.rfind("Blank", 0) == 0;
+    return waiting + (blank ? "\nBlank" : "\nSolution") + " Calibration failed: " + popupText;
+}
+
 // Rows of the main panel's control table, "Disconnect Connect Led Blank
 // Solution Stop Quit": "on" or "dim" each, the LED's value 0 or 1.
 inline const std::string kStartUpState = "dim on 0 dim dim dim on";

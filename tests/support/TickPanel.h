@@ -6,8 +6,8 @@
 #pragma once
 
 #include "comm/HostDevComm.h"
-#include "programstate/QMGen2State.h"
 #include "platform/ui.h"
+#include "programstate/QMGen2State.h"
 
 #include <string>
 
@@ -58,7 +58,8 @@ inline std::string TickPanelResource(int intervalMs = 1000) {
 
 // Installs the panel's callback table and loads the resource file `path`
 // (relative to the working directory); then zeroes the second count and
-// the quit and stop requests and initialises the link. Returns the panel
+// the quit and stop requests, installs the program's clock and requests as
+// the link's hooks and initialises the link. Returns the panel
 // handle (> 0), or LoadPanel's error (< 0) with nothing else done.
 inline int StartTickPanel(const char *path) {
     SetUiCallbackTable(kTickPanelCallbacks, 1);
@@ -68,6 +69,7 @@ inline int StartTickPanel(const char *path) {
     systemSecondCount = 0;
     QMGen2_ClearQuitRequest();
     QMGen2_ClearStopRequest();
+    HOST_DEV_COMM_InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
     HOST_DEV_COMM_Init();
     return panel;
 }

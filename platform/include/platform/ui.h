@@ -7,7 +7,9 @@
 //
 // Results follow the toolkit convention: a negative value is a failure,
 // 0 or more is success (handles are always above 0). Callers ignore the
-// results except where they say otherwise.
+// results except where they say otherwise. A call that fails changes
+// nothing. What each call accepts is decided for both toolkits in
+// platform/panel/UiRules.h.
 //
 // Panels are identified by handles (int > 0) handed out by LoadPanel;
 // controls by the IDs that the resource file gives them (the "ctrlId"
@@ -70,8 +72,10 @@ void SetUiCallbackTable(const UiCallbackEntry *table, int count);
 int LoadPanel(int parent, const char *fileName, int resourceId);
 
 // Binds the menu bar `resourceId` of `fileName` to `panel` and shows it.
-// Returns the menu bar handle (> 0) or a negative value; the panel then has
-// no working menu.
+// The menu bar is part of the panel's resource: `fileName` must be the file
+// the panel was loaded from, and a panel binds one menu bar. Its items are
+// the actions that the bar and its menus show. Returns the menu bar handle
+// (> 0) or a negative value; the panel then has no working menu.
 int LoadMenuBar(int panel, const char *fileName, int resourceId);
 
 // ATTR_DIMMED of one menu item of `menuBar` (its ctrlId). Returns 0, or a
@@ -100,18 +104,22 @@ int SetPanelAttribute(int panel, int attribute, const char *text);
 int RestorePanelGeometry(int panel, const char *fileName, const char *key);
 int SavePanelGeometry(int panel, const char *fileName, const char *key);
 
-// LED: 0 off, 1 on. Other kinds ignore the numeric form.
+// LED: 0 off, any other value on. Other kinds ignore the numeric form
+// (and return 0).
 int SetCtrlVal(int panel, int control, int value);
 // Text box: the text is appended. String entry and text: the text replaces
-// the content. `text` is 8-bit text, NUL-terminated.
+// the content. `text` is UTF-8, NUL-terminated; CR LF and CR line ends are
+// kept as LF. Other kinds show no text: a negative value.
 int SetCtrlVal(int panel, int control, const char *text);
 
-// String entry: copies its text into `buffer`, at most bufferSize - 1 bytes,
-// always NUL-terminated. Returns 0, or a negative value (buffer untouched)
-// when the control is unknown or bufferSize < 1.
+// String entry, text box or text: copies its text (UTF-8) into `buffer`, at
+// most bufferSize - 1 bytes, never cutting a character in two, always
+// NUL-terminated. Returns 0, or a negative value (buffer untouched) when the
+// control is unknown or holds no text, or bufferSize < 1.
 int GetCtrlVal(int panel, int control, char *buffer, int bufferSize);
 
-// ATTR_ON_COLOR / ATTR_OFF_COLOR with a 0xRRGGBB colour; takes effect at once.
+// LED: ATTR_ON_COLOR / ATTR_OFF_COLOR with a 0xRRGGBB colour; takes effect
+// at once. A value outside 0 .. 0xFFFFFF is no colour: a negative value.
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 
 // INPUT_DIMMED or INPUT_ENABLED.
@@ -142,7 +150,8 @@ int PlotChartItem(int panel, int control, int kind, double value, const char *la
 int ClipboardPutText(const char *text);
 
 // Modal box with one button; returns when the operator has closed it. The
-// event loop (timer ticks included) keeps running meanwhile.
+// event loop (timer ticks included) keeps running meanwhile. Texts as for
+// SetCtrlVal; nullptr shows as empty.
 int MessagePopup(const char *title, const char *message);
 
 // Modal folder chooser: the operator picks an existing directory. It opens
