@@ -118,7 +118,7 @@ int ConnectionMade(int port, int baud) {
     QueryFirmwareVersion();
     QMGen2Log_Add(QMGEN2_TEXT_LOG_CONNECTED, PortName(port).c_str(), baud,
                   QMGen2_FirmwareVersionStr[0] != '\0' ? QMGen2_FirmwareVersionStr
-                                                       : QMGEN2_TEXT_LOG_NO_FIRMWARE);
+                                                       : QMGEN2_TEXT_LOG_NOT_READ);
     return 1;
 }
 

@@ -1,8 +1,10 @@
 // QMGen2SessionLog.cpp - the session log, its file and its panel.
 //
 // Invariants: `lines` holds at most QMGEN2_LOG_LINES_KEPT lines, each
-// already file text; the panel, while shown, holds those of them that hold
-// `search` (compared without regard to case), in order. `runOpen` is true
+// already file text, and `shownLines` the same lines as the panel shows
+// them (in the operator's language; the file keeps the program's English);
+// the panel, while shown, holds those of them that hold `search` (compared
+// without regard to case), in order. `runOpen` is true
 // from a run's CAL_EVENT_BEGIN until its own line is written; errors told
 // meanwhile wait in `afterRun`.
 #include "console/QMGen2SessionLog.h"
@@ -10,6 +12,7 @@
 #include "console/QMGen2_Log.h"
 #include "genutil/GenUtil.h"
 #include "platform/files.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
@@ -30,6 +33,7 @@ const char rotatedSuffix[] = ".1";
 constexpr int lineSize = 2 * QMGEN2_MESSAGE_TEXT_SIZE;
 
 std::vector<std::string> lines;
+std::vector<std::string> shownLines;
 std::string search; // the panel's search text, lower case
 bool runOpen = false;
 std::vector<std::string> afterRun;
@@ -133,7 +137,7 @@ void WriteToFile(const std::string &line, bool later) {
 
 void ShowCount() {
     int shown = 0;
-    for (const std::string &line : lines)
+    for (const std::string &line : shownLines)
         shown += Shown(line) ? 1 : 0;
     char text[sizeof QMGEN2_TEXT_LOG_SHOWN + 24];
     std::snprintf(text, sizeof text, QMGEN2_TEXT_LOG_SHOWN, shown, static_cast<int>(lines.size()));
@@ -143,7 +147,7 @@ void ShowCount() {
 // The lines that the search lets through, one per line.
 std::string ShownText() {
     std::string text;
-    for (const std::string &line : lines)
+    for (const std::string &line : shownLines)
         if (Shown(line))
             text += (text.empty() ? "" : "\n") + line;
     return text;
@@ -159,16 +163,20 @@ void AddLine(const char *text, bool fileLater = false) {
     char safe[lineSize];
     GEN_UTIL_CopyAsFileText(safe, sizeof safe, text, 0);
     const std::string now = Now();
-    const std::string line = now.empty() ? std::string(safe) : now + "  " + safe;
+    const std::string time = now.empty() ? std::string() : now + "  ";
+    const std::string line = time + safe;
+    const std::string shown = time + TranslatedUiText(safe);
     const bool firstShown = QMGen2_LogPanelHandle > 0 && ShownText().empty();
     lines.push_back(line);
+    shownLines.push_back(shown);
     if (lines.size() > QMGEN2_LOG_LINES_KEPT) {
         lines.erase(lines.begin());
+        shownLines.erase(shownLines.begin());
         if (QMGen2_LogPanelHandle > 0)
             FillPanel(); // the oldest line leaves the panel too
     } else if (QMGen2_LogPanelHandle > 0) {
-        if (Shown(line))
-            SetCtrlVal(QMGen2_LogPanelHandle, LOG_LINES, ((firstShown ? "" : "\n") + line).c_str());
+        if (Shown(shown))
+            SetCtrlVal(QMGen2_LogPanelHandle, LOG_LINES, ((firstShown ? "" : "\n") + shown).c_str());
         ShowCount();
     }
     WriteToFile(line, fileLater);
@@ -213,6 +221,7 @@ void LogRun(const CalibrationEvent &end) {
 
 void QMGen2Log_StartUp(void) {
     lines.clear();
+    shownLines.clear();
     search.clear();
     runOpen = false;
     afterRun.clear();

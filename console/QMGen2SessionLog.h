@@ -43,7 +43,8 @@ void QMGen2Log_Add(const char *format, ...);
 // run ends (its record not written) follows the run's own line.
 void QMGen2Log_Error(const char *told);
 
-// The lines of this session, oldest first, each as the panel shows it.
+// The lines of this session, oldest first, as the file has them (the
+// program's English; the panel shows them in the operator's language).
 const std::vector<std::string> &QMGen2Log_Lines(void);
 
 // Calibration listener: a line per ended run. Register it after the
