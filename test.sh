@@ -7,6 +7,7 @@
 # code 0 only when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Everything: building, the suites, the demo's tools, Windows, the package.
 ./scripts/setup.sh
 
 jobs=$(nproc)

@@ -18,6 +18,7 @@
 #include "console/QMGen2Station.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
 #include "records/CalibrationRun.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,8 @@ int CommandLineAnswer(int argc, char *argv[], int *exitCode) {
 int QMGen2_StartUp(int argc, char *argv[]) {
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
+    // What is shown is translated by the table, from the first popup on.
+    SetUiTextTable(QMGEN2_OPERATOR_TEXTS, static_cast<int>(std::size(QMGEN2_OPERATOR_TEXTS)));
 
     int otherInstanceRuns = 0;
     if (CheckForDuplicateAppInstance(1, &otherInstanceRuns) < 0) {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-// --- Operator requests and the clock (read by comm/ in every wait) -------
+// --- Operator requests and the clock (the device link reads them through the hooks start-up installs) ---
 //
 // The two requests and the indicators have one writer each: the functions
 // below. Everyone else reads the flags through these names.

@@ -15,6 +15,7 @@
 #include "MemUiFile.h"
 #include "platform/panel/PanelVocabulary.h"
 #include "platform/panel/UiRules.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
 #include <cstdio>
@@ -192,6 +193,14 @@ void Reset() {
 } // namespace memui
 
 // ---- platform/ui.h ----
+
+// ---- platform/translation.h: the tests read the texts as the program wrote them ----
+
+void SetUiTextTable(const char *const *, int) {}
+
+std::string TranslatedUiText(const char *text) {
+    return text != nullptr ? text : "";
+}
 
 int LoadPanel(int parent, const char *fileName, int resourceId) {
     if (!uirules::FileNameGiven(fileName) || (parent != 0 && LookUpPanel(parent) == nullptr))

@@ -19,6 +19,7 @@
 #include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
+#include "Translation.h"
 #include "platform/panel/PanelVocabulary.h"
 
 #include <QAction>
@@ -224,6 +225,7 @@ class Reader {
 
     QXmlStreamReader xml_;
     QWidget *parent_;
+    QString formClass_;
     std::unique_ptr<QWidget> top_;
     std::map<QString, QAction *> actions_;
     // A widget's <addaction> names, in the order Designer's loader adds them.
@@ -287,7 +289,7 @@ void Reader::readUi() {
     while (xml_.readNextStartElement()) {
         const QStringView tag = xml_.name();
         if (tag == u"class") {
-            xml_.readElementText(); // the form's class name: nothing to build
+            formClass_ = xml_.readElementText(); // nothing to build: the context of its texts
         } else if (tag == u"widget") {
             if (top_ != nullptr) {
                 fail(QStringLiteral("a second top-level <widget>"));
@@ -754,11 +756,17 @@ QVariant Reader::readDouble(const QMetaEnum &) {
     return value;
 }
 
-// notr, comment and the like only concern translators.
+// A text in the operator's language (Translation.h), as lupdate takes it
+// from the resource: in the form's context, with its comment as the
+// disambiguation; notr="true" marks a string that is no text (a callback's
+// name, a style sheet).
 QVariant Reader::readString(const QMetaEnum &) {
     if (!onlyAttributes({"notr", "comment", "extracomment", "id"}))
         return {};
-    return xml_.readElementText();
+    const bool text = attribute("notr") != u"true";
+    const QString comment = attribute("comment");
+    const QString value = xml_.readElementText();
+    return text ? Translation_PanelText(formClass_, value, comment) : value;
 }
 
 QVariant Reader::readCString(const QMetaEnum &) {

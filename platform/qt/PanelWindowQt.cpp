@@ -8,6 +8,7 @@
 // goes into the registry or the user's configuration (which uninstalling
 // would leave behind). The settings file of the program is not touched: its
 // format is exact and other tools read it.
+#include "Translation.h"
 #include "UiQt.h"
 
 #include "platform/ui.h"
@@ -44,7 +45,7 @@ int SetPanelAttribute(int panel, int attribute, const char *text) {
     QWidget *top = UiQt_PanelWidget(panel);
     if (top == nullptr || attribute != ATTR_TITLE || text == nullptr)
         return failed;
-    top->setWindowTitle(QString::fromUtf8(text));
+    top->setWindowTitle(Translation_Shown(QString::fromUtf8(text)));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "QmChart.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -303,18 +304,21 @@ void QmChart::setYTitle(const QString &title) {
 QString QmChart::stateText() const {
     QStringList parts;
     if (points_.empty()) {
-        parts << QStringLiteral("no readings");
+        parts << QCoreApplication::translate("QmChart", "no readings");
     } else {
         const Point &last = points_.back();
-        QString text = QStringLiteral("%1 readings, last %2").arg(points_.size()).arg(number(last.value));
+        QString text = QCoreApplication::translate("QmChart", "%1 readings, last %2")
+                           .arg(points_.size())
+                           .arg(number(last.value));
         if (!last.label.isEmpty())
             text += QStringLiteral(" (%1)").arg(last.label);
         parts << text;
     }
     if (target_)
-        parts << QStringLiteral("target %1").arg(number(*target_));
+        parts << QCoreApplication::translate("QmChart", "target %1").arg(number(*target_));
     if (bandLower_ && bandUpper_)
-        parts << QStringLiteral("band %1 to %2").arg(number(*bandLower_), number(*bandUpper_));
+        parts << QCoreApplication::translate("QmChart", "band %1 to %2")
+                     .arg(number(*bandLower_), number(*bandUpper_));
     return parts.join(QStringLiteral("; "));
 }
 

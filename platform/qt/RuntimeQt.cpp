@@ -23,6 +23,7 @@
 
 #include "platform/runtime.h"
 
+#include "Translation.h"
 #include "UiQt.h"
 
 #include <QApplication>
@@ -180,6 +181,8 @@ int InitCVIRTE(int argc, char *argv[]) {
     // Qt adopts the user's locale; numbers the program formats or reads with
     // the C library (the settings file, the entry) stay in the C form.
     std::setlocale(LC_NUMERIC, "C");
+    // The texts in the locale's language, where the program has it.
+    Translation_InstallForSystem();
     return 1;
 }
 

@@ -31,6 +31,7 @@
 #include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
+#include "Translation.h"
 #include "platform/panel/PanelVocabulary.h"
 #include "platform/panel/UiRules.h"
 
@@ -543,7 +544,9 @@ int SetCtrlVal(int panel, int control, const char *text) {
     Control *c = findControl(panel, control);
     if (c == nullptr || uirules::SetTextOn(c->kind, text) == uirules::TextTakes::Refused)
         return failed;
-    const QString s = fromProgramText(text);
+    // What the operator reads is translated; an entry holds a value.
+    const QString s =
+        c->kind == Kind::StringEntry ? fromProgramText(text) : Translation_Shown(fromProgramText(text));
     switch (c->kind) {
     case Kind::TextBox: {
         auto *box = qobject_cast<QPlainTextEdit *>(c->widget);
@@ -650,9 +653,9 @@ int MessagePopup(const char *title, const char *message) {
     QPointer<QWidget> parent = QApplication::activeWindow();
     // The box may outlive its parent panel (a timer callback can discard
     // it), so it lives on the heap behind a guard.
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::NoIcon, fromProgramText(title != nullptr ? title : ""),
-                        fromProgramText(message != nullptr ? message : ""), QMessageBox::Ok, parent);
+    QPointer<QMessageBox> box = new QMessageBox(
+        QMessageBox::NoIcon, Translation_Shown(fromProgramText(title != nullptr ? title : "")),
+        Translation_Shown(fromProgramText(message != nullptr ? message : "")), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("qmPopup"));
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
@@ -674,7 +677,8 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, 
     // On the heap behind a guard, like the message box: its parent may go
     // while it is shown.
     QPointer<QFileDialog> dialog =
-        new QFileDialog(QApplication::activeWindow(), fromProgramText(title != nullptr ? title : ""), start);
+        new QFileDialog(QApplication::activeWindow(),
+                        Translation_Shown(fromProgramText(title != nullptr ? title : "")), start);
     dialog->setObjectName(QStringLiteral("qmDirSelect"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
