@@ -42,14 +42,14 @@ class QuickApproachTest : public CalibrationTest {
 
     // The highest IDP and DDP totals the run reached, counted as the steps count them.
     int highestTotal() const {
-        AdjustTotals totals;
+        calibration::AdjustTotals totals;
         int highest = 0;
         for (const std::string &c : sentSinceConnect()) {
             const int k = std::atoi(c.c_str() + 4);
             if (c.rfind("IDP=", 0) == 0)
-                CountIDPStep(&totals, k);
+                CountStep(&totals, calibration::Direction::Lower, k);
             else if (c.rfind("DDP=", 0) == 0)
-                CountDDPStep(&totals, k);
+                CountStep(&totals, calibration::Direction::Raise, k);
             highest = std::max({highest, totals.idp, totals.ddp});
         }
         return highest;
