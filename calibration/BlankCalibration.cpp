@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+using namespace calibration;
+
 namespace {
 
 inline constexpr int blankStep = 20;
@@ -41,7 +43,7 @@ CalibrationEnding RunBlankCalibration(void) {
             return CalibrationStopped;
         if (SendIDPCommand(blankStep) != 1)
             return CalibrationFailed;
-        CountIDPStep(&totals, blankStep);
+        CountStep(&totals, Direction::Lower, blankStep);
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1)
             return CalibrationFailed;

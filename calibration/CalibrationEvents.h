@@ -82,7 +82,7 @@ struct CalibrationEvent {
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);
 
-inline constexpr int CAL_EVENTS_MAX_LISTENERS = 4;
+inline constexpr int CAL_EVENTS_MAX_LISTENERS = 8;
 
 // Registers a listener (once; a second registration of the same one is
 // ignored). Returns 1, or -1 when the table is full.

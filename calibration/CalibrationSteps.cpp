@@ -333,15 +333,21 @@ void ShowCalibrationErrorPopup(void) {
     ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
 }
 
-void CountIDPStep(AdjustTotals *totals, int k) {
-    totals->idp += k;
-    totals->ddp = totals->ddp > k ? totals->ddp - k : 0;
+namespace calibration {
+
+StepResult SendStep(Direction dir, int n) {
+    const int sent = dir == Direction::Raise ? SendDDPCommand(n) : SendIDPCommand(n);
+    return sent == 1 ? StepResult::GoOn : StepResult::Failed;
 }
 
-void CountDDPStep(AdjustTotals *totals, int k) {
-    totals->ddp += k;
-    totals->idp = totals->idp > k ? totals->idp - k : 0;
+void CountStep(AdjustTotals *totals, Direction dir, int k) {
+    int &own = dir == Direction::Raise ? totals->ddp : totals->idp;
+    int &other = dir == Direction::Raise ? totals->idp : totals->ddp;
+    own += k;
+    other = other > k ? other - k : 0;
 }
+
+} // namespace calibration
 
 int EndCalibration(int procedure, CalibrationEnding ending) {
     int result = -1;

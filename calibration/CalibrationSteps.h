@@ -99,12 +99,39 @@ void ShowCalibrationErrorPopup(void);
 // takes k off the other one, which does not fall below 0. A total of
 // QMGEN2_ADJUST_LIMIT or more is the adjustment limit.
 inline constexpr int QMGEN2_ADJUST_LIMIT = 70;
+
+namespace calibration {
+
+// Which way a step moves the reading: DDP= raises it, IDP= lowers it.
+enum class Direction { Raise, Lower };
+
+// Raise when `reading` lies below `aim`, else Lower.
+constexpr Direction Towards(uint32_t reading, uint32_t aim) {
+    return reading < aim ? Direction::Raise : Direction::Lower;
+}
+constexpr Direction Opposite(Direction dir) {
+    return dir == Direction::Raise ? Direction::Lower : Direction::Raise;
+}
+
+// What a step of our own tells the procedure: go on (done, or cut short by
+// a stop request), or failed (its text is shown).
+enum class [[nodiscard]] StepResult{GoOn, Failed};
+
+// The request step of `dir` with payload n: SendDDPCommand or SendIDPCommand.
+StepResult SendStep(Direction dir, int n);
+
 struct AdjustTotals {
     int idp = 0;
     int ddp = 0;
+    // The total of the direction: DDP when raising, IDP when lowering.
+    [[nodiscard]] int Of(Direction dir) const { return dir == Direction::Raise ? ddp : idp; }
+    // Either total at the limit or past it.
+    [[nodiscard]] bool AtLimit() const { return idp >= QMGEN2_ADJUST_LIMIT || ddp >= QMGEN2_ADJUST_LIMIT; }
 };
-void CountIDPStep(AdjustTotals *totals, int k);
-void CountDDPStep(AdjustTotals *totals, int k);
+// Counts a step of k in `dir`.
+void CountStep(AdjustTotals *totals, Direction dir, int k);
+
+} // namespace calibration
 
 // How a procedure ends. CalibrationSave sends SV=procedure (done or stopped
 // report; the failed report when SV= or its read-back fails); the others

@@ -13,8 +13,9 @@
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cmath>
-#include <cstddef>
-#include <iterator>
+#include <span>
+
+using namespace calibration;
 
 namespace {
 
@@ -51,14 +52,10 @@ struct Estimate {
     }
 };
 
-struct Direction {
-    int (*send)(int n);
-    void (*count)(AdjustTotals *totals, int k);
-    const int *payloads;
-    std::size_t payloadCount;
-};
-const Direction raising = {SendDDPCommand, CountDDPStep, raisePayloads, std::size(raisePayloads)};
-const Direction lowering = {SendIDPCommand, CountIDPStep, lowerPayloads, std::size(lowerPayloads)};
+std::span<const int> PayloadsOf(Direction dir) {
+    return dir == Direction::Raise ? std::span<const int>(raisePayloads)
+                                   : std::span<const int>(lowerPayloads);
+}
 
 struct Choice {
     int payload = 0; // 0: none fits
@@ -69,10 +66,9 @@ struct Choice {
 // one on a tie) among those that keep `total` within the limit. A first
 // step (`probing`) may not pass the centre of the steepest device planned
 // for, unless even a single step would.
-Choice Choose(const Direction &dir, uint32_t distance, double countsPerStep, bool probing, int total) {
+Choice Choose(Direction dir, uint32_t distance, double countsPerStep, bool probing, int total) {
     Choice best;
-    for (std::size_t i = 0; i < dir.payloadCount; ++i) {
-        const int k = dir.payloads[i];
+    for (const int k : PayloadsOf(dir)) {
         const double move = k * countsPerStep;
         if (total + k > QMGEN2_ADJUST_LIMIT || (probing && k > 1 && move > distance))
             continue;
@@ -83,10 +79,6 @@ Choice Choose(const Direction &dir, uint32_t distance, double countsPerStep, boo
         }
     }
     return best;
-}
-
-bool InBand(const SolutionBand &band, uint32_t reading, double margin) {
-    return reading >= band.lower + margin && reading <= band.upper - margin;
 }
 
 QuickApproachEnd FallBack() {
@@ -105,7 +97,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         // could carry across an edge does not decide that the device is in it.
         const bool inBand = InBand(band, *reading, noiseSeen);
         // The limit comes first, as in the stages: even under a stop request.
-        if (totals->idp >= QMGEN2_ADJUST_LIMIT || totals->ddp >= QMGEN2_ADJUST_LIMIT) {
+        if (totals->AtLimit()) {
             if (inBand)
                 return QUICK_SAVE;
             ShowCalibrationErrorPopup();
@@ -118,18 +110,17 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         if (QMGen2_StopRequest == 1)
             return QUICK_STOPPED;
 
-        const Direction &dir = raise ? raising : lowering;
+        const Direction dir = Towards(*reading, band.centre);
         const bool probing = !estimate.Known();
         const double countsPerStep = probing ? steepestPlanned : estimate.CountsPerStep();
-        const Choice choice =
-            Choose(dir, distance, countsPerStep, probing, raise ? totals->ddp : totals->idp);
+        const Choice choice = Choose(dir, distance, countsPerStep, probing, totals->Of(dir));
         if (choice.payload == 0 || choice.left > static_cast<double>(distance) - 1.0 || steps == stepsMax)
             return inBand ? QUICK_SAVE : FallBack();
 
         const uint32_t before = *reading;
-        if (dir.send(choice.payload) != 1)
+        if (SendStep(dir, choice.payload) == StepResult::Failed)
             return QUICK_FAILED;
-        dir.count(totals, choice.payload);
+        CountStep(totals, dir, choice.payload);
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(reading) != 1)
             return QUICK_FAILED;

@@ -43,7 +43,8 @@ enum QuickApproachEnd {
 // Runs the approach from `*reading` (the first reading, taken after SDP=2)
 // with the run's totals; both are updated as the steps go. Sends IDP=/DDP=
 // with a 4 s pause and an RS reading after each; never SV=.
-QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals);
+QuickApproachEnd QuickApproach_Run(const calibration::SolutionBand &band, uint32_t *reading,
+                                   calibration::AdjustTotals *totals);
 
 // The approach this station has chosen (the settings file; as specified when
 // it holds no choice or cannot be read).
