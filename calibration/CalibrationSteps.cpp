@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 int QMGen2_SelectedSDP = 2;
 
@@ -123,11 +122,9 @@ int ReadBackAfterSave(const DeviceExchange &save) {
             // line (an ERR that came a moment late) contradicts the save.
             if (x.line[0] != '\0')
                 return ContradictedSave(save, x);
-            const char *line = DeviceLineText(x);
-            const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
             std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
-                          why.c_str());
-            NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
+                          QMGEN2_TEXT_RS_FAILURE);
+            NoteFailure(QMGen2_MessageText);
             DisplayStatusMessage(outcome.message);
             return -1;
         }
