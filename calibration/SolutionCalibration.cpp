@@ -60,10 +60,6 @@ struct Run {
     bool withinLimit = false;
 };
 
-// A run that keeps within the limit, for the fine approach (which has the
-// Parts' signature and so no room for it in its arguments).
-bool fineWithinLimit = false;
-
 bool InBand(const Run &run) {
     return InBand(run.band, run.reading);
 }
@@ -168,7 +164,7 @@ void KeepFirstCharacters(char *text, int count) {
     }
 }
 
-Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
+Outcome RunSolutionCalibration(Run &run, Approach approach) {
     char entry[SOLUTION_ENTRY_SIZE];
     // Filled first with a byte that is never the terminator: a NUL before the
     // last one is then the text's own (pasted in), and the text is rejected
@@ -233,15 +229,15 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
         return Outcome::Failed;
     if (QMGen2_StopRequest == 1)
         return Outcome::Stopped;
-    if (approach == CAL_APPROACH_QUICK) {
-        switch (QuickApproach_Run(run.band, &run.reading, &run.totals)) {
-        case QUICK_SAVE:
+    if (approach == Approach::Quick) {
+        switch (RunQuickApproach(run.band, &run.reading, &run.totals)) {
+        case QuickEnd::Save:
             return Outcome::Save;
-        case QUICK_FAILED:
+        case QuickEnd::Failed:
             return Outcome::Failed;
-        case QUICK_STOPPED:
+        case QuickEnd::Stopped:
             return Outcome::Stopped;
-        case QUICK_FALL_BACK:
+        case QuickEnd::FallBack:
             run.withinLimit = true;
             break; // the stages go on from where the reading is
         }
@@ -273,34 +269,34 @@ uint32_t StageThreshold(uint32_t target, uint32_t percent) {
 
 } // namespace calibration
 
-int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
-                        int ddpTotal) {
-    const uint32_t centre = static_cast<uint32_t>((static_cast<uint64_t>(upper) + lower) / 2);
+namespace calibration {
+
+Ending FineApproach(const SolutionBand &band, uint32_t reading, AdjustTotals totals, bool withinLimit) {
+    const uint32_t centre = band.centre;
     const auto distance = [centre](uint32_t r) { return r < centre ? centre - r : r - centre; };
-    AdjustTotals totals{idpTotal, ddpTotal};
     uint32_t previous = reading;
     bool undone = false;
     int counter = 0;
-    CalibrationEnding ending = CalibrationSave;
+    Ending ending = Ending::Save;
 
     while (reading != centre) {
         if (QMGen2_StopRequest == 1) {
-            ending = CalibrationStopped;
+            ending = Ending::Stopped;
             break;
         }
         const Direction dir = Towards(reading, centre);
         // A run that keeps within the limit saves at it rather than pass it.
-        if (fineWithinLimit && totals.Of(dir) >= QMGEN2_ADJUST_LIMIT)
+        if (withinLimit && totals.Of(dir) >= QMGEN2_ADJUST_LIMIT)
             break;
         if (SendStep(dir, 1) == StepResult::Failed) {
-            ending = CalibrationFailed;
+            ending = Ending::Failed;
             break;
         }
         CountStep(&totals, dir, 1);
         ++counter;
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1) {
-            ending = CalibrationFailed;
+            ending = Ending::Failed;
             break;
         }
         if (reading == centre || totals.AtLimit())
@@ -314,7 +310,7 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
         // Crossed the centre: keep whichever side lies nearer, the new one on a tie.
         if (distance(reading) > distance(previous)) {
             if (SendStep(Opposite(dir), 1) == StepResult::Failed) {
-                ending = CalibrationFailed;
+                ending = Ending::Failed;
                 break;
             }
             CountStep(&totals, Opposite(dir), 1);
@@ -332,11 +328,25 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
     // has left the band (a device that drifts as it is stepped): such a
     // setting is never saved as done.
     const uint32_t standing = undone ? previous : reading;
-    if (ending == CalibrationSave && (standing < lower || standing > upper)) {
+    if (ending == Ending::Save && !InBand(band, standing)) {
         ShowCalibrationErrorPopup();
-        ending = CalibrationFailed;
+        ending = Ending::Failed;
     }
-    return EndCalibration(procedure, ending);
+    return ending;
+}
+
+} // namespace calibration
+
+int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
+                        int ddpTotal) {
+    SolutionBand band{};
+    band.upper = upper;
+    band.lower = lower;
+    band.centre = static_cast<uint32_t>((static_cast<uint64_t>(upper) + lower) / 2);
+    const Ending ending = FineApproach(band, reading, AdjustTotals{idpTotal, ddpTotal}, false);
+    // SV= carries the number it was given.
+    const CalibrationResult ended = EndCalibration(ProcedureOf(procedure), ending, procedure);
+    return ended == CalibrationResult::Done ? 1 : ended == CalibrationResult::Stopped ? 0 : -1;
 }
 
 void QMGen2_ShowStoredSolutionCurrent(void) {
@@ -354,29 +364,28 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(QMGEN2_PROC_SOLUTION, QMGEN2_TEXT_SOLUTION_WAITING);
-    const CalibrationApproach approach = CalibrationApproach_Chosen();
-    CalibrationApproach_BeginRun(approach);
+    BeginCalibration(Procedure::Solution, QMGEN2_TEXT_SOLUTION_WAITING);
+    const Approach approach = ChosenApproach();
+    BeginApproach(approach);
     Run run;
+    // The quick approach ends only in the band. The save carries SDP=2's 2,
+    // the last number sent with SDP=.
+    Ending ending = Ending::Failed;
     switch (RunSolutionCalibration(run, approach)) {
     case Outcome::Save:
-        // The quick approach ends only in the band; SDP=2 went out last.
-        EndCalibration(QMGen2_SelectedSDP, CalibrationSave);
+        ending = Ending::Save;
         break;
     case Outcome::FineApproach:
-        // SDP=2 went out last, so this is the solution procedure's number.
-        fineWithinLimit = run.withinLimit;
-        FineApproachAndSave(QMGen2_SelectedSDP, run.reading, run.band.upper, run.band.lower, run.totals.idp,
-                            run.totals.ddp);
-        fineWithinLimit = false;
+        ending = FineApproach(run.band, run.reading, run.totals, run.withinLimit);
         break;
     case Outcome::Stopped:
-        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationStopped);
+        ending = Ending::Stopped;
         break;
     case Outcome::Failed:
     case Outcome::Next:
-        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationFailed);
         break;
     }
+    // The run's outcome has gone to its listeners.
+    static_cast<void>(EndCalibration(Procedure::Solution, ending));
     return 0;
 }
