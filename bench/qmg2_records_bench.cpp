@@ -54,7 +54,7 @@ long long MakeRecord(const std::string &folder, long long rows, long long bytes,
     run.band = CalibrationBand{672, 612, 732, 672};
     run.asFound = 684;
     run.stepped = true;
-    run.outcome.result = CAL_OUTCOME_FAILED;
+    run.outcome.result = CalibrationResult::Failed;
     std::snprintf(run.outcome.message, sizeof run.outcome.message, "Error when setting calibration values.");
     long long size = static_cast<long long>(header.length);
     static CalibrationRecordRow row;

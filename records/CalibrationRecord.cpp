@@ -48,7 +48,7 @@ int WriteLocked(CalibrationRun &run, const RecordStationKey &key, const std::str
     if (!state.found || headerFirst)
         RecordChain_Pass(chain, header.text, header.length);
 
-    const bool issue = run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN;
+    const bool issue = run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
     if (issue && CalibrationCertificate_Issue(run, state.highestOfDay, key.publicHex) != 1) {
         why = FailureOr(QMGEN2_TEXT_CERTIFICATE_NOT_MADE, run.location);
         return CALIBRATION_RECORD_NOT_WRITTEN;
@@ -108,7 +108,7 @@ int CalibrationRecord_WriteRun(CalibrationRun &run, std::string &why) {
 
 void CalibrationRecord_Write(CalibrationRun &run) {
     std::string why;
-    const bool issue = run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN;
+    const bool issue = run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
     if (CalibrationRecord_WriteRun(run, why) == CALIBRATION_RECORD_WRITTEN)
         return;
     if (issue)
