@@ -8,7 +8,9 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "records/CalibrationRecord.h"
 #include "records/CalibrationRecordFile.h"
+#include "records/RecordJournal.h"
 #include "records/RecordSigning.h"
 #include "records/RecordVerification.h"
 #include "testinfo/QMGen2TestInfo.h"
@@ -96,6 +98,14 @@ void MenuVerifyRecordsCallBack(int, int, void *, int) {
         for (const CalibrationRecordAnchor &anchor : anchors)
             if (anchor.folder == location)
                 options.anchors.push_back(anchor);
+    // And what waits in its journal for the folder is named as pending, not missing.
+    std::vector<RecordJournalEntry> pending;
+    if (RecordJournal_Read(pending, why) == 1)
+        for (const RecordJournalEntry &entry : pending)
+            if (std::strcmp(entry.run.location, location) == 0)
+                options.pending.push_back(
+                    {entry.run.endedAt, entry.run.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution",
+                     CalibrationRecord_ResultWord(entry.run.outcome.result), entry.why});
     // A popup shows the findings first, then as many rows as fit on a
     // screen; the report is taken line by line, so a long record costs no memory.
     std::string findings, rows;
@@ -123,6 +133,10 @@ void MenuVerifyRecordsCallBack(int, int, void *, int) {
     if (left > 0)
         rows += "... and " + std::to_string(left) + " more rows intact\n";
     MessagePopup(QMGEN2_TEXT_VERIFY_TITLE, (findings + rows).c_str());
+}
+
+void MenuWritePendingRecordsCallBack(int, int, void *, int) {
+    CalibrationRecord_WritePending(true);
 }
 
 int QMGen2_VerifyRecordsCommand(int argc, char *argv[]) {

@@ -23,6 +23,11 @@ void MenuSoftwareManualCallBack(int menuBar, int menuItem, void *callbackData, i
 // every finding and the summary, then the first rows found intact.
 void MenuVerifyRecordsCallBack(int menuBar, int menuItem, void *callbackData, int panel);
 
+// Station > Write Pending Records: writes what waits in the station's
+// journal to its folders now (CalibrationRecord_WritePending) and says in a
+// popup what was written and what still waits, and why.
+void MenuWritePendingRecordsCallBack(int menuBar, int menuItem, void *callbackData, int panel);
+
 // "QuillmereGen2 --verify-records FOLDER": the same check without any
 // window, its report on standard output; returns the exit code
 // (CALIBRATION_VERIFY_INTACT 0, _FINDINGS 1, _CANNOT 2, also for a wrong

@@ -23,6 +23,7 @@
 #include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "records/CalibrationRecord.h"
 #include "records/CalibrationRun.h"
 #include "testinfo/QMGen2TestInfo.h"
 
@@ -213,6 +214,8 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     QMGen2_StationStartUp();
     QMGen2RunProgress_ShowApproach();
     TellUnreadableSettings();
+    // Records that could not be written before wait no longer than needed.
+    CalibrationRecord_WritePending(false);
 
     QMGen2_FirmwareVersionStr[0] = '\0';
     QMGen2_SelectedSDP = 2;

@@ -206,6 +206,48 @@ inline constexpr char QMGEN2_TEXT_VERIFY_NO_LOCATION[] = QT_TRANSLATE_NOOP(
     "QMGen2Texts",
     "No Certificate Storage Location is set (Station > Details...): there are no records to verify.");
 
+// --- Records that wait in the station's journal (records/RecordJournal.h) ---
+// Added on a line after the outcome's text, followed by the location; the red line gives the reason.
+inline constexpr char QMGEN2_TEXT_RECORD_PENDING[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration record pending: ");
+inline constexpr char QMGEN2_TEXT_PENDING_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration Record Pending");
+// The popups, a line each (the reasons go on lines of their own between them); %s: the records folder.
+inline constexpr char QMGEN2_TEXT_PENDING_RUN[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The record of this calibration (its row, and its certificate) could not be written to %s:");
+inline constexpr char QMGEN2_TEXT_PENDING_WHEN[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "It is kept on this station and written at the next calibration, at the next start, or with "
+    "Station > Write Pending Records.");
+// %d: how many.
+inline constexpr char QMGEN2_TEXT_PENDING_LEFT[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "Calibration records still pending on this station: %d. The first could not be written to %s:");
+inline constexpr char QMGEN2_TEXT_PENDING_LEFT_WHEN[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "They are written at the next calibration, at the next start, or with Station > Write Pending "
+    "Records.");
+inline constexpr char QMGEN2_TEXT_PENDING_WRITTEN[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Pending calibration records written to their folders: %d.");
+inline constexpr char QMGEN2_TEXT_PENDING_NONE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "No calibration records are pending on this station.");
+inline constexpr char QMGEN2_TEXT_LOST_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration Record Not Written");
+inline constexpr char QMGEN2_TEXT_RECORD_LOST[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "The record of this calibration could not be written to %s:");
+inline constexpr char QMGEN2_TEXT_RECORD_NOT_KEPT[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Nor could this station keep it to write later:");
+inline constexpr char QMGEN2_TEXT_RECORD_BY_HAND[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Note the result by hand: it is not recorded.");
+// Why an entry waits (%s: the journal's path).
+inline constexpr char QMGEN2_TEXT_JOURNAL_CHANGED[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "%s: a pending record there was changed after this station kept it, so it is not written. Keep "
+    "the file for the quality office.");
+inline constexpr char QMGEN2_TEXT_JOURNAL_FULL[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s holds as many pending records as it can; write them first.");
+
 // --- The station summary on the main panel -----------------------------------
 inline constexpr char QMGEN2_TEXT_SUMMARY[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s");
@@ -405,6 +447,20 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_FIELD_LOCATION,
     QMGEN2_TEXT_VERIFY_TITLE,
     QMGEN2_TEXT_VERIFY_NO_LOCATION,
+    QMGEN2_TEXT_RECORD_PENDING,
+    QMGEN2_TEXT_PENDING_TITLE,
+    QMGEN2_TEXT_PENDING_RUN,
+    QMGEN2_TEXT_PENDING_WHEN,
+    QMGEN2_TEXT_PENDING_LEFT,
+    QMGEN2_TEXT_PENDING_LEFT_WHEN,
+    QMGEN2_TEXT_PENDING_WRITTEN,
+    QMGEN2_TEXT_PENDING_NONE,
+    QMGEN2_TEXT_LOST_TITLE,
+    QMGEN2_TEXT_RECORD_LOST,
+    QMGEN2_TEXT_RECORD_NOT_KEPT,
+    QMGEN2_TEXT_RECORD_BY_HAND,
+    QMGEN2_TEXT_JOURNAL_CHANGED,
+    QMGEN2_TEXT_JOURNAL_FULL,
     QMGEN2_TEXT_SUMMARY,
     QMGEN2_TEXT_SUMMARY_NOT_SET,
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,

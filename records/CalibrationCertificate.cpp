@@ -140,9 +140,10 @@ Document Compose(const CalibrationRun &run, const std::string &number, const std
         "IDP= " + Number(run.idpSent) + " counts, DDP= " + Number(run.ddpSent) + " counts in all");
     // After a save that nobody knows was made, nothing can pass.
     Add(page, DOC_VERDICT, "Verdict",
-        run.outcome.result == CalibrationResult::Unknown ? "UNKNOWN (the device may have saved; check it before use)"
-        : Passes(run)                             ? "PASS"
-                                                  : "FAIL (as left does not meet the acceptance criterion)");
+        run.outcome.result == CalibrationResult::Unknown
+            ? "UNKNOWN (the device may have saved; check it before use)"
+        : Passes(run) ? "PASS"
+                      : "FAIL (as left does not meet the acceptance criterion)");
 
     Add(page, DOC_SIGNATURE, "Calibrated by (operator's signature)");
     Add(page, DOC_SIGNATURE, "Reviewed by (reviewer's signature)");

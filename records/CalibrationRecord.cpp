@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "programstate/QMGen2Texts.h"
 #include "records/CalibrationCertificate.h"
+#include "records/RecordJournal.h"
 #include "records/RecordNotices.h"
 #include "records/RecordSigning.h"
 
@@ -48,7 +49,8 @@ int WriteLocked(CalibrationRun &run, const RecordStationKey &key, const std::str
     if (!state.found || headerFirst)
         RecordChain_Pass(chain, header.text, header.length);
 
-    const bool issue = run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
+    const bool issue =
+        run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
     if (issue && CalibrationCertificate_Issue(run, state.highestOfDay, key.publicHex) != 1) {
         why = FailureOr(QMGEN2_TEXT_CERTIFICATE_NOT_MADE, run.location);
         return CALIBRATION_RECORD_NOT_WRITTEN;
@@ -107,11 +109,42 @@ int CalibrationRecord_WriteRun(CalibrationRun &run, std::string &why) {
 }
 
 void CalibrationRecord_Write(CalibrationRun &run) {
+    // What waits from earlier goes first, oldest first.
+    RecordJournalTry earlier;
+    RecordJournal_WritePending(earlier);
     std::string why;
-    const bool issue = run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
-    if (CalibrationRecord_WriteRun(run, why) == CALIBRATION_RECORD_WRITTEN)
+    int written = CALIBRATION_RECORD_NOT_WRITTEN;
+    size_t refused = 0;
+    while (refused < earlier.refused.size() && earlier.refused[refused] != run.location)
+        ++refused;
+    if (refused < earlier.refused.size())
+        why =
+            earlier.whys[refused]; // its folder refused an earlier run a moment ago: this one waits behind it
+    else
+        written = CalibrationRecord_WriteRun(run, why);
+    if (written == CALIBRATION_RECORD_WRITTEN) {
+        if (earlier.left > 0)
+            RecordNotices_Tried(earlier.written, earlier.left, earlier.location.c_str(), earlier.why.c_str(),
+                                false);
         return;
+    }
+    std::string notKept;
+    if (RecordJournal_Keep(run, why, notKept) == 1) {
+        RecordNotices_Pending(run.location, why.c_str());
+        return;
+    }
+    const bool issue =
+        run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
     if (issue)
         RecordNotices_NotWrittenBecause(RECORD_ITEM_CERTIFICATE, run.location, why.c_str());
     RecordNotices_NotWrittenBecause(RECORD_ITEM_ROW, run.location, why.c_str());
+    RecordNotices_Lost(run.location, why.c_str(), notKept.c_str());
+}
+
+void CalibrationRecord_WritePending(bool asked) {
+    RecordJournalTry result;
+    if (RecordJournal_WritePending(result) < 0 && result.left == 0)
+        result.left = 1; // the journal itself cannot be read: something waits that cannot be told
+    if (result.left > 0 || asked)
+        RecordNotices_Tried(result.written, result.left, result.location.c_str(), result.why.c_str(), asked);
 }

@@ -82,6 +82,14 @@ inline constexpr int CALIBRATION_RECORD_NOT_WRITTEN = -1; // nothing of it
 int CalibrationRecord_WriteRun(CalibrationRun &run, std::string &why);
 
 // What follows a run that has just ended (its facts complete, its location
-// set: CalibrationRun.cpp calls this): CalibrationRecord_WriteRun, and what
-// was not written told (RecordNotices.h).
+// set: CalibrationRun.cpp calls this): first what the station's journal
+// holds (RecordJournal.h), then the run's own record
+// (CalibrationRecord_WriteRun); what cannot be written now waits in the
+// journal, and the operator is told (RecordNotices.h: pending, or lost when
+// it cannot be kept either). A run for a folder whose earlier runs still
+// wait joins them in the journal.
 void CalibrationRecord_Write(CalibrationRun &run);
+
+// Writes what the station's journal holds (at start-up, and when the
+// operator asks: `asked`), and tells what still waits.
+void CalibrationRecord_WritePending(bool asked);

@@ -144,6 +144,10 @@ const Column columns[] = {
 
 } // namespace
 
+const char *CalibrationRecord_ResultWord(CalibrationResult result) {
+    return resultWords[static_cast<int>(result)];
+}
+
 int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
     for (const Column &c : columns)
         if (c.role == column)

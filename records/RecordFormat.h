@@ -44,6 +44,9 @@ enum CalibrationRecordColumn {
     CALIBRATION_RECORD_SIGNATURE,       // the station's signature of the row's hash
     CALIBRATION_RECORD_ROLES
 };
+// The word of the record's Result column for `result` ("done", "failed", "stopped", "unknown").
+const char *CalibrationRecord_ResultWord(CalibrationResult result);
+
 // Its place in a row of this version, counted from 0.
 int CalibrationRecord_ColumnOf(CalibrationRecordColumn column);
 // How many columns a row of this version has.

@@ -30,3 +30,18 @@ void RecordNotices_NotWrittenBecause(RecordItem item, const char *location, cons
     if (installed.notWritten != nullptr)
         installed.notWritten(item, location, why != nullptr ? why : "");
 }
+
+void RecordNotices_Pending(const char *location, const char *why) {
+    if (installed.pending != nullptr)
+        installed.pending(location, why);
+}
+
+void RecordNotices_Lost(const char *location, const char *why, const char *notKept) {
+    if (installed.lost != nullptr)
+        installed.lost(location, why, notKept);
+}
+
+void RecordNotices_Tried(int written, int left, const char *location, const char *why, bool asked) {
+    if (installed.tried != nullptr)
+        installed.tried(written, left, location, why, asked);
+}

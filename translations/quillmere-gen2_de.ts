@@ -735,6 +735,62 @@ seines Fensters werden dort gehalten.
       den Bericht als ein JSON-Objekt schreiben
 </translation>
     </message>
+    <message>
+        <source>Calibration record pending: </source>
+        <translation>Kalibrierprotokoll ausstehend: </translation>
+    </message>
+    <message>
+        <source>Calibration Record Pending</source>
+        <translation>Kalibrierprotokoll ausstehend</translation>
+    </message>
+    <message>
+        <source>The record of this calibration (its row, and its certificate) could not be written to %s:</source>
+        <translation>Das Protokoll dieser Kalibrierung (seine Zeile und sein Zertifikat) konnte nicht nach %s geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>It is kept on this station and written at the next calibration, at the next start, or with Station &gt; Write Pending Records.</source>
+        <translation>Es wird auf dieser Station aufbewahrt und bei der nächsten Kalibrierung, beim nächsten Start oder mit Station &gt; Ausstehende Protokolle schreiben geschrieben.</translation>
+    </message>
+    <message>
+        <source>Calibration records still pending on this station: %d. The first could not be written to %s:</source>
+        <translation>Auf dieser Station noch ausstehende Kalibrierprotokolle: %d. Das erste konnte nicht nach %s geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>They are written at the next calibration, at the next start, or with Station &gt; Write Pending Records.</source>
+        <translation>Sie werden bei der nächsten Kalibrierung, beim nächsten Start oder mit Station &gt; Ausstehende Protokolle schreiben geschrieben.</translation>
+    </message>
+    <message>
+        <source>Pending calibration records written to their folders: %d.</source>
+        <translation>In ihre Ordner geschriebene ausstehende Kalibrierprotokolle: %d.</translation>
+    </message>
+    <message>
+        <source>No calibration records are pending on this station.</source>
+        <translation>Auf dieser Station stehen keine Kalibrierprotokolle aus.</translation>
+    </message>
+    <message>
+        <source>Calibration Record Not Written</source>
+        <translation>Kalibrierprotokoll nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>The record of this calibration could not be written to %s:</source>
+        <translation>Das Protokoll dieser Kalibrierung konnte nicht nach %s geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>Nor could this station keep it to write later:</source>
+        <translation>Auch konnte diese Station es nicht aufbewahren, um es später zu schreiben:</translation>
+    </message>
+    <message>
+        <source>Note the result by hand: it is not recorded.</source>
+        <translation>Notieren Sie das Ergebnis von Hand: Es ist nicht protokolliert.</translation>
+    </message>
+    <message>
+        <source>%s: a pending record there was changed after this station kept it, so it is not written. Keep the file for the quality office.</source>
+        <translation>%s: Ein ausstehendes Protokoll darin wurde geändert, nachdem diese Station es aufbewahrt hat, daher wird es nicht geschrieben. Bewahren Sie die Datei für die Qualitätssicherung auf.</translation>
+    </message>
+    <message>
+        <source>%s holds as many pending records as it can; write them first.</source>
+        <translation>%s enthält so viele ausstehende Protokolle, wie es kann; schreiben Sie diese zuerst.</translation>
+    </message>
 </context>
 <context>
     <name>QmChart</name>
@@ -1023,6 +1079,10 @@ seines Fensters werden dort gehalten.
     <message>
         <source>The running calibration: its approach, the time since it began and the chart&apos;s last step; before a run, the approach the solution calibration takes</source>
         <translation>Die laufende Kalibrierung: ihr Vorgehen, die Zeit seit ihrem Beginn und der letzte Schritt des Diagramms; vor einem Lauf das Vorgehen der Lösungskalibrierung</translation>
+    </message>
+    <message>
+        <source>&amp;Write Pending Records</source>
+        <translation>Ausstehende Protokolle &amp;schreiben</translation>
     </message>
 </context>
 </TS>

@@ -52,6 +52,7 @@ RECORDING_MENU(MenuSoftwareManualCallBack)
 RECORDING_MENU(MenuAboutCallBack)
 RECORDING_MENU(MenuStationDetailsCallBack)
 RECORDING_MENU(MenuVerifyRecordsCallBack)
+RECORDING_MENU(MenuWritePendingRecordsCallBack)
 
 #define CONTROL_ENTRY(fn)                                                                                    \
     { #fn, fn, nullptr }
@@ -81,6 +82,7 @@ const UiCallbackEntry table[] = {
     MENU_ENTRY(MenuAboutCallBack),
     MENU_ENTRY(MenuStationDetailsCallBack),
     MENU_ENTRY(MenuVerifyRecordsCallBack),
+    MENU_ENTRY(MenuWritePendingRecordsCallBack),
 };
 constexpr int controlEntries = 12;
 

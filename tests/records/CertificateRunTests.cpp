@@ -447,19 +447,17 @@ TEST_F(CertificateTest, TwoStationsOnOneFolderNeverShareANumber) {
 }
 
 // Where the page cannot go: the outcome stands, and neither the page nor
-// the row is written: a row never stands without its certificate.
+// the row is written now (a row never stands without its certificate):
+// both wait in the station's journal.
 TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     mem::SetDocumentFails(true);
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records +
-                              "\nCalibration record not written: " + records);
+    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration record pending: ") + records);
     // No file failed: the red line names the folder, not a file's earlier fault.
     EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
-              "Calibration certificate not written: " + records +
-                  ": the certificate's page could not be made.\nCalibration record not written: " + records +
-                  ": the certificate's page could not be made.");
+              "Calibration record pending: " + records + ": the certificate's page could not be made.");
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
     EXPECT_FALSE(fs::exists(records + "/" + CALIBRATION_RECORD_FILE_NAME));

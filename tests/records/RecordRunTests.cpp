@@ -398,8 +398,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordOffTest,
                                            NoLocationCase{"SettingsFileGone", nullptr, true}),
                          [](const auto &param) { return std::string(param.param.name); });
 
-// A location that cannot take the record: the outcome stands, one line for
-// each file follows it.
+// A location that cannot take the record: the outcome stands, one line
+// follows it, and a popup says that the record is pending and why (before
+// the calibration's own popup, where one ends the run).
 struct UnwritableCase {
     const char *name;
     std::string location; // under the working directory; "plain" is a regular file
@@ -430,15 +431,18 @@ TEST_P(RecordUnwritableTest, OutcomeUnchangedAndOneLineTellsIt) {
     ASSERT_NO_FATAL_FAILURE(connectWith(location));
     device->scriptRS(c.rs);
     run(c.button);
-    // A done run tries its certificate first, in the same place.
-    const std::string certificateLine =
-        c.colour == VAL_GREEN ? "\nCalibration certificate not written: " + location : "";
-    EXPECT_EQ(messages(), c.message + certificateLine + "\nCalibration record not written: " + location);
+    const std::string pending = "\nCalibration record pending: " + location;
+    if (c.colour == VAL_GREEN) {
+        EXPECT_EQ(messages(), c.message + pending);
+    } else { // written when the popup was about to show: the line under the waiting text follows
+        EXPECT_EQ(messages(), kBlankWaitingText + pending + "\nBlank Calibration failed: " + kLimitText);
+    }
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
-    EXPECT_EQ(mem::Popups().size(), c.colour == VAL_RED ? 1u : 0u);
+    ASSERT_EQ(mem::Popups().size(), c.colour == VAL_RED ? 2u : 1u);
+    EXPECT_EQ(mem::Popups()[0].title, "Calibration Record Pending");
     EXPECT_EQ(dir->read("plain"), "not a directory");
     EXPECT_FALSE(fs::exists(dir->file("missing")));
 }

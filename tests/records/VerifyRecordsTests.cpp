@@ -494,21 +494,18 @@ TEST_F(RecordTest, FolderRemovedDuringARunIsToldInRedBesideTheOutcome) {
     mem::At(mem::NowMs() + 3000, [&] { fs::remove_all(records); });
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records +
-                              "\nCalibration record not written: " + records);
+    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration record pending: ") + records);
     const std::string lock = records + PathSeparator() + CALIBRATION_RECORD_LOCK_FILE_NAME;
-    EXPECT_EQ(
-        mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
-        "Calibration certificate not written: " + lock + " cannot be written: its folder does not exist.\n" +
-            "Calibration record not written: " + lock + " cannot be written: its folder does not exist.");
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
+              "Calibration record pending: " + lock + " cannot be written: its folder does not exist.");
     EXPECT_FALSE(fs::exists(records));
 
-    // The next run begins with the line empty.
+    // The next run begins with the line empty, and writes the pending run first.
     fs::create_directory(records);
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS), "");
-    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 // A record that is a link is not written through: the file it leads to
@@ -524,7 +521,7 @@ TEST_F(RecordTest, RecordThatIsALinkIsNotWrittenThrough) {
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(dir->read("elsewhere.csv"), "not a record\r\n");
     EXPECT_NE(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS)
-                  .find("Calibration record not written: " + records + PathSeparator() +
+                  .find("Calibration record pending: " + records + PathSeparator() +
                         CALIBRATION_RECORD_FILE_NAME +
                         " is a symbolic link; the program does not read or write through links."),
               std::string::npos)
