@@ -58,12 +58,9 @@ long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
     const int read = CalibrationRecord_Read(path, text);
     long long highest = read < 0 ? -1 : 0;
     for (size_t i = 1; i < text.entries.size(); ++i) {
-        const std::vector<std::string> &fields = text.entries[i].fields;
-        if (fields.size() <= static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE)))
-            continue;
         std::string itsDay;
         const long long sequence = CalibrationCertificate_ParseNumber(
-            fields[static_cast<size_t>(CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE))], itsDay);
+            CalibrationRecord_Field(text.entries[i], CALIBRATION_RECORD_CERTIFICATE), itsDay);
         if (itsDay == day && sequence > highest)
             highest = sequence;
     }

@@ -14,18 +14,6 @@
 
 namespace {
 
-std::string Sha256(const char *bytes, size_t count) {
-    return CalibrationRecord_Sha256(bytes, count);
-}
-
-std::string PathIn(const char *folder, const std::string &name) {
-    return CalibrationRecord_PathIn(folder, name);
-}
-
-const std::string &Field(const CalibrationRecordEntry &entry, int column) {
-    return CalibrationRecord_Field(entry, column);
-}
-
 // The SHA-256 of the file `path`; "" when it cannot be read.
 std::string FileSha256(const std::string &path) {
     const int file = CVI_OpenFile(path.c_str(), VAL_READ_ONLY);
@@ -36,7 +24,7 @@ std::string FileSha256(const std::string &path) {
     for (long long got; (got = CVI_ReadFile(file, piece, sizeof piece)) > 0;)
         bytes.append(piece, static_cast<size_t>(got));
     CVI_CloseFile(file);
-    return Sha256(bytes.data(), bytes.size());
+    return CalibrationRecord_Sha256(bytes.data(), bytes.size());
 }
 
 // What verification found of one row.
@@ -73,17 +61,17 @@ Verdict ChainVerdict(Chain &chain, const CalibrationRecordEntry &entry, bool *ga
     *gap = false;
     if (!CalibrationRecord_IsChained(entry))
         return chain.begun ? Verdict::Edited : Verdict::BeforeChaining;
-    const std::string &own = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH));
-    const std::string &previous = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_PREVIOUS_HASH));
+    const std::string &own = CalibrationRecord_Field(entry, CALIBRATION_RECORD_ROW_HASH);
+    const std::string &previous = CalibrationRecord_Field(entry, CALIBRATION_RECORD_PREVIOUS_HASH);
     const std::string &bytes = chain.text.bytes;
     const size_t hashed = bytes.rfind(',', entry.end - 1) + 1 - entry.begin;
     if (!chain.begun) {
         const std::string before = bytes.substr(0, entry.begin);
-        chain.expected = Sha256(before.data(), before.size());
+        chain.expected = CalibrationRecord_Sha256(before.data(), before.size());
     }
     chain.begun = true;
     Verdict verdict = Verdict::Intact;
-    if (Sha256(bytes.data() + entry.begin, hashed) != own)
+    if (CalibrationRecord_Sha256(bytes.data() + entry.begin, hashed) != own)
         verdict = Verdict::Edited;
     else if (previous != chain.expected && chain.hashes.count(previous) > 0)
         verdict = Verdict::OutOfOrder;
@@ -99,13 +87,13 @@ Verdict CertificateVerdict(const char *folder, const CalibrationRecordEntry &ent
                            Verdict verdict) {
     if (number.empty() || verdict == Verdict::Edited)
         return verdict;
-    const std::string certificate = PathIn(folder, CALIBRATION_CERTIFICATE_PREFIX + number + ".pdf");
+    const std::string certificate =
+        CalibrationRecord_PathIn(folder, CALIBRATION_CERTIFICATE_PREFIX + number + ".pdf");
     long long size = 0;
     if (FileExists(certificate.c_str(), &size) != 1)
         return Verdict::MissingCertificate;
     if (verdict == Verdict::Intact &&
-        FileSha256(certificate) !=
-            Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE_SHA)))
+        FileSha256(certificate) != CalibrationRecord_Field(entry, CALIBRATION_RECORD_CERTIFICATE_SHA))
         return Verdict::CertificateEdited;
     return verdict;
 }
@@ -135,7 +123,7 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
         report = std::string("No records folder: ") + (folder != nullptr ? folder : "") + "\n";
         return CALIBRATION_VERIFY_CANNOT;
     }
-    const std::string path = PathIn(folder, CALIBRATION_RECORD_FILE_NAME);
+    const std::string path = CalibrationRecord_PathIn(folder, CALIBRATION_RECORD_FILE_NAME);
     CalibrationRecordText text;
     const int read = path.empty() ? -1 : CalibrationRecord_Read(path.c_str(), text);
     if (read != 1) {
@@ -148,8 +136,7 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     Chain chain(text);
     for (size_t i = 1; i < text.entries.size(); ++i)
         if (CalibrationRecord_IsChained(text.entries[i]))
-            chain.hashes.insert(
-                Field(text.entries[i], CalibrationRecord_ColumnOf(CALIBRATION_RECORD_ROW_HASH)));
+            chain.hashes.insert(CalibrationRecord_Field(text.entries[i], CALIBRATION_RECORD_ROW_HASH));
 
     std::set<std::string> named;
     int counts[6] = {};
@@ -157,7 +144,7 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     for (size_t i = 1; i < text.entries.size(); ++i) {
         const CalibrationRecordEntry &entry = text.entries[i];
         const std::string row = std::to_string(i);
-        const std::string number = Field(entry, CalibrationRecord_ColumnOf(CALIBRATION_RECORD_CERTIFICATE));
+        const std::string number = CalibrationRecord_Field(entry, CALIBRATION_RECORD_CERTIFICATE);
         bool gap = false;
         const Verdict verdict = CertificateVerdict(folder, entry, number, ChainVerdict(chain, entry, &gap));
         if (!number.empty())
@@ -168,8 +155,8 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
                       " (or the rows in front of the first chained row were changed)\n";
         }
         ++counts[static_cast<int>(verdict)];
-        report += "row " + row + " (" + Field(entry, 0) + (number.empty() ? "" : ", " + number) +
-                  "): " + VerdictText(verdict) + "\n";
+        report += "row " + row + " (" + CalibrationRecord_Field(entry, 0) +
+                  (number.empty() ? "" : ", " + number) + "): " + VerdictText(verdict) + "\n";
     }
     const int orphans = ReportOrphans(names, named, report);
 

@@ -90,6 +90,12 @@ const RunCase runCases[] = {
      solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     {"CentreAtRangeTopCappedBand", PANEL_SOLUTION_CAL, "19.5", 1, 700, 2, {"977"}, "",
      solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
+    // A band capped at 1023 (930..1023) or at 0 (0..61) whose bounds sum up
+    // odd: the centre is rounded down, and a reading there is saved as it stands.
+    {"CentreRoundedDownInABandCappedAt1023", PANEL_SOLUTION_CAL, "19.5", 2, 700, 2, {"976"}, "",
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "19.500000"},
+    {"CentreRoundedDownInABandCappedAt0", PANEL_SOLUTION_CAL, "6", 127, 700, 2, {"30"}, "",
+     solutionSetup + Commands{"SV=2"} + readBack, kSolutionDoneText, VAL_GREEN, "", "", "6.000000"},
     // A blank value at or above the counts leaves no target: nothing is stepped.
     {"GbNotBelowTheCountsLeavesNoTarget", PANEL_SOLUTION_CAL, "6", 200, 700, 2, {"30"}, "",
      Commands{"GB"}, "The device's blank value (GB) is 200, not below the 128 counts of the solution current: "

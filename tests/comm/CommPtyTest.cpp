@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -45,11 +46,24 @@ class CommPty : public ::testing::Test {
     }
     void TearDown() override {
         SerialCom_Close();
+        if (master >= 0)
+            close(master);
         sim.reset();
         DiscardPanel(panel);
     }
+    // A bare pseudo-terminal as COM4 in place of the device (its side of the
+    // line is `master`); the program's port to the simulator is closed.
+    void attachBareLine() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        std::filesystem::create_symlink(ptsname(master), dir.file("COM4"));
+        SerialCom_Close();
+    }
     TestWorkDir dir;
     int panel = 0;
+    int master = -1;
     std::unique_ptr<SimProcess> sim;
 };
 
@@ -93,22 +107,45 @@ TEST_F(CommPty, SimulatorKilledDuringAWaitEndsItOnItsTimeOutWithoutSpinning) {
 // open: the open flushes what the system had received. The device here is a
 // bare pty that has written its line before anyone opened the other side.
 TEST_F(CommPty, LineSentBeforeTheOpenIsGoneAfterIt) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::filesystem::create_symlink(ptsname(master), dir.file("COM4"));
+    ASSERT_NO_FATAL_FAILURE(attachBareLine());
     const std::string stale = "QMG2 stale\r\n";
     ASSERT_EQ(write(master, stale.data(), stale.size()), static_cast<ssize_t>(stale.size()));
 
-    SerialCom_Close();
     ASSERT_EQ(SerialCom_Open(4, 2400), 1);
     const char *reply = nullptr;
     EXPECT_EQ(WaitForReply(&reply, 1), -1) << "stale line delivered: " << (reply ? reply : "");
     uint8_t byte = 0;
     EXPECT_EQ(SerialCom_GetChar(&byte), -1) << "a stale byte is still in the receive ring";
-    SerialCom_Close();
-    close(master);
+}
+
+// A line that the system holds for the port, but that no event processing
+// has handed on yet, when a command is about to go out answers no request:
+// the exchange fails on it, and the command never goes out. Otherwise a
+// stray ACK just before SV= would be taken for the save's answer.
+TEST_F(CommPty, LineHeldByTheSystemBeforeACommandIsNoAnswerToIt) {
+    ASSERT_NO_FATAL_FAILURE(attachBareLine());
+    // A look at the port's side of the line of our own, opened before the
+    // program holds it exclusively: it tells when the line has arrived there.
+    const int watch = open(ptsname(master), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_EQ(SerialCom_Open(4, 2400), 1);
+    ProcessSystemEvents();
+    const std::string stray = "ACK\r\n";
+    ASSERT_EQ(write(master, stray.data(), stray.size()), static_cast<ssize_t>(stray.size()));
+    int held = 0;
+    for (int i = 0; i < 2000 && held < static_cast<int>(stray.size()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(ioctl(watch, FIONREAD, &held), 0);
+    }
+    ASSERT_EQ(held, static_cast<int>(stray.size()));
+
+    DeviceExchange x;
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SV, 2, &x), -1);
+    EXPECT_EQ(x.answer, DEVICE_UNASKED);
+    EXPECT_STREQ(x.line, "ACK");
+    char sent[16];
+    EXPECT_EQ(read(master, sent, sizeof sent), -1) << "the command went out";
+    close(watch);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,13 +69,54 @@ TEST_F(DeviceCommandsTest, StopDuringTheFirstWaitEndsTheExchangeWithoutFailure) 
     EXPECT_EQ(mem::NowMs(), 4000);
 }
 
-TEST_F(DeviceCommandsTest, StopDuringFurtherWaitsSendsOnceMoreThenEnds) {
-    start();
-    device->scriptReplies("IDP=", {"BUSY"});
-    mem::At(2000, [] { QMGen2_RequestStop(); });
-    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_IDP, 20), 1);
-    EXPECT_EQ(device->commands(), Commands(2, "IDP=20"));
+// Stop pressed at 2 s while the exchange listens past a first line that is
+// no ACK (an echo, a busy word); the device says "BUSY" at 3 s and ACK at
+// 4 s. A step's exchange sends once more, then ends stopped. Once SV= has
+// gone out, the device saves whatever Stop does: its waits run through the
+// stop and past every line, SV= goes out only once, and the ACK decides.
+namespace {
+
+struct StopWhileListeningCase {
+    const char *name;
+    uint8_t code;
+    int payload;
+    const char *firstLine;
+    int sends;
+    DeviceAnswer answer;
+};
+
+void PrintTo(const StopWhileListeningCase &c, std::ostream *os) {
+    *os << c.name;
 }
+
+const StopWhileListeningCase stopWhileListeningCases[] = {
+    {"StepAfterABusyWord", HOST_DEV_CMD_IDP, 20, "BUSY", 2, DEVICE_STOPPED},
+    {"StepAfterItsEcho", HOST_DEV_CMD_IDP, 20, "IDP=20", 2, DEVICE_STOPPED},
+    {"SaveAfterItsEcho", HOST_DEV_CMD_SV, 2, "SV=2", 1, DEVICE_ANSWERED},
+    {"SaveAfterABusyWord", HOST_DEV_CMD_SV, 2, "BUSY", 1, DEVICE_ANSWERED},
+};
+
+} // namespace
+
+class StopWhileListeningTest : public DeviceCommandsTest,
+                               public ::testing::WithParamInterface<StopWhileListeningCase> {};
+
+TEST_P(StopWhileListeningTest, EndsOnlyAStepsWaits) {
+    const StopWhileListeningCase &c = GetParam();
+    start();
+    const std::string prefix = HOST_DEV_COMM_CommandPrefix(c.code);
+    device->scriptReplies(prefix, {c.firstLine});
+    mem::DeliverBytes(1, "BUSY\r\n", 3000);
+    mem::DeliverBytes(1, "ACK\r\n", 4000);
+    mem::At(2000, [] { QMGen2_RequestStop(); });
+    DeviceExchange x;
+    EXPECT_EQ(DEVICE_AcknowledgedExchange(c.code, c.payload, &x), 1);
+    EXPECT_EQ(x.answer, c.answer);
+    EXPECT_EQ(countSends(prefix + std::to_string(c.payload)), c.sends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopWhileListeningTest, ::testing::ValuesIn(stopWhileListeningCases),
+                         [](const auto &param) { return std::string(param.param.name); });
 
 TEST_F(DeviceCommandsTest, SaveWhileStoppedSendsNothing) {
     start();

@@ -66,6 +66,8 @@ TEST_F(HostDevCommTest, AssemblesLinesAtTheirSecondEndOfLineByte) {
         {"a stray LF begins the next line", "\n57\r\n", {"\n57\r\n"}, HOST_DEV_PACKET_READY},
         {"CR LF alone is not yet a line", "\r\n", {}, HOST_DEV_PACKET_ONE_EOL},
         {"two replies in one read", "ACK\r\nACK\r\n", {"ACK\r\n", "ACK\r\n"}, HOST_DEV_PACKET_READY},
+        // The port's callback hears of every byte, not only of a line feed or a second byte.
+        {"a lone byte begins a line", "A", {}, HOST_DEV_PACKET_RECEIVING},
     };
     openPort();
     for (const AssemblyCase &c : cases) {

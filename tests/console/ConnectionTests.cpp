@@ -9,6 +9,8 @@
 #include "console/QMGen2_About.h"
 #include "testinfo/QMGen2TestInfo.h"
 
+#include <cstring>
+
 using Commands = std::vector<std::string>;
 
 TEST_F(ConsoleTest, ScanFindsTheDevicePastASilentAndABusyPort) {
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandshakeTest,
 
 struct BaudCase {
     const char *name;
-    int savedPort, savedBaud;
+    int savedPort, savedBaud;   // savedBaud 0: the file has no "Baud Rate:" line
     int devicePort, deviceBaud; // the baud rate the device answers at
     bool connects;
     int savedBaudAfter; // 0: not connected, settings unchanged
@@ -85,6 +87,12 @@ TEST_P(BaudTest, SavedPortAtSavedBaudThenScanAt2400) {
     const BaudCase &c = GetParam();
     saveSetting(QMGEN2_TEST_INFO_COM_PORT, c.savedPort);
     saveSetting(QMGEN2_TEST_INFO_BAUD_RATE, c.savedBaud);
+    if (c.savedBaud == 0) {
+        std::string content = settings();
+        const size_t line = content.find("Baud Rate: 0\r\n");
+        ASSERT_NE(line, std::string::npos);
+        writeSettings(content.erase(line, std::strlen("Baud Rate: 0\r\n")));
+    }
     startUp();
     qmg2sim::DeviceConfig config;
     config.answersAtBaud = c.deviceBaud;
@@ -113,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         BaudCase{"NonStandardBaudMissedByTheScan", 5, 9600, 4, 9600, false, 0, 1},
         // Saved port tried twice: at the saved baud rate, then in the scan; the scan saves 2400.
         BaudCase{"SavedPortTriedAgainInTheScan", 3, 9600, 3, 2400, true, 2400, 2},
+        // Without a baud rate in the file the saved port is tried at 2400.
+        BaudCase{"NoBaudLineTriesTheSavedPortAt2400", 4, 0, 4, 2400, true, 2400, 1},
         // The scan ends with COM50: a device there is found, one on COM51 is not.
         BaudCase{"ScanReachesCom50", 0, 9600, 50, 2400, true, 2400, 1},
         BaudCase{"ScanStopsBeforeCom51", 0, 9600, 51, 2400, false, 0, 0}),

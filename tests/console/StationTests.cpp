@@ -207,6 +207,7 @@ struct InvalidCase {
     int control;
     std::string value;
     std::string message;
+    std::string file = handEdited; // the settings file beforehand
 };
 
 class StationInvalidTest : public StationTest, public ::testing::WithParamInterface<InvalidCase> {};
@@ -217,7 +218,7 @@ TEST_P(StationInvalidTest, SavesNothingAndSaysWhyInThePanel) {
         GTEST_SKIP()
             << "Windows has no /proc, a directory in which no file can be created even by an administrator";
 #endif
-    writeSettings(handEdited);
+    writeSettings(GetParam().file);
     std::filesystem::create_directory(dir->file("records"));
     dir->write("a-file", "x");
     startUp();
@@ -229,7 +230,7 @@ TEST_P(StationInvalidTest, SavesNothingAndSaysWhyInThePanel) {
 
     EXPECT_EQ(panelMessage(), GetParam().message);
     EXPECT_GT(Station(), 0) << "the panel stays open";
-    EXPECT_EQ(settings(), handEdited);
+    EXPECT_EQ(settings(), GetParam().file);
     EXPECT_EQ(summary().find("PN-0815"), std::string::npos);
 }
 
@@ -281,6 +282,13 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{
             "anotherItemsKey", STATION_OPERATOR_NAME, "Ada Part Number: 5",
             "Operator's Name cannot contain \"Part Number:\", which the settings file uses as a key."},
+        // Found first when the file lacks the key's own line or has it further down.
+        InvalidCase{"comPortKeyWithoutItsLine", STATION_OPERATOR_NAME, "Ada Com Port: 5",
+                    "Operator's Name cannot contain \"Com Port:\", which the settings file uses as a key.",
+                    Replaced(handEdited, "Com Port: 3\r\n", "")},
+        InvalidCase{"baudRateKeyAboveItsLine", STATION_PRODUCT_NAME, "QMG2 Baud Rate: 9600",
+                    "Product's Name cannot contain \"Baud Rate:\", which the settings file uses as a key.",
+                    Replaced(handEdited, "Baud Rate: 2400\r\n", "") + "Baud Rate: 2400\r\n"},
         InvalidCase{"locationMissing", STATION_CERTIFICATE_LOCATION, "no-such-folder",
                     "Certificate Storage Location: the folder does not exist."},
         InvalidCase{"locationIsAFile", STATION_CERTIFICATE_LOCATION, "a-file",

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -315,6 +316,26 @@ TEST_F(QtFaultTest, BusyPortIsPassedOverAndTheNextPortFound) {
     EXPECT_TRUE(holder.waitForFinished(10000));
 }
 
+namespace {
+
+// QSerialPort keeps a lock file per port ("LCK..pts_5") in the system's lock
+// folder, which every process shares. A process killed with a port open
+// leaves its file behind, and a program of another user may not remove it
+// there: that pty number stays closed to it until the number's next root
+// user clears the file. The simulators' ptys are this test's, so any lock
+// on them is such a leftover.
+void RemoveLeftoverLocks(const std::string &pty) {
+    std::string name = "LCK.." + pty.substr(std::strlen("/dev/"));
+    std::replace(name.begin(), name.end(), '/', '_');
+    for (const char *folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp",
+                               "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        std::error_code ignored;
+        fs::remove(fs::path(folder) / name, ignored);
+    }
+}
+
+} // namespace
+
 // A port that this user may not open (mode 000) is passed over like a busy
 // one. The program runs as an unprivileged user, which the mode binds.
 TEST_F(QtFaultTest, PortWithoutPermissionIsPassedOverAndTheNextPortFound) {
@@ -323,6 +344,7 @@ TEST_F(QtFaultTest, PortWithoutPermissionIsPassedOverAndTheNextPortFound) {
     QApplication app(ProgramArgc(), ProgramArgv());
     Sim forbidden(*dir, 1), allowed(*dir, 2);
     ASSERT_TRUE(forbidden.ready() && allowed.ready());
+    RemoveLeftoverLocks(allowed.slave());
     fs::permissions(forbidden.slave(), fs::perms::none);
     fs::permissions(allowed.slave(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                          fs::perms::group_write | fs::perms::others_read |

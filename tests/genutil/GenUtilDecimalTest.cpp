@@ -74,4 +74,24 @@ TEST(GenUtilDecimal, MilliVoltDisplayDropsTheMicroVoltUnits) {
     }
 }
 
+// Numbers as a record and a certificate write them: a decimal point in
+// every locale, the shortest fixed form that reads back as the same value,
+// and nothing when the room is too small.
+TEST(GenUtilDecimal, FormatNumberIsShortestFixedInTheCNotation) {
+    char out[32];
+    EXPECT_EQ(GEN_UTIL_FormatNumber(out, sizeof out, -12), 3);
+    EXPECT_STREQ(out, "-12");
+    EXPECT_EQ(GEN_UTIL_FormatNumber(out, sizeof out, 14.9f), 4);
+    EXPECT_STREQ(out, "14.9");
+    EXPECT_EQ(GEN_UTIL_FormatNumber(out, sizeof out, -0.046875), 9);
+    EXPECT_STREQ(out, "-0.046875");
+    EXPECT_EQ(GEN_UTIL_FormatNumber(out, sizeof out, 1e20), 21);
+    EXPECT_STREQ(out, "100000000000000000000");
+    char three[3] = "##";
+    EXPECT_EQ(GEN_UTIL_FormatNumber(three, sizeof three, 123), -1);
+    EXPECT_EQ(GEN_UTIL_FormatNumber(three, sizeof three, 12), 2);
+    EXPECT_STREQ(three, "12");
+    EXPECT_EQ(GEN_UTIL_FormatNumber(three, 0, 1), -1);
+}
+
 } // namespace

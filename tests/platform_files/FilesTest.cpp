@@ -61,6 +61,30 @@ TEST_F(Files, WorkingDirectoryAndSeparator) {
     EXPECT_EQ(fs::current_path().root_name().string(), current);
 }
 
+// A folder and a name joined with one separator, whatever the folder ends
+// in; a path that does not fit is refused, not cut.
+TEST_F(Files, PathInJoinsWithOneSeparatorAndRefusesWhatDoesNotFit) {
+    const std::string sep(1, PathSeparator());
+    const struct {
+        const char *folder;
+        std::string path;
+    } cases[] = {
+        {"records", "records" + sep + "a.csv"},
+        {"records/", "records/a.csv"},
+        {kWindows ? "records\\" : "records//", kWindows ? "records\\a.csv" : "records//a.csv"},
+        {"", "a.csv"},
+    };
+    for (const auto &c : cases) {
+        char out[64] = "#";
+        EXPECT_EQ(1, PathIn(out, sizeof out, c.folder, "a.csv")) << c.folder;
+        EXPECT_EQ(c.path, out) << c.folder;
+    }
+    char small[13]; // "records" + separator + "a.csv" needs 14 with its NUL
+    EXPECT_EQ(-1, PathIn(small, sizeof small, "records", "a.csv"));
+    char exact[14];
+    EXPECT_EQ(1, PathIn(exact, sizeof exact, "records", "a.csv"));
+}
+
 // Non-ASCII letters in the working directory (outside any ANSI code page on
 // Windows) and in the file's name.
 TEST_F(Files, NonAsciiWorkingDirectory) {

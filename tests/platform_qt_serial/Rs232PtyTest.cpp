@@ -5,9 +5,9 @@
 #include "platform/rs232.h"
 #include "platform/ui.h"
 
-#include "sim/SimProcess.h"
 #include "TestWorkDir.h"
 #include "device/DeviceModel.h"
+#include "sim/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -170,6 +170,18 @@ TEST_F(Rs232Pty, RequestIsAnsweredThroughTheCallback) {
     ASSERT_TRUE(waitUntil([&] { return flagOnly.bytes == "2.07\r\n"; }, 3000));
     for (int mask : flagOnly.masks)
         EXPECT_EQ(mask, LWRS_RXFLAG);
+
+    // A lone byte, no line feed, is announced as soon as it is there.
+    qmg2sim::DeviceConfig oneByte;
+    oneByte.endlessLineBytes = 1;
+    PtyDevice terse(dir.file("COM4"), oneByte);
+    ASSERT_EQ(openPort(4, "COM4"), 0);
+    Received lone;
+    ASSERT_EQ(InstallComCallback(4, LWRS_RECEIVE | LWRS_RXFLAG, 1, '\n', recordCallback, &lone), 0);
+    send(4, "RS\r");
+    ASSERT_TRUE(waitUntil([&] { return !lone.bytes.empty(); }, 3000));
+    EXPECT_EQ(lone.bytes.size(), 1u);
+    EXPECT_EQ(lone.masks, std::vector<int>{LWRS_RECEIVE});
 }
 
 TEST_F(Rs232Pty, SimulatorProgramServesThePort) {

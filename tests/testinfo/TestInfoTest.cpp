@@ -6,11 +6,16 @@
 
 #include "TestWorkDir.h"
 #include "Unprivileged.h"
+#ifdef QMG2_CALL_SHIM
+#include "CallShim.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -263,6 +268,39 @@ TEST_F(TestInfoFile, SavingTheValueItHoldsLeavesTheFileInPlace) {
     EXPECT_EQ(before.st_ino, after.st_ino); // not replaced
     EXPECT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 5, nullptr));
     EXPECT_EQ(DefaultWith(0, "Com Port: 5\r\n"), Content());
+}
+
+// A power cut just after a save must leave the old file or the new one,
+// never an empty one under the name: the new content reaches the disk
+// before it takes the file's name, and the folder, which holds the name,
+// reaches it after. So for the defaults written into a missing file, and
+// for a save.
+TEST_F(TestInfoFile, SaveIsOnTheDiskBeforeItTakesTheFilesName) {
+#ifndef QMG2_CALL_SHIM
+    GTEST_SKIP() << "the calls are watched on Linux only";
+#else
+    const std::string file = fs::canonical(dir.path()).string() + "/" + kName;
+    const std::function<void()> saves[] = {
+        [] { ReadInt(QMGEN2_TEST_INFO_COM_PORT); },
+        [] { EXPECT_EQ(1, QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, 4, nullptr)); },
+    };
+    for (const auto &save : saves) {
+        callshim::Watch(dir.path());
+        save();
+        const std::vector<std::string> calls = callshim::Calls();
+        callshim::Stop();
+        const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const std::string &call) {
+            return call.starts_with("rename ") && call.ends_with(" " + file);
+        });
+        ASSERT_NE(renamed, calls.end()) << ::testing::PrintToString(calls);
+        const std::string temp = renamed->substr(7, renamed->size() - 8 - file.size());
+        EXPECT_NE(std::find(calls.begin(), renamed, "fsync " + temp), renamed)
+            << "not synced before the rename: " << ::testing::PrintToString(calls);
+        EXPECT_NE(std::find(renamed, calls.end(), "fsync " + fs::canonical(dir.path()).string()), calls.end())
+            << "the folder not synced after the rename: " << ::testing::PrintToString(calls);
+    }
+    EXPECT_EQ(DefaultWith(0, "Com Port: 4\r\n"), Content());
+#endif
 }
 
 struct SaveCase {

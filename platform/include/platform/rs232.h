@@ -34,7 +34,11 @@ int InstallComCallback(int portNumber, int eventMask, int notifyCount, int event
 
 int FlushOutQ(int portNumber); // discards bytes not yet sent
 int FlushInQ(int portNumber);  // discards bytes received and not yet read
-int GetInQLen(int portNumber); // bytes received and not yet read; negative when the port is not open
+// Bytes received and not yet read, those that the system has received and
+// no event processing has handed on yet included (they are then announced
+// to the callback from the next event processing); negative when the port
+// is not open.
+int GetInQLen(int portNumber);
 
 // Reads up to `count` bytes that are already waiting; returns the number delivered.
 int ComRd(int portNumber, char *buffer, int count);

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTimer>
 
@@ -32,6 +33,7 @@ namespace {
 struct Backend {
     using Line = QSerialPort;
     static qint64 waiting(const QSerialPort *serial) { return serial->bytesAvailable(); }
+    static bool takeIn(int portNumber, QSerialPort *serial);
     static QByteArray peek(QSerialPort *serial, qint64 count) { return serial->peek(count); }
     static qint64 read(QSerialPort *serial, char *buffer, qint64 count) {
         return serial->read(buffer, count);
@@ -64,6 +66,21 @@ struct Backend {
 
 using Port = Rs232Port<QSerialPort>;
 Rs232Ports<Backend> ports;
+
+// Read in with readyRead held back, so that the receive callback still runs
+// only from event processing. A line that has hung up or failed is left to
+// the event loop, which reports it.
+bool Backend::takeIn(int, QSerialPort *serial) {
+    pollfd probe{serial->handle(), POLLIN, 0};
+    if (poll(&probe, 1, 0) != 1 || probe.revents != POLLIN)
+        return false;
+    const qint64 before = serial->bytesAvailable();
+    {
+        const QSignalBlocker quiet(serial);
+        serial->waitForReadyRead(0);
+    }
+    return serial->bytesAvailable() > before;
+}
 
 // ---- port names ---------------------------------------------------------
 

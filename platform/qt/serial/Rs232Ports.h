@@ -41,6 +41,10 @@ concept Rs232Backend = requires(typename B::Line *line, const typename B::Line *
                                 char *buffer, const char *bytes, qint64 count) {
     // Bytes received and not yet read.
     { B::waiting(constLine) } -> std::same_as<qint64>;
+    // Takes in what the system has received for the line and no event has
+    // handed on yet, without telling anyone: true when bytes joined the
+    // waiting ones.
+    { B::takeIn(portNumber, line) } -> std::same_as<bool>;
     // The first `count` of them, left waiting.
     { B::peek(line, count) } -> std::same_as<QByteArray>;
     // Takes up to `count` of them into `buffer`: how many, -1 on failure.
@@ -205,6 +209,12 @@ template <Rs232Backend Backend> class Rs232Ports {
         Port *port = open(portNumber);
         if (port == nullptr)
             return rs232Failed;
+        // What the system holds counts as soon as it is there: a line that
+        // came just before a command goes out must be found then, not taken
+        // as the command's answer. The callback hears of it from event
+        // processing, as of any other bytes.
+        if (Backend::takeIn(portNumber, port->line) && port->callback != nullptr)
+            queueNotify(portNumber, *port);
         return static_cast<int>(std::min<qint64>(Backend::waiting(port->line), 0x7FFFFFFF));
     }
 

@@ -112,6 +112,7 @@ void startWrite(int portNumber, Line *line);
 struct Backend {
     using Line = ::Line;
     static qint64 waiting(const Line *line) { return line->received.size(); }
+    static bool takeIn(int portNumber, Line *line);
     static QByteArray peek(Line *line, qint64 count) { return line->received.left(count); }
     static qint64 read(Line *line, char *buffer, qint64 count) {
         const qsizetype n = std::min<qsizetype>(count, line->received.size());
@@ -223,6 +224,14 @@ void startRead(int portNumber, Line *line) {
     QTimer::singleShot(0, line, [portNumber, line, error] { onError(portNumber, line, error, true); });
 }
 
+// The read that ended has moved `count` bytes (more than none): they join
+// the received ones, and the next read is posted.
+void keepRead(int portNumber, Line *line, DWORD count) {
+    ports.ownerOf(portNumber, line)->errorsInARow = 0;
+    line->received.append(line->readBuffer, static_cast<qsizetype>(count));
+    startRead(portNumber, line);
+}
+
 void readDone(int portNumber, Line *line) {
     if (ports.ownerOf(portNumber, line) == nullptr || !line->reading)
         return;
@@ -245,10 +254,21 @@ void readDone(int portNumber, Line *line) {
         onError(portNumber, line, ERROR_HANDLE_EOF, true);
         return;
     }
-    ports.ownerOf(portNumber, line)->errorsInARow = 0;
-    line->received.append(line->readBuffer, static_cast<qsizetype>(count));
-    startRead(portNumber, line);
+    keepRead(portNumber, line, count);
     ports.notify(portNumber, line);
+}
+
+// Only a read that has ended with bytes is taken in; a failed or empty one
+// is left to readDone in event processing.
+bool Backend::takeIn(int portNumber, Line *line) {
+    DWORD count = 0;
+    if (!line->reading || !HasOverlappedIoCompleted(&line->readOverlapped) ||
+        !GetOverlappedResult(line->handle, &line->readOverlapped, &count, FALSE) || count == 0)
+        return false;
+    line->reading = false;
+    ResetEvent(line->readOverlapped.hEvent);
+    keepRead(portNumber, line, count);
+    return true;
 }
 
 // Hands everything queued to the device when no write is pending.
