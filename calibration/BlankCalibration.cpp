@@ -61,7 +61,10 @@ int DoBlankCalibrationButtonCallBack(int panel, int control, int event, void *ca
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(QMGEN2_PROC_BLANK, QMGEN2_TEXT_BLANK_WAITING);
+    if (BeginCalibration(QMGEN2_PROC_BLANK, QMGEN2_TEXT_BLANK_WAITING) != 1) {
+        EndCalibration(QMGEN2_PROC_BLANK, CalibrationFailed);
+        return 0;
+    }
     EndCalibration(QMGEN2_PROC_BLANK, RunBlankCalibration());
     return 0;
 }

@@ -11,9 +11,11 @@
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
+#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -214,12 +216,33 @@ void RestoreControlsAfterCalibration(void) {
                      step.calibrating == INPUT_DIMMED ? INPUT_ENABLED : INPUT_DIMMED);
 }
 
-void BeginCalibration(int procedure, const char *waitingText) {
+int ReadSerialNumberEntry(char *to) {
+    char entry[2 * QMGEN2_SERIAL_NUMBER_MAX + 2] = "";
+    to[0] = '\0';
+    if (GetCtrlVal(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, entry, sizeof entry) < 0)
+        return 0;
+    const size_t lead = std::strspn(entry, " \t");
+    size_t length = std::strlen(entry + lead);
+    while (length > 0 && (entry[lead + length - 1] == ' ' || entry[lead + length - 1] == '\t'))
+        --length;
+    entry[lead + length] = '\0';
+    if (length == 0)
+        return 0;
+    if (length > static_cast<size_t>(QMGEN2_SERIAL_NUMBER_MAX) || GEN_UTIL_CheckFileText(entry + lead) != GEN_UTIL_TEXT_OK)
+        return -1;
+    std::memcpy(to, entry + lead, length + 1);
+    return 1;
+}
+
+int BeginCalibration(int procedure, const char *waitingText) {
+    char serial[QMGEN2_SERIAL_NUMBER_MAX + 1];
+    const int entered = ReadSerialNumberEntry(serial);
     CalibrationEvent begin{};
     begin.kind = CAL_EVENT_BEGIN;
     begin.procedure = procedure;
     begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
     begin.firmware = QMGen2_FirmwareVersionStr;
+    begin.serialNumber = serial;
     CalibrationEvents_Emit(begin);
     DimControlsForCalibration();
     DisplayStatusMessage(waitingText);
@@ -228,6 +251,19 @@ void BeginCalibration(int procedure, const char *waitingText) {
     SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
     QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
     QMGen2_ClearStopRequest();
+    char required[8] = "";
+    QMGEN2_Test_Info_GetLineText(QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED, required, sizeof required);
+    if (entered < 0) {
+        char text[sizeof QMGEN2_TEXT_SERIAL_INVALID + 16];
+        std::snprintf(text, sizeof text, QMGEN2_TEXT_SERIAL_INVALID, QMGEN2_SERIAL_NUMBER_MAX);
+        FailCalibrationStep(text);
+        return -1;
+    }
+    if (entered == 0 && std::strcmp(required, QMGEN2_TEST_INFO_YES) == 0) {
+        FailCalibrationStep(QMGEN2_TEXT_SERIAL_REQUIRED);
+        return -1;
+    }
+    return 1;
 }
 
 int SendSDPCommand(int n) {

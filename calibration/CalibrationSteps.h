@@ -25,9 +25,22 @@ void DimControlsForCalibration(void);
 // The reverse: both calibration buttons, QUIT and Disconnect enabled, Stop dimmed.
 void RestoreControlsAfterCalibration(void);
 
+// The most bytes of a unit's serial number.
+inline constexpr int QMGEN2_SERIAL_NUMBER_MAX = 100;
+
+// The main panel's serial number entry without its surrounding spaces and
+// tabs, into `to` (QMGEN2_SERIAL_NUMBER_MAX + 1 bytes): 1 when it keeps the
+// file-text rule (GEN_UTIL_CheckFileText) and its length, 0 when empty, -1
+// (`to` emptied) when it does not.
+int ReadSerialNumberEntry(char *to);
+
 // Start of a procedure: DimControlsForCalibration, `waitingText` into the
-// message box, its indicator green and blinking, the stop request cleared.
-void BeginCalibration(int procedure, const char *waitingText);
+// message box, its indicator green and blinking, the stop request cleared;
+// the begin event names the serial number entered. Returns 1; or -1 when
+// the serial number is not acceptable, or missing while the station
+// requires one: the message box then says why and the caller ends the run
+// as failed before any step.
+int BeginCalibration(int procedure, const char *waitingText);
 
 // SDP=n. Remembers n in QMGen2_SelectedSDP first. 1 or -1.
 int SendSDPCommand(int n);

@@ -417,7 +417,10 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(QMGEN2_PROC_SOLUTION, QMGEN2_TEXT_SOLUTION_WAITING);
+    if (BeginCalibration(QMGEN2_PROC_SOLUTION, QMGEN2_TEXT_SOLUTION_WAITING) != 1) {
+        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationFailed);
+        return 0;
+    }
     const CalibrationApproach approach = CalibrationApproach_Chosen();
     CalibrationApproach_BeginRun(approach);
     Run run;

@@ -29,7 +29,8 @@ const UiCallbackEntry callbackTable[] = {
     {"Station_OkCallBack", Station_OkCallBack, nullptr},
     {"Station_CancelCallBack", Station_CancelCallBack, nullptr},
     {"Station_BrowseCallBack", Station_BrowseCallBack, nullptr},
-    {"Station_ApproachCallBack", Station_ApproachCallBack, nullptr},
+    {"Station_ChangeCallBack", Station_ChangeCallBack, nullptr},
+    {"SerialNumberCallBack", SerialNumberCallBack, nullptr},
 };
 
 } // namespace

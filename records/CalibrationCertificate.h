@@ -36,6 +36,7 @@
 // "\nCalibration certificate not written: <location>".
 #pragma once
 
+#include "platform/document.h"
 #include "records/RunFacts.h"
 
 #include <string>
@@ -47,6 +48,9 @@ inline constexpr char CALIBRATION_CERTIFICATE_PREFIX[] = "QMG2_Certificate_";
 // to the number, or -1 (number left "") after adding the line above.
 // Sets run.certificateSha256 to the SHA-256 of the file written.
 int CalibrationCertificate_Issue(CalibrationRun &run);
+
+// The certificate of `run` under `number`, as it is rendered.
+Document CalibrationCertificate_Compose(const CalibrationRun &run, const std::string &number);
 
 // The sequence of a number of the exact form above, with its date (YYYYMMDD)
 // in `day`; -1 (day "") for any other text.

@@ -17,3 +17,8 @@
 
 // The listener: start-up registers it once with CalibrationEvents_AddListener.
 void CalibrationRun_OnEvent(const CalibrationEvent &event);
+
+// Now, as local time with its offset from UTC ("2024-05-02T14:03:27+02:00",
+// as the record writes it) and as its day ("20240502"); both "" when the
+// clock cannot be read.
+void CalibrationRecord_Now(char (&iso)[96], char (&day)[40]);

@@ -163,6 +163,9 @@ void SetViewerFailsLater(bool fails);
 const std::vector<std::string> &OpenedDocuments();
 // What GetProgramDir answers; "" (the default): not known, it fails.
 void SetProgramDir(const std::string &dir);
+// What GetStationHostName and GetStationUserName answer ("test-station" and
+// "tester" until set; "": not known, they fail).
+void SetStationNames(const std::string &host, const std::string &user);
 
 // ---- documents ----
 

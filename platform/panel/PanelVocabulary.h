@@ -67,14 +67,15 @@ constexpr ControlKind KindOfClass(std::string_view className) {
 }
 
 // The event with which the toolkit runs a control's callback of its own
-// accord: a command button's EVENT_COMMIT when it is pressed, a timer's
-// EVENT_TIMER_TICK; 0 for the other kinds, which nothing presses. (The
-// close box runs the close control's callback with EVENT_COMMIT, whatever
-// its kind.)
+// accord: a command button's EVENT_COMMIT when it is pressed, a string
+// entry's EVENT_COMMIT when Enter is pressed in it (as a barcode scanner
+// ends its code), a timer's EVENT_TIMER_TICK; 0 for the other kinds, which
+// nothing presses. (The close box runs the close control's callback with
+// EVENT_COMMIT, whatever its kind.)
 constexpr int CallbackEvent(ControlKind kind) {
-    return kind == ControlKind::CommandButton ? EVENT_COMMIT
-           : kind == ControlKind::Timer       ? EVENT_TIMER_TICK
-                                              : 0;
+    return kind == ControlKind::CommandButton || kind == ControlKind::StringEntry ? EVENT_COMMIT
+           : kind == ControlKind::Timer                                          ? EVENT_TIMER_TICK
+                                                                                 : 0;
 }
 
 // Properties (<property name="...">). A widget or <action> with a control

@@ -29,6 +29,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSysInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -248,4 +249,14 @@ int GetProgramDir(std::string &dir) {
         return -1;
     dir = QDir::toNativeSeparators(path).toStdString();
     return 0;
+}
+
+int GetStationHostName(std::string &name) {
+    name = QSysInfo::machineHostName().toStdString();
+    return name.empty() ? -1 : 0;
+}
+
+int GetStationUserName(std::string &name) {
+    name = AccountName().toStdString();
+    return name.empty() ? -1 : 0;
 }

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <windows.h>
+
+#include <lmcons.h>
+
 struct InstanceLock::Held {
     std::unique_ptr<QLockFile> file; // unlocking removes the file
 };
@@ -39,4 +43,12 @@ QString RaiseChannelKey(const QString &canonicalDir) {
 
 std::string DisplayMissingDetail() {
     return ""; // the desktop is always there
+}
+
+QString AccountName() {
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (GetUserNameW(name, &size) == 0 || size == 0)
+        return QString();
+    return QString::fromWCharArray(name, static_cast<int>(size) - 1);
 }

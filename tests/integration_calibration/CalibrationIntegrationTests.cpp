@@ -159,11 +159,11 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
          {std::string("Calibration Certificate"), number, std::string("COM1"), std::string("1.40"), zoe,
           std::string("QM Gen2 pH"), std::string("QM2-100"), std::string("Blank calibration"),
           std::string("Reading 0 to 30 counts"),
-          std::string(" ") + std::to_string(blankReading) + " counts (read back after the save",
+          std::string(" ") + std::to_string(blankReading) + " counts: in tolerance",
           std::string("PASS")})
         EXPECT_NE(blankPage.find(expected), std::string::npos) << expected << " in\n" << blankPage;
     for (const std::string &expected :
-         {std::string("Solution calibration"), std::string("612 to 732 counts"), std::string("14.9 mA"),
+         {std::string("Solution calibration"), std::string("612 to 732 counts"), std::string("14.90 mA"),
           std::string("25 counts"), std::string("% of the 16 mA span")})
         EXPECT_NE(solutionPage.find(expected), std::string::npos) << expected << " in\n" << solutionPage;
     const std::string record = work.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));

@@ -60,6 +60,7 @@ const ControlCase mainControls[] = {
     {PANEL_READING_CHART, Kind::Chart, ""},
     {PANEL_READING_STATUS, Kind::Text, ""},
     {PANEL_STATION_SUMMARY, Kind::Text, ""},
+    {PANEL_SERIAL_NUMBER, Kind::Entry, "SerialNumberCallBack"},
 };
 
 // In the order that Tab walks them.
@@ -67,13 +68,19 @@ const ControlCase stationControls[] = {
     {STATION_OPERATOR_NAME, Kind::Entry, ""},
     {STATION_PRODUCT_NAME, Kind::Entry, ""},
     {STATION_PART_NUMBER, Kind::Entry, ""},
+    {STATION_REFERENCE_ID, Kind::Entry, ""},
+    {STATION_REFERENCE_DUE, Kind::Entry, ""},
     {STATION_CERTIFICATE_LOCATION, Kind::Entry, ""},
     {STATION_BROWSE, Kind::Button, "Station_BrowseCallBack"},
-    {STATION_APPROACH_CHANGE, Kind::Button, "Station_ApproachCallBack"},
+    {STATION_APPROACH_CHANGE, Kind::Button, "Station_ChangeCallBack"},
+    {STATION_SERIAL_CHANGE, Kind::Button, "Station_ChangeCallBack"},
+    {STATION_OVERDUE_CHANGE, Kind::Button, "Station_ChangeCallBack"},
     {STATION_OK, Kind::Button, "Station_OkCallBack"},
     {STATION_CANCEL, Kind::Button, "Station_CancelCallBack"},
     {STATION_MESSAGE, Kind::Text, ""},
     {STATION_APPROACH, Kind::Text, ""},
+    {STATION_SERIAL_REQUIRED, Kind::Text, ""},
+    {STATION_OVERDUE, Kind::Text, ""},
 };
 
 const ControlCase aboutControls[] = {

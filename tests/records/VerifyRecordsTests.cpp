@@ -100,7 +100,7 @@ const Tampering tamperings[] = {
     {"OneDigitEdited",
      [](VerifyTest &t) {
          auto lines = t.recordLines();
-         lines[2].replace(lines[2].find(",30,30,"), 7, ",30,29,");
+         lines[2].replace(lines[2].find(",30,in tolerance,30,"), 19, ",30,in tolerance,29,");
          t.setRecord(lines);
      },
      CALIBRATION_VERIFY_FINDINGS,
