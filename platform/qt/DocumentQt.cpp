@@ -9,12 +9,10 @@
 // PDF/A-1b.
 #include "platform/document.h"
 
+#include "BundledFonts.h"
 #include "LocalePaper.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFontDatabase>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -70,12 +68,14 @@ struct Fonts {
 
 QFont MakeFont(qreal pointSize, bool bold) {
     QFont font;
-    // DejaVu Sans for Latin, Greek, Cyrillic and more, Noto Sans CJK for
-    // Chinese, Japanese and Korean (both are the package's dependencies, and
-    // beside the program on Windows); each glyph comes from the first family
-    // that has it.
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Arial"),
+    // DejaVu Sans for Latin, Greek, Cyrillic and more, Droid Sans Fallback
+    // for Chinese, Japanese and Korean (both are the package's dependencies,
+    // and beside the program on Windows); each glyph comes from the first
+    // family that has it. Droid Sans Fallback before Noto Sans CJK: Noto
+    // draws a Kangxi radical and its ideograph (U+2F65 and U+7530) with one
+    // glyph, and the PDF's text then reads back as the radical.
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Droid Sans Fallback"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans")});
     font.setStyleHint(QFont::SansSerif);
     // No ligatures: "fi" stays two letters, so that a search or an extraction of the text finds the word.
@@ -211,22 +211,6 @@ std::vector<Placed> Place(QPaintDevice *device, const Document &document, const 
         y += heights[i];
     }
     return placed;
-}
-
-// The fonts of the PDF are subsets of these, embedded: no text depends on
-// the reader's own fonts (PDF/A asks the same).
-void RegisterBundledFonts() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Fonts installed beside the program (the Windows installer puts them
-    // there); on Linux they are the system's, through fontconfig.
-    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
-    for (const QString &name : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"),
-                                                QStringLiteral("*.otf")},
-                                               QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(name));
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 // nothing from it, and the start says so (GetDuplicateCheckOutcome).
 #include "RuntimeQt.h"
 
+#include "BundledFonts.h"
+
 #include "platform/runtime.h"
 
 #include "UiQt.h"
@@ -149,6 +151,7 @@ int InitCVIRTE(int argc, char *argv[]) {
 
     const QtMessageHandler previous = qInstallMessageHandler(holdStartUpMessage);
     new QApplication(savedArgc, argv); // lives as long as the program
+    RegisterBundledFonts();             // before the first text is laid out
     qInstallMessageHandler(previous);
     for (const HeldMessage &message : heldMessages)
         qt_message_output(

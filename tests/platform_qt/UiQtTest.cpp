@@ -336,18 +336,18 @@ TEST_F(UiQtPanels, StationPanelHasItsControlsNamedLabelledAndInTabOrder) {
         ASSERT_GE(amp, 0) << button->text().toStdString();
         mnemonics << button->text().mid(amp + 1, 1).toLower();
     }
-    EXPECT_EQ(mnemonics.size(), 8);
+    EXPECT_EQ(mnemonics.size(), 12);
     EXPECT_EQ(mnemonics.removeDuplicates(), 0) << mnemonics.join(',').toStdString();
-    for (int id :
-         {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME, STATION_PART_NUMBER, STATION_CERTIFICATE_LOCATION}) {
+    for (int id : {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME, STATION_PART_NUMBER, STATION_REFERENCE_ID,
+                   STATION_REFERENCE_DUE, STATION_CERTIFICATE_LOCATION}) {
         bool labelled = false;
         for (QLabel *label : top->findChildren<QLabel *>())
             labelled |= label->buddy() == control(panel, id);
         EXPECT_TRUE(labelled) << id;
     }
-    // Tab walks the entries, then Browse, Change (the approach), OK and Cancel.
+    // Tab walks the entries, then Browse, the three Change buttons, OK and Cancel.
     QWidget *w = control(panel, STATION_OPERATOR_NAME);
-    for (size_t i = 1; i < 8; i++) {
+    for (size_t i = 1; i < 12; i++) {
         w = w->nextInFocusChain();
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
