@@ -221,8 +221,20 @@ struct StationSave {
     QMGen2TestInfoChange undo[fieldCount + toggleCount];
     StationAuditChange audit[fieldCount + toggleCount];
     char oldText[fieldCount][entrySize];
+    char oldBytes[fieldCount][valueSize]; // as the file holds them, for the undo
     int count = 0;
 };
+
+// The bytes of `item`'s value as the file holds them (spaces around it
+// included), so that an undo gives the file back as it was.
+void ReadFileValue(int item, char *to, int size) {
+    const char *value = nullptr;
+    if (item < QMGEN2_TEST_INFO_ITEM_COUNT && QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) == 1 &&
+        value != nullptr)
+        std::snprintf(to, static_cast<size_t>(size), "%s", value);
+    else
+        ReadSetting(item, to, size);
+}
 
 // Enters `save` in the audit trail of the records folders that it concerns:
 // the location named after it, and the one before when it moved (so that
@@ -359,7 +371,8 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
         }
         GEN_UTIL_CopyAsFileText(save.oldText[i], entrySize, shown[i], 0);
         save.changes[save.count] = {fields[i].item, 0, values[i]};
-        save.undo[save.count] = {fields[i].item, 0, shown[i]};
+        ReadFileValue(fields[i].item, save.oldBytes[i], valueSize);
+        save.undo[save.count] = {fields[i].item, 0, save.oldBytes[i]};
         save.audit[save.count] = {fields[i].name, save.oldText[i], values[i]};
         save.count++;
     }

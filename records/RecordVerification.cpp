@@ -130,7 +130,8 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     if (read != 1) {
         report = read == 0 ? "No calibration record in the folder: " + path + "\n"
                            : "The calibration record cannot be read: " + FileFailureText() + "\n";
-        return CALIBRATION_VERIFY_CANNOT;
+        // The station audit trail may be there before the first calibration.
+        return StationAudit_Verify(folder, report) == 1 ? CALIBRATION_VERIFY_FINDINGS : CALIBRATION_VERIFY_CANNOT;
     }
     report += "Calibration record: " + path + "\n";
 

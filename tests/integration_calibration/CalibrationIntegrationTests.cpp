@@ -72,7 +72,21 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
                  entryAtStart = qobject_cast<QLineEdit *>(Control(PANEL_SOLUTION_CURRENT))->text();
                  Click(PANEL_CONNECT);
              }},
-            {"connected", [] { return Messages() == kConnectedText; }, [] { Click(PANEL_BLANK_CAL); }},
+            // A barcode scanner is a keyboard: it types the code and Enter.
+            // The unit before was scanned already; the next scan replaces its
+            // number, and both runs take it.
+            {"connected", [] { return Messages() == kConnectedText; },
+             [] {
+                 QWidget *serial = Control(PANEL_SERIAL_NUMBER);
+                 serial->setFocus();
+                 QTest::keyClicks(serial, "SN-0041");
+                 QTest::keyClick(serial, Qt::Key_Return);
+                 QTest::keyClicks(serial, "SN-0042-\xE7\x94\xB0");
+                 QTest::keyClick(serial, Qt::Key_Enter);
+             }},
+            {"serial number scanned",
+             [] { return Messages() == "Serial number SN-0042-\xE7\x94\xB0: the next calibrations are of this unit."; },
+             [] { Click(PANEL_BLANK_CAL); }},
             {"blank calibration done", [] { return Messages() == kBlankDoneText; },
              [&] {
                  blankLed = LedColour(PANEL_BLANK_CAL_LED);
@@ -168,6 +182,14 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
         EXPECT_NE(solutionPage.find(expected), std::string::npos) << expected << " in\n" << solutionPage;
     const std::string record = work.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));
     EXPECT_NE(record.find("," + number + ","), std::string::npos) << record;
+    // Both rows and both pages name the unit by the number scanned last.
+    size_t rowsWithSerial = 0;
+    for (size_t at = record.find(",2.07.013,SN-0042-\xE7\x94\xB0,"); at != std::string::npos;
+         at = record.find(",2.07.013,SN-0042-\xE7\x94\xB0,", at + 1))
+        ++rowsWithSerial;
+    EXPECT_EQ(rowsWithSerial, 2u) << record;
+    for (const std::string *page : {&blankPage, &solutionPage})
+        EXPECT_NE(page->find("SN-0042-\xE7\x94\xB0"), std::string::npos) << *page;
     if (const char *keep = std::getenv("QMG2_KEEP_CERTIFICATES")) // for the README's picture
         for (const std::string &page : pages)
             std::filesystem::copy_file(

@@ -522,3 +522,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordAppendTest, ::testing::ValuesIn(appendCase
                          [](const auto &param) { return std::string(param.param.name); });
 
 } // namespace
+
+namespace {
+
+// A station that requires the unit's serial number starts no calibration
+// without one; with one entered, every run's row names it.
+TEST_F(RecordTest, SerialNumberRequiredBeforeTheRunAndNamedInItsRow) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    const QMGen2TestInfoChange required = {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED, 0,
+                                           "yes"};
+    ASSERT_EQ(QMGEN2_Test_Info_SaveStationValues(&required, 1), 1);
+    const size_t sentBefore = sentSinceConnect().size();
+    run(PANEL_BLANK_CAL);
+    const std::string refused =
+        "Enter or scan the unit's serial number before the calibration: Station Details require one.";
+    EXPECT_EQ(messages(), refused);
+    EXPECT_EQ(sentSinceConnect().size(), sentBefore) << "nothing goes to the device";
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_RED);
+
+    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, "SN\x01" "42");
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(),
+              "The serial number must be one line of UTF-8 text without control characters, at most 100 bytes.");
+
+    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, "  SN-0042 ");
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    const std::vector<std::string> got = rows();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(checkedFields(got[0]).rfind("blank,failed," + refused + ",as specified," + who + ",,test-station,", 0),
+              0u)
+        << got[0];
+    EXPECT_NE(got[2].find("," + who + ",SN-0042,test-station,"), std::string::npos) << got[2];
+}
+
+} // namespace
