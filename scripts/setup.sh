@@ -13,8 +13,9 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
   dpkg-dev file
-  # the manuals' PDFs, which every build makes, need a font
-  fonts-dejavu-core
+  # the manuals' PDFs, which every build makes, need a font; the panels and the
+  # certificates draw Chinese, Japanese and Korean names with the second
+  fonts-dejavu-core fonts-droid-fallback
 )
 test_packages=(
   # the package's checks
@@ -34,7 +35,7 @@ test_packages=(
 # tool built for this machine (scripts/windows-installer.sh).
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64
   build-essential qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev fonts-dejavu-core
-  dpkg-dev nsis)
+  fonts-droid-fallback dpkg-dev nsis)
 case ${1:-} in
   --package) ;;
   --windows) packages=("${windows_packages[@]}") ;;

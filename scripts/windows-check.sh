@@ -147,6 +147,7 @@ say "Wine prefix in $WINEPREFIX with COM1 on the simulator's $pty ($((SECONDS - 
 "$wine" "$installer" /S </dev/null >"$tmp/install.log" 2>&1 || fail "the silent install failed ($(cat "$tmp/install.log"))"
 [ -f "$instdir/bin/QuillmereGen2.exe" ] || fail "the installer put no QuillmereGen2.exe into $instdir/bin"
 [ -f "$instdir/bin/platforms/qwindows.dll" ] || fail "the installer put no Qt platform plugin beside the program"
+[ -f "$instdir/bin/fonts/DroidSansFallbackFull.ttf" ] || fail "the installer put no CJK font beside the program"
 [ -f "$instdir/lib/quillmere-gen2/qmg2-serial.dll" ] || fail "the installer put no serial module into $instdir/lib"
 [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut $shortcut"
 [ -f "$work/QuillmereGen2.uir" ] || fail "the installer put no panels into the working folder $work"

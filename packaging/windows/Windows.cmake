@@ -6,6 +6,7 @@
 #   bin\QuillmereGen2.exe, its panels, the manuals, the Qt and MinGW DLLs
 #   bin\platforms\qwindows.dll, bin\styles\qwindowsvistastyle.dll
 #   lib\quillmere-gen2\qmg2-serial.dll (the COM ports, loaded at the first use)
+#   bin\fonts\*.ttf and their licences (the program registers them at start)
 #   Uninstall.exe
 
 set(QMG2_WINDOWS_ICON ${CMAKE_CURRENT_SOURCE_DIR}/windows/quillmere-gen2.ico)
@@ -60,6 +61,27 @@ if(MINGW)
 else()
   message(STATUS "Not a MinGW build: deploy the Qt DLLs into the installed bin folder with windeployqt")
 endif()
+
+# ---- the fonts ----------------------------------------------------------------
+
+# The fonts of the Debian packages fonts-dejavu-core and fonts-droid-fallback
+# (scripts/setup.sh --windows installs them on the build machine), so that
+# the panels and the certificates draw every name as on Linux: the PDF
+# embeds the subsets that it uses.
+set(qmg2_fonts
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
+foreach(font ${qmg2_fonts})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing: scripts/setup.sh --windows installs it")
+  endif()
+endforeach()
+install(FILES ${qmg2_fonts} DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts)
+install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts
+  RENAME DejaVu-copyright.txt)
+install(FILES /usr/share/doc/fonts-droid-fallback/copyright DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts
+  RENAME DroidSansFallback-copyright.txt)
 
 # ---- the installer ----------------------------------------------------------
 

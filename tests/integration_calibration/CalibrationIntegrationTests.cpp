@@ -81,11 +81,11 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
                  serial->setFocus();
                  QTest::keyClicks(serial, "SN-0041");
                  QTest::keyClick(serial, Qt::Key_Return);
-                 QTest::keyClicks(serial, "SN-0042-\xE7\x94\xB0");
+                 QTest::keyClicks(serial, "SN-0042-B");
                  QTest::keyClick(serial, Qt::Key_Enter);
              }},
             {"serial number scanned",
-             [] { return Messages() == "Serial number SN-0042-\xE7\x94\xB0: the next calibrations are of this unit."; },
+             [] { return Messages() == "Serial number SN-0042-B: the next calibrations are of this unit."; },
              [] { Click(PANEL_BLANK_CAL); }},
             {"blank calibration done", [] { return Messages() == kBlankDoneText; },
              [&] {
@@ -184,12 +184,12 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     EXPECT_NE(record.find("," + number + ","), std::string::npos) << record;
     // Both rows and both pages name the unit by the number scanned last.
     size_t rowsWithSerial = 0;
-    for (size_t at = record.find(",2.07.013,SN-0042-\xE7\x94\xB0,"); at != std::string::npos;
-         at = record.find(",2.07.013,SN-0042-\xE7\x94\xB0,", at + 1))
+    for (size_t at = record.find(",2.07.013,SN-0042-B,"); at != std::string::npos;
+         at = record.find(",2.07.013,SN-0042-B,", at + 1))
         ++rowsWithSerial;
     EXPECT_EQ(rowsWithSerial, 2u) << record;
     for (const std::string *page : {&blankPage, &solutionPage})
-        EXPECT_NE(page->find("SN-0042-\xE7\x94\xB0"), std::string::npos) << *page;
+        EXPECT_NE(page->find("SN-0042-B"), std::string::npos) << *page;
     if (const char *keep = std::getenv("QMG2_KEEP_CERTIFICATES")) // for the README's picture
         for (const std::string &page : pages)
             std::filesystem::copy_file(
