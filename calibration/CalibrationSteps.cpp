@@ -125,7 +125,8 @@ int ReadBackAfterSave(const DeviceExchange &save) {
                 return ContradictedSave(save, x);
             const char *line = DeviceLineText(x);
             const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
-            std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK, why.c_str());
+            std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
+                          why.c_str());
             NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
             DisplayStatusMessage(outcome.message);
             return -1;
@@ -228,7 +229,8 @@ int ReadSerialNumberEntry(char *to) {
     entry[lead + length] = '\0';
     if (length == 0)
         return 0;
-    if (length > static_cast<size_t>(QMGEN2_SERIAL_NUMBER_MAX) || GEN_UTIL_CheckFileText(entry + lead) != GEN_UTIL_TEXT_OK)
+    if (length > static_cast<size_t>(QMGEN2_SERIAL_NUMBER_MAX) ||
+        GEN_UTIL_CheckFileText(entry + lead) != GEN_UTIL_TEXT_OK)
         return -1;
     std::memcpy(to, entry + lead, length + 1);
     return 1;

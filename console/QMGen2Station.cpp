@@ -34,7 +34,7 @@ enum FieldKind { FIELD_TEXT, FIELD_LOCATION, FIELD_DATE };
 
 struct StationField {
     int control;
-    int item; // a numbered item, or QMGEN2_TEST_INFO_ITEM_COUNT + a station line
+    int item;         // a numbered item, or QMGEN2_TEST_INFO_ITEM_COUNT + a station line
     const char *name; // as the settings file's key names it
     FieldKind kind;
 };
@@ -73,9 +73,11 @@ const StationToggle toggles[] = {
     {STATION_APPROACH, STATION_APPROACH_CHANGE, QMGEN2_TEST_INFO_LINE_APPROACH, "Approach",
      QMGEN2_TEXT_APPROACH_QUICK, QMGEN2_TEXT_APPROACH_AS_SPECIFIED, QMGEN2_TEXT_APPROACH_QUICK},
     {STATION_SERIAL_REQUIRED, STATION_SERIAL_CHANGE, QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED,
-     "Serial Number Required", QMGEN2_TEST_INFO_YES, QMGEN2_TEXT_SERIAL_IS_OPTIONAL, QMGEN2_TEXT_SERIAL_IS_REQUIRED},
-    {STATION_OVERDUE, STATION_OVERDUE_CHANGE, QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED, "Overdue Reference Allowed",
-     QMGEN2_TEST_INFO_YES, QMGEN2_TEXT_OVERDUE_REFUSED, QMGEN2_TEXT_OVERDUE_ALLOWED},
+     "Serial Number Required", QMGEN2_TEST_INFO_YES, QMGEN2_TEXT_SERIAL_IS_OPTIONAL,
+     QMGEN2_TEXT_SERIAL_IS_REQUIRED},
+    {STATION_OVERDUE, STATION_OVERDUE_CHANGE, QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED,
+     "Overdue Reference Allowed", QMGEN2_TEST_INFO_YES, QMGEN2_TEXT_OVERDUE_REFUSED,
+     QMGEN2_TEXT_OVERDUE_ALLOWED},
 };
 constexpr int toggleCount = static_cast<int>(sizeof toggles / sizeof toggles[0]);
 
@@ -117,8 +119,9 @@ void ReadSetting(int item, char *to, int size) {
 }
 
 int ValueMax(int item) {
-    return item >= QMGEN2_TEST_INFO_ITEM_COUNT ? QMGEN2_Test_Info_LineValueMax(item - QMGEN2_TEST_INFO_ITEM_COUNT)
-                                               : QMGEN2_Test_Info_TextValueMax(item);
+    return item >= QMGEN2_TEST_INFO_ITEM_COUNT
+               ? QMGEN2_Test_Info_LineValueMax(item - QMGEN2_TEST_INFO_ITEM_COUNT)
+               : QMGEN2_Test_Info_TextValueMax(item);
 }
 
 // The settings module finds an item by the first occurrence of its key: a
@@ -245,7 +248,8 @@ bool EnterInAuditTrail(const StationSave &save, const char *before, const char *
     const char *folders[2] = {after, std::strcmp(before, after) != 0 ? before : ""};
     for (const char *folder : folders) {
         // A folder left behind that is gone (a share no longer there) keeps no trail.
-        if (folder[0] == '\0' || (folder == before && folder != after && DirectoryStatus(folder) != DIR_WRITABLE))
+        if (folder[0] == '\0' ||
+            (folder == before && folder != after && DirectoryStatus(folder) != DIR_WRITABLE))
             continue;
         if (StationAudit_Append(folder, save.audit, save.count) != 1) {
             std::snprintf(message, sizeof message, "%s", folder);
@@ -326,10 +330,12 @@ void QMGen2_ShowStationSummary(void) {
         const bool dated = GEN_UTIL_ParseIsoDate(due, &dueDay) == 1;
         const std::time_t now = std::time(nullptr);
         const std::tm *local = std::localtime(&now);
-        const long today =
-            local != nullptr ? (local->tm_year + 1900L) * 10000 + (local->tm_mon + 1) * 100 + local->tm_mday : 0;
+        const long today = local != nullptr
+                               ? (local->tm_year + 1900L) * 10000 + (local->tm_mon + 1) * 100 + local->tm_mday
+                               : 0;
         std::snprintf(reference, sizeof reference,
-                      dated && today > dueDay ? QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE : QMGEN2_TEXT_SUMMARY_REFERENCE,
+                      dated && today > dueDay ? QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE
+                                              : QMGEN2_TEXT_SUMMARY_REFERENCE,
                       meter, dated ? due : QMGEN2_TEXT_SUMMARY_NO_DUE_DATE);
     }
     char summary[sizeof QMGEN2_TEXT_SUMMARY + 4 * valueSize + sizeof QMGEN2_TEXT_SUMMARY_RECORDS +
@@ -404,8 +410,8 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
             const bool undone = QMGEN2_Test_Info_SaveStationValues(save.undo, save.count) == 1;
             static char told[3 * entrySize];
             std::snprintf(told, sizeof told,
-                          undone ? QMGEN2_TEXT_STATION_AUDIT_FAILED : QMGEN2_TEXT_STATION_AUDIT_NOT_UNDONE, folder,
-                          undone ? why.c_str() : FileFailureText().c_str());
+                          undone ? QMGEN2_TEXT_STATION_AUDIT_FAILED : QMGEN2_TEXT_STATION_AUDIT_NOT_UNDONE,
+                          folder, undone ? why.c_str() : FileFailureText().c_str());
             ShowPanelMessage(told);
             return 0;
         }

@@ -72,12 +72,13 @@ int Station_CancelCallBack(int panel, int control, int event, void *callbackData
 // serial number optional / required, overdue reference refused / allowed);
 // OK saves it (the settings file holds a line only for the second).
 int Station_ChangeCallBack(int panel, int control, int event, void *callbackData, int eventData1,
-                             int eventData2);
+                           int eventData2);
 // The main panel's serial number entry, on Enter (a barcode scanner types
 // the code and Enter): the message box says which unit the next
 // calibrations are of, or why the text is no serial number. Nothing while
 // a calibration runs (it took the number when it began).
-int SerialNumberCallBack(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int SerialNumberCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                         int eventData2);
 // Opens the folder chooser in the location entered (or the working
 // directory); a chosen folder replaces the entry's text.
 int Station_BrowseCallBack(int panel, int control, int event, void *callbackData, int eventData1,

@@ -59,14 +59,16 @@ inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] = "Calibration record not
 inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN[] = "Calibration certificate not written: ";
 // Added on a line after the outcome's text when the run's reference meter
 // was overdue (%s the certificate's verdict).
-inline constexpr char QMGEN2_TEXT_REFERENCE_OVERDUE_LINE[] = "Reference meter overdue: the certificate says %s";
+inline constexpr char QMGEN2_TEXT_REFERENCE_OVERDUE_LINE[] =
+    "Reference meter overdue: the certificate says %s";
 // The unit's serial number, checked when a calibration starts (message box).
 inline constexpr char QMGEN2_TEXT_SERIAL_REQUIRED[] =
     "Enter or scan the unit's serial number before the calibration: Station Details require one.";
 inline constexpr char QMGEN2_TEXT_SERIAL_INVALID[] =
     "The serial number must be one line of UTF-8 text without control characters, at most %d bytes.";
 // Enter in the serial number entry (a scanner ends its code with it); %s the number.
-inline constexpr char QMGEN2_TEXT_SERIAL_TAKEN[] = "Serial number %s: the next calibrations are of this unit.";
+inline constexpr char QMGEN2_TEXT_SERIAL_TAKEN[] =
+    "Serial number %s: the next calibrations are of this unit.";
 
 // --- Popups (title, then message) -------------------------------------------
 inline constexpr char QMGEN2_TEXT_LIMIT_TITLE[] = "Calibration Error Message";

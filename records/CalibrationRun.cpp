@@ -52,9 +52,9 @@ void FormatNow(char (&endedAt)[96], char (&endDate)[40]) {
     if (offset <= -24 * 60 || offset >= 24 * 60 || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 9999)
         return;
     const int minutes = static_cast<int>(offset < 0 ? -offset : offset);
-    std::snprintf(endedAt, sizeof endedAt, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    std::snprintf(endedAt, sizeof endedAt, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
     std::snprintf(endDate, sizeof endDate, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday);
 }

@@ -152,8 +152,8 @@ struct ChainedLayout {
     int certificate;
 };
 const ChainedLayout chainedLayouts[] = {
-    {27, 23}, // the first chained rows
-    {28, 24}, // "As left spread"
+    {27, 23},                                 // the first chained rows
+    {28, 24},                                 // "As left spread"
     {sizeof columns / sizeof columns[0], -1}, // this version's (its places from the table)
 };
 

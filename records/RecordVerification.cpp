@@ -131,7 +131,8 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
         report = read == 0 ? "No calibration record in the folder: " + path + "\n"
                            : "The calibration record cannot be read: " + FileFailureText() + "\n";
         // The station audit trail may be there before the first calibration.
-        return StationAudit_Verify(folder, report) == 1 ? CALIBRATION_VERIFY_FINDINGS : CALIBRATION_VERIFY_CANNOT;
+        return StationAudit_Verify(folder, report) == 1 ? CALIBRATION_VERIFY_FINDINGS
+                                                        : CALIBRATION_VERIFY_CANNOT;
     }
     report += "Calibration record: " + path + "\n";
 
@@ -174,5 +175,7 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     const int audit = StationAudit_Verify(folder, report);
     const bool findings = counts[2] + counts[3] + counts[4] + counts[5] + gaps + orphans > 0 || audit == 1;
     report += findings ? "Result: NOT INTACT\n" : audit == 2 ? "Result: incomplete\n" : "Result: intact\n";
-    return findings ? CALIBRATION_VERIFY_FINDINGS : audit == 2 ? CALIBRATION_VERIFY_CANNOT : CALIBRATION_VERIFY_INTACT;
+    return findings     ? CALIBRATION_VERIFY_FINDINGS
+           : audit == 2 ? CALIBRATION_VERIFY_CANNOT
+                        : CALIBRATION_VERIFY_INTACT;
 }

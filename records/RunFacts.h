@@ -38,11 +38,11 @@ struct CalibrationRun {
     char operatorName[CALIBRATION_SETTING_SIZE] = "";
     char productName[CALIBRATION_SETTING_SIZE] = "";
     char partNumber[CALIBRATION_SETTING_SIZE] = "";
-    char serialNumber[CALIBRATION_SETTING_SIZE] = "";  // the unit's, as entered on the main panel
-    char hostName[CALIBRATION_SETTING_SIZE] = "";      // the station's computer
-    char referenceId[CALIBRATION_SETTING_SIZE] = "";   // the reference meter of the solution current
-    char referenceDue[CALIBRATION_SETTING_SIZE] = "";  // its calibration due date, YYYY-MM-DD; "" none
-    bool overdueAllowed = false;                       // an overdue reference may still pass, marked so
+    char serialNumber[CALIBRATION_SETTING_SIZE] = ""; // the unit's, as entered on the main panel
+    char hostName[CALIBRATION_SETTING_SIZE] = "";     // the station's computer
+    char referenceId[CALIBRATION_SETTING_SIZE] = "";  // the reference meter of the solution current
+    char referenceDue[CALIBRATION_SETTING_SIZE] = ""; // its calibration due date, YYYY-MM-DD; "" none
+    bool overdueAllowed = false;                      // an overdue reference may still pass, marked so
     // Filled at the end.
     CalibrationOutcome outcome; // as the run's steps found it
     char endedAt[96] = "";      // ISO 8601 local time with offset; "" when the clock cannot be read
@@ -62,7 +62,7 @@ std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &run, lo
 // How a reading stands against the run's acceptance criterion (blank: 0 to
 // 30 counts; solution: the band), and the limits of that criterion.
 enum CalibrationTolerance {
-    CALIBRATION_NOT_JUDGED,      // no reading, or no criterion (a solution run without its band)
+    CALIBRATION_NOT_JUDGED, // no reading, or no criterion (a solution run without its band)
     CALIBRATION_IN_TOLERANCE,
     CALIBRATION_OUT_OF_TOLERANCE,
 };
@@ -77,8 +77,8 @@ bool CalibrationRun_ReferenceOverdue(const CalibrationRun &run);
 
 // The run's verdict, the one that its certificate and its row give.
 enum CalibrationVerdict {
-    CALIBRATION_VERDICT_NONE,    // no certificate: stopped, or failed before the device was read
-    CALIBRATION_VERDICT_PASS,    // done, as left in tolerance, the reference (if used) not overdue
+    CALIBRATION_VERDICT_NONE, // no certificate: stopped, or failed before the device was read
+    CALIBRATION_VERDICT_PASS, // done, as left in tolerance, the reference (if used) not overdue
     CALIBRATION_VERDICT_PASS_REFERENCE_OVERDUE, // the same with an overdue reference that the station allows
     CALIBRATION_VERDICT_FAIL,    // failed, or as left out of tolerance, or an overdue reference refused
     CALIBRATION_VERDICT_UNKNOWN, // the link was lost after the save went out

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char *const titles[] = {"Date and time", "Host name", "User",          "Key",
-                              "Old value",     "New value", "Previous entry hash", "Entry hash"};
+const char *const titles[] = {"Date and time", "Host name",           "User",      "Key", "Old value",
+                              "New value",     "Previous entry hash", "Entry hash"};
 constexpr size_t columnCount = sizeof titles / sizeof titles[0];
 constexpr size_t previousColumn = columnCount - 2, ownColumn = columnCount - 1;
 constexpr size_t whenColumn = 0, keyColumn = 3;
@@ -66,8 +66,13 @@ bool BuildEntries(const StationAuditChange *changes, int count, std::string prev
     static CalibrationRecordRow row;
     for (int i = 0; i < count; i++) {
         row = CalibrationRecordRow{};
-        const char *fields[] = {when, host.c_str(), user.c_str(), changes[i].key, changes[i].oldValue,
-                                changes[i].newValue, previous.c_str()};
+        const char *fields[] = {when,
+                                host.c_str(),
+                                user.c_str(),
+                                changes[i].key,
+                                changes[i].oldValue,
+                                changes[i].newValue,
+                                previous.c_str()};
         for (const char *field : fields) {
             CalibrationRecord_PutText(row, field);
             CalibrationRecord_PutSeparator(row);
@@ -144,7 +149,8 @@ int StationAudit_Verify(const char *folder, std::string &report) {
         } else {
             const size_t hashed = text.bytes.rfind(',', entry.end - 1) + 1 - entry.begin;
             const std::string &previous = entry.fields[previousColumn];
-            if (CalibrationRecord_Sha256(text.bytes.data() + entry.begin, hashed) != entry.fields[ownColumn]) {
+            if (CalibrationRecord_Sha256(text.bytes.data() + entry.begin, hashed) !=
+                entry.fields[ownColumn]) {
                 verdict = "edited";
                 ++edited;
             } else if (previous != expected && hashes.count(previous) > 0) {

@@ -68,8 +68,8 @@ const Item items[] = {
      lineValues[QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED]},
     {"Reference Meter ID: ", "Reference Meter ID:", "Reference Meter ID: %s\r\n", Kind::Text,
      lineValues[QMGEN2_TEST_INFO_LINE_REFERENCE_ID]},
-    {"Reference Meter Due Date: ", "Reference Meter Due Date:", "Reference Meter Due Date: %s\r\n", Kind::Text,
-     lineValues[QMGEN2_TEST_INFO_LINE_REFERENCE_DUE]},
+    {"Reference Meter Due Date: ", "Reference Meter Due Date:", "Reference Meter Due Date: %s\r\n",
+     Kind::Text, lineValues[QMGEN2_TEST_INFO_LINE_REFERENCE_DUE]},
     {"Overdue Reference Allowed: ", "Overdue Reference Allowed:", "Overdue Reference Allowed: %s\r\n",
      Kind::Text, lineValues[QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED]},
 };
@@ -527,8 +527,8 @@ static int SaveChanges(const QMGen2TestInfoChange *changes, int count, int itemL
     for (int i = 0; i < count; i++) {
         Output next;
         const Item &entry = items[changes[i].item];
-        const bool remove =
-            changes[i].item >= kItemCount && (changes[i].textValue == nullptr || changes[i].textValue[0] == '\0');
+        const bool remove = changes[i].item >= kItemCount &&
+                            (changes[i].textValue == nullptr || changes[i].textValue[0] == '\0');
         if (!next.Reserve(std::strlen(current) * 2 + 1) ||
             !(remove ? BuildRemoval(current, entry.saveKey, next)
                      : BuildSave(current, entry, changes[i].intValue, changes[i].textValue, next)))
@@ -609,7 +609,8 @@ const char *QMGEN2_Test_Info_LineKey(int line) {
 int QMGEN2_Test_Info_LineValueMax(int line) {
     if (line < 0 || line >= QMGEN2_TEST_INFO_LINE_COUNT)
         return 0;
-    return static_cast<int>(kLineSize - 1 - std::strlen(items[kItemCount + line].readKey) - std::strlen("\r\n"));
+    return static_cast<int>(kLineSize - 1 - std::strlen(items[kItemCount + line].readKey) -
+                            std::strlen("\r\n"));
 }
 
 const char *QMGEN2_Test_Info_SaveKey(int item) {

@@ -145,11 +145,12 @@ int QMGEN2_Test_Info_TextValueMax(int item);
 // do not reach them (an item number of 8 or more is refused there). Each is
 // in the file only while its value is not empty, so that a station that
 // uses none of them keeps the default file byte for byte.
-inline constexpr int QMGEN2_TEST_INFO_LINE_APPROACH = 0;         // "Approach: quick", or no line
-inline constexpr int QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED = 1;  // "Serial Number Required: yes", or no line
-inline constexpr int QMGEN2_TEST_INFO_LINE_REFERENCE_ID = 2;     // "Reference Meter ID: <text>"
-inline constexpr int QMGEN2_TEST_INFO_LINE_REFERENCE_DUE = 3;    // "Reference Meter Due Date: YYYY-MM-DD"
-inline constexpr int QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED = 4;  // "Overdue Reference Allowed: yes", or no line
+inline constexpr int QMGEN2_TEST_INFO_LINE_APPROACH = 0;        // "Approach: quick", or no line
+inline constexpr int QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED = 1; // "Serial Number Required: yes", or no line
+inline constexpr int QMGEN2_TEST_INFO_LINE_REFERENCE_ID = 2;    // "Reference Meter ID: <text>"
+inline constexpr int QMGEN2_TEST_INFO_LINE_REFERENCE_DUE = 3;   // "Reference Meter Due Date: YYYY-MM-DD"
+inline constexpr int QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED =
+    4; // "Overdue Reference Allowed: yes", or no line
 inline constexpr int QMGEN2_TEST_INFO_LINE_COUNT = 5;
 inline constexpr char QMGEN2_TEST_INFO_YES[] = "yes"; // the value of a line that switches something on
 

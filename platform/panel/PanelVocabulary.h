@@ -74,8 +74,8 @@ constexpr ControlKind KindOfClass(std::string_view className) {
 // EVENT_COMMIT, whatever its kind.)
 constexpr int CallbackEvent(ControlKind kind) {
     return kind == ControlKind::CommandButton || kind == ControlKind::StringEntry ? EVENT_COMMIT
-           : kind == ControlKind::Timer                                          ? EVENT_TIMER_TICK
-                                                                                 : 0;
+           : kind == ControlKind::Timer                                           ? EVENT_TIMER_TICK
+                                                                                  : 0;
 }
 
 // Properties (<property name="...">). A widget or <action> with a control

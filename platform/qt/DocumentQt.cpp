@@ -114,8 +114,8 @@ qreal Flow(QPainter *painter, QPaintDevice *device, const QString &text, const Q
 
 // Measures (painter null) or paints one line of the document at `y`;
 // returns the height it takes (-1 for an unknown kind).
-qreal Block(QPainter *painter, QPaintDevice *device, const DocumentLine &line, const Fonts &fonts, qreal scale,
-            qreal width, qreal y) {
+qreal Block(QPainter *painter, QPaintDevice *device, const DocumentLine &line, const Fonts &fonts,
+            qreal scale, qreal width, qreal y) {
     const qreal labelWidth = width * kLabelShare;
     const qreal gap = Points(4 * scale);
     const qreal top = y;
@@ -140,7 +140,8 @@ qreal Block(QPainter *painter, QPaintDevice *device, const DocumentLine &line, c
         break;
     case DOC_FIELD: {
         const qreal left = Flow(painter, device, label, fonts.label, labelWidth - gap, QPointF(0, y));
-        const qreal right = Flow(painter, device, text, fonts.value, width - labelWidth, QPointF(labelWidth, y));
+        const qreal right =
+            Flow(painter, device, text, fonts.value, width - labelWidth, QPointF(labelWidth, y));
         y += qMax(left, right) + gap / 2;
         break;
     }
@@ -148,7 +149,8 @@ qreal Block(QPainter *painter, QPaintDevice *device, const DocumentLine &line, c
         y += 2 * gap;
         const qreal pad = 2 * gap;
         const qreal inner = width - 2 * pad;
-        const qreal left = Flow(painter, device, label, fonts.verdict, inner * kLabelShare, QPointF(pad, y + pad));
+        const qreal left =
+            Flow(painter, device, label, fonts.verdict, inner * kLabelShare, QPointF(pad, y + pad));
         const qreal right = Flow(painter, device, text, fonts.verdict, inner * (1 - kLabelShare),
                                  QPointF(pad + inner * kLabelShare, y + pad));
         const qreal height = qMax(left, right) + 2 * pad;
@@ -170,8 +172,8 @@ qreal Block(QPainter *painter, QPaintDevice *device, const DocumentLine &line, c
         }
         y += gap / 2;
         const qreal left = Flow(painter, device, label, fonts.caption, dateStart - 4 * gap, QPointF(0, y));
-        const qreal right =
-            Flow(painter, device, QStringLiteral("Date"), fonts.caption, width - dateStart, QPointF(dateStart, y));
+        const qreal right = Flow(painter, device, QStringLiteral("Date"), fonts.caption, width - dateStart,
+                                 QPointF(dateStart, y));
         y += qMax(left, right);
         break;
     }
@@ -282,10 +284,11 @@ int RenderPdfDocument(const Document &document, std::string &pdf) {
             if (placed[i].page == page)
                 Block(&painter, &writer, document.lines[i], fonts, scale, area.width(), placed[i].y);
         const QString pageText = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages);
-        const QString footer =
-            document.footer.empty() ? pageText : FromProgramText(document.footer) + QStringLiteral(" \u00B7 ") + pageText;
-        Flow(&painter, &writer, footer, fonts.caption, area.width(), QPointF(0, area.height() - footerHeight / 2),
-             Qt::AlignRight);
+        const QString footer = document.footer.empty()
+                                   ? pageText
+                                   : FromProgramText(document.footer) + QStringLiteral(" \u00B7 ") + pageText;
+        Flow(&painter, &writer, footer, fonts.caption, area.width(),
+             QPointF(0, area.height() - footerHeight / 2), Qt::AlignRight);
     }
     if (!painter.end())
         return -1;

@@ -31,10 +31,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSysInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSysInfo>
 
 #include "RuntimeQtOs.h"
 
@@ -151,7 +151,7 @@ int InitCVIRTE(int argc, char *argv[]) {
 
     const QtMessageHandler previous = qInstallMessageHandler(holdStartUpMessage);
     new QApplication(savedArgc, argv); // lives as long as the program
-    RegisterBundledFonts();             // before the first text is laid out
+    RegisterBundledFonts();            // before the first text is laid out
     qInstallMessageHandler(previous);
     for (const HeldMessage &message : heldMessages)
         qt_message_output(

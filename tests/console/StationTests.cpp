@@ -504,10 +504,11 @@ TEST_F(StationTest, ReferenceMeterAndChoicesAreSavedAndEveryChangeIsAudited) {
     EXPECT_EQ(entry(STATION_SERIAL_REQUIRED), "required before each calibration");
     mem::Press(Station(), STATION_OK);
     ASSERT_EQ(Station(), 0) << panelMessage();
-    const std::string saved = Replaced(Replaced(handEdited, "Location: ", "Location: " + records),
-                                       "Operator's Name:  Ada Tester ", "Operator's Name: Bo, \"the\" Tester") +
-                              "Reference Meter ID: DMM-3\r\nReference Meter Due Date: 2027-03-31\r\n"
-                              "Serial Number Required: yes\r\n";
+    const std::string saved =
+        Replaced(Replaced(handEdited, "Location: ", "Location: " + records), "Operator's Name:  Ada Tester ",
+                 "Operator's Name: Bo, \"the\" Tester") +
+        "Reference Meter ID: DMM-3\r\nReference Meter Due Date: 2027-03-31\r\n"
+        "Serial Number Required: yes\r\n";
     EXPECT_EQ(settings(), saved);
     EXPECT_NE(summary().find(" \xC2\xB7 reference DMM-3 due 2027-03-31"), std::string::npos) << summary();
 
@@ -522,7 +523,8 @@ TEST_F(StationTest, ReferenceMeterAndChoicesAreSavedAndEveryChangeIsAudited) {
     for (size_t at = 0, end; (end = audit.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(audit.substr(at, end - at));
     ASSERT_EQ(lines.size(), 6u) << audit;
-    EXPECT_EQ(lines[0], "Date and time,Host name,User,Key,Old value,New value,Previous entry hash,Entry hash");
+    EXPECT_EQ(lines[0],
+              "Date and time,Host name,User,Key,Old value,New value,Previous entry hash,Entry hash");
     // When, the station, the user, the key, old and new value, then the chain.
     const std::vector<std::string> expected = {
         ",test-station,tester,Operator's Name,Ada Tester,\"Bo, \"\"the\"\" Tester\",",
@@ -537,7 +539,8 @@ TEST_F(StationTest, ReferenceMeterAndChoicesAreSavedAndEveryChangeIsAudited) {
     std::string report;
     EXPECT_EQ(CalibrationRecord_Verify(records.c_str(), report), CALIBRATION_VERIFY_CANNOT) << report;
     EXPECT_NE(report.find("entry 2 ("), std::string::npos) << report;
-    EXPECT_NE(report.find("5 audit entries: 5 intact, 0 edited, 0 out of order"), std::string::npos) << report;
+    EXPECT_NE(report.find("5 audit entries: 5 intact, 0 edited, 0 out of order"), std::string::npos)
+        << report;
     // An entry edited afterwards is found.
     dir->write("records/QMG2_Station_Audit.csv", Replaced(audit, ",DMM-3,", ",DMM-4,"));
     report.clear();

@@ -5,10 +5,10 @@
 #include "FaultFixture.h"
 
 #include "MemPlatform.h"
-#include "records/RecordFormat.h"
 #include "calibration/CalibrationEvents.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "records/RecordFormat.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <filesystem>

@@ -58,6 +58,10 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_OPERATOR_NAME, 0, zoe.c_str()), 1);
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_PRODUCT_NAME, 0, "QM Gen2 pH"), 1);
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_PART_NUMBER, 0, "QM2-100"), 1);
+    const QMGen2TestInfoChange meter[] = {
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_ID, 0, "DMM-3"},
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_DUE, 0, "2030-06-30"}};
+    ASSERT_EQ(QMGEN2_Test_Info_SaveStationValues(meter, 2), 1);
 
     QApplication app(ProgramArgc(), ProgramArgv());
     Sim sim(work, 1);
@@ -173,12 +177,12 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
          {std::string("Calibration Certificate"), number, std::string("COM1"), std::string("1.40"), zoe,
           std::string("QM Gen2 pH"), std::string("QM2-100"), std::string("Blank calibration"),
           std::string("Reading 0 to 30 counts"),
-          std::string(" ") + std::to_string(blankReading) + " counts: in tolerance",
-          std::string("PASS")})
+          std::string(" ") + std::to_string(blankReading) + " counts: in tolerance", std::string("PASS")})
         EXPECT_NE(blankPage.find(expected), std::string::npos) << expected << " in\n" << blankPage;
     for (const std::string &expected :
          {std::string("Solution calibration"), std::string("612 to 732 counts"), std::string("14.90 mA"),
-          std::string("25 counts"), std::string("% of the 16 mA span")})
+          std::string("25 counts"), std::string("% of the 16 mA span"),
+          std::string("DMM-3, calibration due 2030-06-30")})
         EXPECT_NE(solutionPage.find(expected), std::string::npos) << expected << " in\n" << solutionPage;
     const std::string record = work.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));
     EXPECT_NE(record.find("," + number + ","), std::string::npos) << record;

@@ -78,8 +78,8 @@ TEST_F(CertificatePdfTest, DoneRunNamesTheUnitTheReferenceAndBothVerdicts) {
                      "DMM-3, calibration due 2027-03-31", "1 count (0.0156 mA)",
                      "700 counts: in tolerance (limits 612 to 732 counts)",
                      "669 counts: in tolerance (limits 612 to 732 counts)", "spread 1 counts",
-                     "-3 counts (-0.05 mA, -0.3 % of the 16 mA span)", "PASS",
-                     "Calibrated by Ann Example", "QMG2-20270104-0001 · Page 1 of 1"});
+                     "-3 counts (-0.05 mA, -0.3 % of the 16 mA span)", "PASS", "Calibrated by Ann Example",
+                     "QMG2-20270104-0001 · Page 1 of 1"});
     // PDF/A-1b, its identification in the metadata, and no font left to the reader.
     const std::string meta = CommandOutput("pdfinfo -meta '" + path + "'");
     EXPECT_NE(meta.find("pdfaid:part=\"1\""), std::string::npos) << meta;
@@ -107,9 +107,9 @@ TEST_F(CertificatePdfTest, FailedRunSaysFailWithWhatTheDeviceWasLeftAt) {
     std::snprintf(run.outcome.message, sizeof run.outcome.message, "Error when setting calibration values.");
     std::string text;
     render(run, text);
-    expectAll(text, {"250 counts: out of tolerance", "360 counts: out of tolerance",
-                     "not saved by the device", "FAIL (the calibration did not end done: Error when",
-                     "setting calibration values.)"});
+    expectAll(text,
+              {"250 counts: out of tolerance", "360 counts: out of tolerance", "not saved by the device",
+               "FAIL (the calibration did not end done: Error when", "setting calibration values.)"});
     EXPECT_EQ(text.find("PASS"), std::string::npos) << text;
 }
 
@@ -139,7 +139,8 @@ TEST_F(CertificatePdfTest, CjkNamesAreRenderedWithAnEmbeddedFont) {
     CalibrationRun run = SolutionRun(700, 669, CAL_OUTCOME_DONE);
     const std::string tanaka = "\xE7\x94\xB0\xE4\xB8\xAD \xE5\xA4\xAA\xE9\x83\x8E"; // 田中 太郎
     std::snprintf(run.operatorName, sizeof run.operatorName, "%s", tanaka.c_str());
-    std::snprintf(run.productName, sizeof run.productName, "\xD0\x94\xD0\xB0\xD1\x82\xD1\x87\xD0\xB8\xD0\xBA pH");
+    std::snprintf(run.productName, sizeof run.productName,
+                  "\xD0\x94\xD0\xB0\xD1\x82\xD1\x87\xD0\xB8\xD0\xBA pH");
     std::string text;
     const std::string path = render(run, text);
     expectAll(text, {tanaka, "\xD0\x94\xD0\xB0\xD1\x82\xD1\x87\xD0\xB8\xD0\xBA pH"});

@@ -151,13 +151,14 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
     EXPECT_EQ(Field(blank, "Acceptance criterion"), "Reading 0 to 30 counts");
     EXPECT_EQ(Field(blank, "Method"), "Software manual 998-2821, revision 1.40, section 7");
     EXPECT_EQ(Field(blank, "As found"), "31 counts: out of tolerance (limits 0 to 30 counts); first reading");
-    EXPECT_EQ(Field(blank, "As left"),
-              "12 counts: in tolerance (limits 0 to 30 counts); median of 3 readings after the save, spread 0 "
-              "counts");
+    EXPECT_EQ(
+        Field(blank, "As left"),
+        "12 counts: in tolerance (limits 0 to 30 counts); median of 3 readings after the save, spread 0 "
+        "counts");
     EXPECT_EQ(Field(blank, "Steps sent"), "IDP= 84 counts, DDP= 0 counts in all");
     EXPECT_EQ(Field(blank, "Verdict"), "PASS");
-    for (const char *absent : {"GB value", "Target", "Deviation from the target", "Solution current entered",
-                               "Reference meter"})
+    for (const char *absent :
+         {"GB value", "Target", "Deviation from the target", "Solution current entered", "Reference meter"})
         EXPECT_EQ(Field(blank, absent), "(no such line)") << absent;
 
     // Each page in its own file, named by its number, which the record's row holds too;
@@ -187,7 +188,8 @@ TEST_F(CertificateTest, FailedRunsGetAFailPageAndStoppedRunsNone) {
     run(PANEL_SOLUTION_CAL); // SV=2 never acknowledged
     ASSERT_EQ(mem::Documents().size(), 2u);
     const Document &limit = mem::Documents()[0];
-    EXPECT_EQ(Field(limit, "As found"), "100 counts: out of tolerance (limits 0 to 30 counts); first reading");
+    EXPECT_EQ(Field(limit, "As found"),
+              "100 counts: out of tolerance (limits 0 to 30 counts); first reading");
     EXPECT_EQ(Field(limit, "As left"),
               "60 counts: out of tolerance (limits 0 to 30 counts); last reading, not saved by the device");
     EXPECT_EQ(Field(limit, "Verdict"),

@@ -51,7 +51,8 @@ std::string Judged(const std::string &procedure, const std::string &lower, const
     if (reading.empty() || (procedure != "blank" && lower.empty()))
         return "";
     const long value = std::stol(reading);
-    const bool in = procedure == "blank" ? value <= 30 : value >= std::stol(lower) && value <= std::stol(upper);
+    const bool in =
+        procedure == "blank" ? value <= 30 : value >= std::stol(lower) && value <= std::stol(upper);
     return in ? "in tolerance" : "out of tolerance";
 }
 
@@ -60,13 +61,15 @@ std::string Fields(const std::string &procedure, const std::string &result, cons
     std::vector<std::string> v(values);
     const std::string asFoundVerdict = Judged(procedure, v[3], v[4], v[6]);
     const std::string asLeftVerdict = Judged(procedure, v[3], v[4], v[7]);
-    const std::string verdict = v[13].empty()         ? ""
-                                : result == "unknown" ? "UNKNOWN"
+    const std::string verdict = v[13].empty()                                         ? ""
+                                : result == "unknown"                                 ? "UNKNOWN"
                                 : result == "done" && asLeftVerdict == "in tolerance" ? "PASS"
-                                                                                    : "FAIL";
-    std::vector<std::string> all = {v[0], "", "", v[1], v[2], v[3], v[4], v[5], v[6], asFoundVerdict, v[7],
-                                    result == "done" ? "0" : "", asLeftVerdict, v[8], v[9], v[10], v[11], v[12],
-                                    verdict, v[13]};
+                                                                                      : "FAIL";
+    std::vector<std::string> all = {
+        v[0],          "",   "",   v[1],           v[2],  v[3],
+        v[4],          v[5], v[6], asFoundVerdict, v[7],  result == "done" ? "0" : "",
+        asLeftVerdict, v[8], v[9], v[10],          v[11], v[12],
+        verdict,       v[13]};
     std::string joined;
     for (const std::string &field : all)
         joined += (joined.empty() && &field == &all.front() ? "" : ",") + field;
@@ -529,8 +532,8 @@ namespace {
 // without one; with one entered, every run's row names it.
 TEST_F(RecordTest, SerialNumberRequiredBeforeTheRunAndNamedInItsRow) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
-    const QMGen2TestInfoChange required = {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED, 0,
-                                           "yes"};
+    const QMGen2TestInfoChange required = {
+        QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED, 0, "yes"};
     ASSERT_EQ(QMGEN2_Test_Info_SaveStationValues(&required, 1), 1);
     const size_t sentBefore = sentSinceConnect().size();
     run(PANEL_BLANK_CAL);
@@ -540,10 +543,13 @@ TEST_F(RecordTest, SerialNumberRequiredBeforeTheRunAndNamedInItsRow) {
     EXPECT_EQ(sentSinceConnect().size(), sentBefore) << "nothing goes to the device";
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_RED);
 
-    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, "SN\x01" "42");
+    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER,
+                      "SN\x01"
+                      "42");
     run(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(),
-              "The serial number must be one line of UTF-8 text without control characters, at most 100 bytes.");
+    EXPECT_EQ(
+        messages(),
+        "The serial number must be one line of UTF-8 text without control characters, at most 100 bytes.");
 
     mem::SetEntryText(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, "  SN-0042 ");
     device->scriptRS({"30"});
@@ -551,7 +557,8 @@ TEST_F(RecordTest, SerialNumberRequiredBeforeTheRunAndNamedInItsRow) {
     EXPECT_EQ(messages(), kBlankDoneText);
     const std::vector<std::string> got = rows();
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(checkedFields(got[0]).rfind("blank,failed," + refused + ",as specified," + who + ",,test-station,", 0),
+    EXPECT_EQ(checkedFields(got[0]).rfind(
+                  "blank,failed," + refused + ",as specified," + who + ",,test-station,", 0),
               0u)
         << got[0];
     EXPECT_NE(got[2].find("," + who + ",SN-0042,test-station,"), std::string::npos) << got[2];

@@ -257,7 +257,8 @@ TEST_F(RecordTest, OldRecordIsAppendedToAndItsRowsVerifyAsBeforeChaining) {
 TEST_F(RecordTest, ChainedRowsOfAnEarlierLayoutStillVerify) {
     const std::string header =
         "Date and time,Procedure,Result,Outcome,Approach,Operator's name,Product's name,Part number,COM port,"
-        "Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,Centre,As found,As left,"
+        "Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,Centre,As found,As "
+        "left,"
         "As left spread,IDP counts sent,DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of "
         "span),Certificate number,Certificate SHA-256,Previous row hash,Row hash\r\n";
     const std::string page = "an earlier version's certificate";
@@ -266,9 +267,10 @@ TEST_F(RecordTest, ChainedRowsOfAnEarlierLayoutStillVerify) {
     char pageHash[65], previous[65], own[65];
     GEN_UTIL_Sha256Hex(page.data(), page.size(), pageHash);
     GEN_UTIL_Sha256Hex(header.data(), header.size(), previous);
-    std::string row = "2026-12-30T10:00:00+01:00,blank,done,Blank Calibration was done successfully.,as specified,"
-                      "Ann,P,N,1,2.07.013,,,,,,,31,12,0,84,0,,,," +
-                      number + "," + pageHash + "," + previous + ",";
+    std::string row =
+        "2026-12-30T10:00:00+01:00,blank,done,Blank Calibration was done successfully.,as specified,"
+        "Ann,P,N,1,2.07.013,,,,,,,31,12,0,84,0,,,," +
+        number + "," + pageHash + "," + previous + ",";
     GEN_UTIL_Sha256Hex(row.data(), row.size(), own);
     dir->write("records/" + std::string(CALIBRATION_RECORD_FILE_NAME), header + row + own + "\r\n");
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
