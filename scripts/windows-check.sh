@@ -101,7 +101,8 @@ press_until() {
   done
 }
 
-panel_window() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1; }
+# The main window's title names the station first: "<folder> — <title>".
+panel_window() { xdotool search --onlyvisible --name "^(.* — )?${title}\$" 2>/dev/null | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 
 panel_key() {
