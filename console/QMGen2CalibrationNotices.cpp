@@ -20,7 +20,7 @@ const InputModeStep calibrationControls[] = {
     {PANEL_QUIT, INPUT_DIMMED},      {PANEL_DISCONNECT, INPUT_DIMMED},
 };
 
-void Controls(calibration::RunControls state) {
+void SetRunControls(calibration::RunControls state) {
     if (state == calibration::RunControls::Stopping) {
         SetInputMode(QMGen2_PanelHandle, PANEL_STOP_CAL, INPUT_DIMMED);
         return;
@@ -33,11 +33,11 @@ void Controls(calibration::RunControls state) {
                                                     : INPUT_DIMMED);
 }
 
-void Append(const char *text) {
+void AddToMessageBox(const char *text) {
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, text);
 }
 
-void Popup(const char *title, const char *text) {
+void RunPopup(const char *title, const char *text) {
     QMGen2_MessagePopup(title, text);
 }
 
@@ -45,10 +45,10 @@ void Popup(const char *title, const char *text) {
 
 void QMGen2CalibrationNotices_Install(void) {
     calibration::Notices notices;
-    notices.controls = Controls;
+    notices.controls = SetRunControls;
     notices.message = DisplayStatusMessage;
-    notices.append = Append;
-    notices.popup = Popup;
+    notices.append = AddToMessageBox;
+    notices.popup = RunPopup;
     calibration::InstallNotices(notices);
 }
 
