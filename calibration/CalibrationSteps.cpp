@@ -18,9 +18,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 int QMGen2_SelectedSDP = 2;
+
+using namespace calibration;
 
 namespace {
 
@@ -40,8 +41,8 @@ const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_D
 const ProcedureReport solutionReport = {QMGEN2_INDICATOR_SOLUTION, QMGEN2_TEXT_SOLUTION_DONE,
                                         QMGEN2_TEXT_SOLUTION_STOPPED, QMGEN2_TEXT_SOLUTION_FAILED_LINE};
 
-const ProcedureReport &ReportOf(int procedure) {
-    return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
+const ProcedureReport &ReportOf(Procedure procedure) {
+    return procedure == Procedure::Blank ? blankReport : solutionReport;
 }
 
 // The outcome of the run in progress. BeginCalibration clears it; a failing
@@ -121,11 +122,9 @@ int ReadBackAfterSave(const DeviceExchange &save) {
             // line (an ERR that came a moment late) contradicts the save.
             if (x.line[0] != '\0')
                 return ContradictedSave(save, x);
-            const char *line = DeviceLineText(x);
-            const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
             std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
-                          why.c_str());
-            NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
+                          QMGEN2_TEXT_RS_FAILURE);
+            NoteFailure(QMGen2_MessageText);
             DisplayStatusMessage(outcome.message);
             return -1;
         }
@@ -157,12 +156,22 @@ int ReadBackAfterSave(const DeviceExchange &save) {
 
 // The end of the run: the result and the message it gives, and the panel's
 // indicator for it (green done, red failed or unknown, white stopped).
-void Conclude(int procedure, CalibrationResult result, const char *message) {
+void Conclude(Procedure procedure, CalibrationResult result, const char *message) {
     static const int colourOf[] = {VAL_GREEN, VAL_RED, VAL_WHITE, VAL_RED}; // by CalibrationResult
     outcome.result = result;
     if (message != nullptr)
         CopyText(outcome.message, sizeof outcome.message, message);
-    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[result]);
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[static_cast<int>(result)]);
+}
+
+void ReportFailed(Procedure procedure) {
+    Conclude(procedure, CalibrationResult::Failed, nullptr);
+}
+
+void ReportStopped(Procedure procedure) {
+    const char *stopped = ReportOf(procedure).stoppedText;
+    DisplayStatusMessage(stopped);
+    Conclude(procedure, CalibrationResult::Stopped, stopped);
 }
 
 struct InputModeStep {
@@ -215,22 +224,6 @@ void RestoreControlsAfterCalibration(void) {
                      step.calibrating == INPUT_DIMMED ? INPUT_ENABLED : INPUT_DIMMED);
 }
 
-void BeginCalibration(int procedure, const char *waitingText) {
-    CalibrationEvent begin{};
-    begin.kind = CAL_EVENT_BEGIN;
-    begin.procedure = procedure;
-    begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
-    begin.firmware = QMGen2_FirmwareVersionStr;
-    CalibrationEvents_Emit(begin);
-    DimControlsForCalibration();
-    DisplayStatusMessage(waitingText);
-    outcome = CalibrationOutcome{};
-    popupEnded = false;
-    SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
-    QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
-    QMGen2_ClearStopRequest();
-}
-
 int SendSDPCommand(int n) {
     QMGen2_SelectedSDP = n;
     DeviceExchange x;
@@ -248,30 +241,8 @@ int SendDDPCommand(int n) {
 }
 
 int SendSVCommand(int procedure) {
-    if (QMGen2_StopRequest == 1) {
-        ReportCalibrationStopped(procedure);
-        return 1;
-    }
-    // Once sent, the device has saved or not, whatever Stop did meanwhile.
-    DeviceExchange x;
-    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure, &x) != 1) {
-        if (x.answer == DEVICE_LINK_LOST) {
-            DisplayStatusMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
-            Conclude(procedure, CAL_OUTCOME_UNKNOWN, QMGEN2_TEXT_OUTCOME_UNKNOWN);
-        }
-        return -1;
-    }
-    if (ReadBackAfterSave(x) != 1)
-        return -1;
-    const char *done = ReportOf(procedure).doneText;
-    Conclude(procedure, CAL_OUTCOME_DONE, done);
-    DisplayStatusMessage(done);
-    return 1;
-}
-
-void SetAcceptanceBand(uint32_t lower, uint32_t upper) {
-    acceptLower = lower;
-    acceptUpper = upper;
+    const CalibrationResult saved = Save(ProcedureOf(procedure), procedure);
+    return saved == CalibrationResult::Done || saved == CalibrationResult::Stopped ? 1 : -1;
 }
 
 int ReadRSValue(uint32_t *reading) {
@@ -297,11 +268,6 @@ int ReadGBValue(uint32_t *gb) {
     return FailExchange(x, commFailureText);
 }
 
-void FailCalibrationStep(const char *text) {
-    NoteFailure(text);
-    DisplayStatusMessage(text);
-}
-
 int CalibrationPause(int seconds) {
     const uint32_t stamp = TakeSystemTimeStamp();
     const uint32_t ticks = seconds > 0 ? static_cast<uint32_t>(seconds) : 0;
@@ -313,15 +279,43 @@ int CalibrationPause(int seconds) {
 }
 
 void ReportCalibrationFailure(int procedure) {
-    Conclude(procedure, CAL_OUTCOME_FAILED, nullptr);
+    ReportFailed(ProcedureOf(procedure));
 }
 
 void ReportCalibrationStopped(int procedure) {
-    const char *stopped = ReportOf(procedure).stoppedText;
-    DisplayStatusMessage(stopped);
-    Conclude(procedure, CAL_OUTCOME_STOPPED, stopped);
+    ReportStopped(ProcedureOf(procedure));
 }
 
+void ShowCalibrationErrorPopup(void) {
+    ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
+}
+
+namespace calibration {
+
+void BeginCalibration(Procedure procedure, const char *waitingText) {
+    CalibrationEvent begin{};
+    begin.kind = CAL_EVENT_BEGIN;
+    begin.procedure = NumberOf(procedure);
+    begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
+    begin.firmware = QMGen2_FirmwareVersionStr;
+    CalibrationEvents_Emit(begin);
+    DimControlsForCalibration();
+    DisplayStatusMessage(waitingText);
+    outcome = CalibrationOutcome{};
+    popupEnded = false;
+    SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
+    QMGen2_ClearStopRequest();
+}
+
+void SetAcceptanceBand(uint32_t lower, uint32_t upper) {
+    acceptLower = lower;
+    acceptUpper = upper;
+}
+void FailCalibrationStep(const char *text) {
+    NoteFailure(text);
+    DisplayStatusMessage(text);
+}
 void ShowCalibrationPopup(const char *title, const char *text) {
     NoteFailure(text);
     popupEnded = true;
@@ -331,31 +325,52 @@ void ShowCalibrationPopup(const char *title, const char *text) {
     popup.text = text;
     CalibrationEvents_Emit(popup);
 }
-
-void ShowCalibrationErrorPopup(void) {
-    ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
+int SavePayload(void) {
+    return QMGen2_SelectedSDP;
 }
 
-void CountIDPStep(AdjustTotals *totals, int k) {
-    totals->idp += k;
-    totals->ddp = totals->ddp > k ? totals->ddp - k : 0;
+CalibrationResult Save(Procedure procedure, int payload) {
+    if (QMGen2_StopRequest == 1) {
+        ReportStopped(procedure);
+        return CalibrationResult::Stopped;
+    }
+    // Once sent, the device has saved or not, whatever Stop did meanwhile.
+    DeviceExchange x;
+    if (AcknowledgedStep(HOST_DEV_CMD_SV, payload, &x) != 1) {
+        if (x.answer != DEVICE_LINK_LOST)
+            return CalibrationResult::Failed;
+        DisplayStatusMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        Conclude(procedure, CalibrationResult::Unknown, QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        return CalibrationResult::Unknown;
+    }
+    if (ReadBackAfterSave(x) != 1)
+        return CalibrationResult::Failed;
+    const char *done = ReportOf(procedure).doneText;
+    Conclude(procedure, CalibrationResult::Done, done);
+    DisplayStatusMessage(done);
+    return CalibrationResult::Done;
 }
 
-void CountDDPStep(AdjustTotals *totals, int k) {
-    totals->ddp += k;
-    totals->idp = totals->idp > k ? totals->idp - k : 0;
+StepResult SendStep(Direction dir, int n) {
+    const int sent = dir == Direction::Raise ? SendDDPCommand(n) : SendIDPCommand(n);
+    return sent == 1 ? StepResult::GoOn : StepResult::Failed;
 }
 
-int EndCalibration(int procedure, CalibrationEnding ending) {
-    int result = -1;
+void CountStep(AdjustTotals *totals, Direction dir, int k) {
+    int &own = dir == Direction::Raise ? totals->ddp : totals->idp;
+    int &other = dir == Direction::Raise ? totals->idp : totals->ddp;
+    own += k;
+    other = other > k ? other - k : 0;
+}
+
+CalibrationResult EndCalibration(Procedure procedure, Ending ending, std::optional<int> savePayload) {
     switch (ending) {
-    case CalibrationSave:
-        result = SendSVCommand(procedure);
-        if (result != 1 && outcome.result != CAL_OUTCOME_UNKNOWN)
-            ReportCalibrationFailure(procedure);
+    case Ending::Save:
+        if (Save(procedure, savePayload.value_or(SavePayload())) == CalibrationResult::Failed)
+            ReportFailed(procedure);
         break;
-    case CalibrationFailed:
-        ReportCalibrationFailure(procedure);
+    case Ending::Failed:
+        ReportFailed(procedure);
         if (popupEnded) {
             // The box keeps the waiting text; the line under it says the run is over.
             char line[QMGEN2_MESSAGE_TEXT_SIZE + 64];
@@ -363,9 +378,8 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
             SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
         }
         break;
-    case CalibrationStopped:
-        ReportCalibrationStopped(procedure);
-        result = 0;
+    case Ending::Stopped:
+        ReportStopped(procedure);
         break;
     }
     CalibrationEvent end{};
@@ -375,8 +389,10 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
     // The answers of requests that a stop cut short belong to this run.
     DEVICE_CollectStoppedAnswers();
     RestoreControlsAfterCalibration();
-    return result;
+    return outcome.result;
 }
+
+} // namespace calibration
 
 int StopCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                                   int eventData2) {

@@ -15,6 +15,8 @@
 #include "console/QMGen2Callbacks.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2RecordNotices.h"
+#include "console/QMGen2RunProgress.h"
+#include "console/QMGen2SessionLog.h"
 #include "console/QMGen2Station.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -77,7 +79,11 @@ void TellUnreadableSettings() {
     if (QMGEN2_Test_Info_GetItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, &current, nullptr) == 1 ||
         FileFailureKind() == FILE_FAILURE_NONE)
         return;
-    TellWhyTheStartEnds(QMGEN2_TEXT_START_SETTINGS_UNREADABLE, FileFailureText());
+    const std::string why = FileFailureText();
+    std::vector<char> message(sizeof QMGEN2_TEXT_START_SETTINGS_UNREADABLE + why.size());
+    std::snprintf(message.data(), message.size(), QMGEN2_TEXT_START_SETTINGS_UNREADABLE, why.c_str());
+    QMGen2Log_Error(message.data());
+    TellWhyTheStartEnds(QMGEN2_TEXT_START_SETTINGS_UNREADABLE, why);
 }
 
 void TellGuardOutcome() {
@@ -167,6 +173,8 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     QMGen2RecordNotices_Install(); // what the records tell the operator goes on this panel
     CalibrationEvents_AddListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
     CalibrationEvents_AddListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
+    CalibrationEvents_AddListener(QMGen2Log_OnCalibrationEvent); // after the records: it reads their facts
+    CalibrationEvents_AddListener(QMGen2RunProgress_OnCalibrationEvent); // approach, time and steps
     // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);
     ShowStationInTitle();
@@ -196,7 +204,9 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, "");
 
     QMGen2_ShowStoredSolutionCurrent();
+    QMGen2Log_StartUp();
     QMGen2_StationStartUp();
+    QMGen2RunProgress_ShowApproach();
     TellUnreadableSettings();
 
     QMGen2_FirmwareVersionStr[0] = '\0';
@@ -208,6 +218,7 @@ int QMGen2_ShutDown(void) {
     SerialCom_Close();
     SavePanelGeometry(QMGen2_PanelHandle, windowFile, mainWindowKey);
     QMGen2_CloseStationPanel();
+    QMGen2Log_ShutDown();
     DiscardPanel(QMGen2_PanelHandle);
     return 0;
 }
@@ -237,5 +248,6 @@ int SecondTimerCallback(int, int, int event, void *, int, int) {
         return 0;
     systemSecondCount++;
     QMGen2_BlinkIndicators();
+    QMGen2RunProgress_Tick();
     return 0;
 }

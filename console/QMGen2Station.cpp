@@ -7,6 +7,8 @@
 // the file holds (spaces around the value, text that is not UTF-8).
 #include "console/QMGen2Station.h"
 
+#include "console/QMGen2RunProgress.h"
+#include "console/QMGen2SessionLog.h"
 #include "console/QMGen2_Station.h"
 #include "genutil/GenUtil.h"
 #include "platform/files.h"
@@ -131,6 +133,7 @@ void TellSaveFailure(char (&message)[entrySize]) {
                       static_cast<int>(result.bytesLeft), static_cast<int>(result.bytesNeeded));
     else
         std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_SAVE_FAILED, FileFailureText().c_str());
+    QMGen2Log_Error(message);
 }
 
 // Saves the changed values together, all or none; false with the reason in
@@ -265,6 +268,7 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
     }
     QMGen2_CloseStationPanel();
     QMGen2_ShowStationSummary();
+    QMGen2RunProgress_ShowApproach();
     return 0;
 }
 

@@ -237,6 +237,51 @@ inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] = QT_TRANSLATE_NOOP(
     "that listens for that request belongs to another user, and nothing was sent to it. Use another "
     "working folder, or ask that user to end the program.");
 
+// --- The session log (its panel, and QuillmereGen2.log; each line after its time)
+// %s: the program's version, the working folder.
+inline constexpr char QMGEN2_TEXT_LOG_STARTED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Session started: QuillmereGen2 %s in %s");
+inline constexpr char QMGEN2_TEXT_LOG_ENDED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Session ended");
+// %s the port, %d its baud rate, %s the firmware version ("not read" for none).
+inline constexpr char QMGEN2_TEXT_LOG_CONNECTED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Connected: %s, %d baud, firmware %s");
+inline constexpr char QMGEN2_TEXT_LOG_DISCONNECTED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Disconnected: %s");
+// %s what the operator was told, its lines joined.
+inline constexpr char QMGEN2_TEXT_LOG_CONNECT_FAILED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Connect failed: %s");
+// %s the procedure, its result, the approach, the readings as found and as
+// left, the certificate.
+inline constexpr char QMGEN2_TEXT_LOG_RUN[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: %s; approach: %s; as found %s, as left %s; certificate: %s");
+inline constexpr char QMGEN2_TEXT_LOG_BLANK[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration");
+inline constexpr char QMGEN2_TEXT_LOG_SOLUTION[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration at %s mA");
+inline constexpr char QMGEN2_TEXT_LOG_SOLUTION_NO_CURRENT[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration"); // the entry was no number
+inline constexpr char QMGEN2_TEXT_LOG_DONE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "done");
+inline constexpr char QMGEN2_TEXT_LOG_STOPPED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "stopped");
+// %s what told the operator why.
+inline constexpr char QMGEN2_TEXT_LOG_FAILED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "failed (%s)");
+inline constexpr char QMGEN2_TEXT_LOG_UNKNOWN[] = QT_TRANSLATE_NOOP("QMGen2Texts", "unknown (%s)");
+inline constexpr char QMGEN2_TEXT_LOG_NOT_READ[] = QT_TRANSLATE_NOOP("QMGen2Texts", "not read");
+inline constexpr char QMGEN2_TEXT_LOG_NONE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "none");
+// %s what the operator was told.
+inline constexpr char QMGEN2_TEXT_LOG_ERROR[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Error: %s");
+// The panel: %d lines shown of %d; %s the log file's path (twice).
+inline constexpr char QMGEN2_TEXT_LOG_SHOWN[] = QT_TRANSLATE_NOOP("QMGen2Texts", "%d of %d lines");
+inline constexpr char QMGEN2_TEXT_LOG_FILE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "The same lines are kept in %s, with the lines before its last megabyte in %s.1.");
+
+// --- A run's progress, beside Stop Calibration --------------------------------
+// %s the approach the solution calibration takes now (Station Details).
+inline constexpr char QMGEN2_TEXT_PROGRESS_IDLE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Solution approach: %s");
+// %s the elapsed time (minutes:seconds), %d the chart's last step.
+inline constexpr char QMGEN2_TEXT_PROGRESS_BLANK[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration: %s, step %d");
+// %s the approach, the elapsed time, %d the chart's last step.
+inline constexpr char QMGEN2_TEXT_PROGRESS_SOLUTION[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration, %s: %s, step %d");
+
 // --- The main window's title (%s the station: its working folder) -----------
 inline constexpr char QMGEN2_TEXT_WINDOW_TITLE[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "%s \xE2\x80\x94 Quillmere Gen2 Calibration");
@@ -345,6 +390,27 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
     QMGEN2_TEXT_APPROACH_QUICK,
     QMGEN2_TEXT_APPROACH_FELL_BACK,
+    QMGEN2_TEXT_LOG_STARTED,
+    QMGEN2_TEXT_LOG_ENDED,
+    QMGEN2_TEXT_LOG_CONNECTED,
+    QMGEN2_TEXT_LOG_DISCONNECTED,
+    QMGEN2_TEXT_LOG_CONNECT_FAILED,
+    QMGEN2_TEXT_LOG_RUN,
+    QMGEN2_TEXT_LOG_BLANK,
+    QMGEN2_TEXT_LOG_SOLUTION,
+    QMGEN2_TEXT_LOG_SOLUTION_NO_CURRENT,
+    QMGEN2_TEXT_LOG_DONE,
+    QMGEN2_TEXT_LOG_STOPPED,
+    QMGEN2_TEXT_LOG_FAILED,
+    QMGEN2_TEXT_LOG_UNKNOWN,
+    QMGEN2_TEXT_LOG_NOT_READ,
+    QMGEN2_TEXT_LOG_NONE,
+    QMGEN2_TEXT_LOG_ERROR,
+    QMGEN2_TEXT_LOG_SHOWN,
+    QMGEN2_TEXT_LOG_FILE,
+    QMGEN2_TEXT_PROGRESS_IDLE,
+    QMGEN2_TEXT_PROGRESS_BLANK,
+    QMGEN2_TEXT_PROGRESS_SOLUTION,
     QMGEN2_TEXT_WINDOW_TITLE,
     QMGEN2_TEXT_VERSION,
     QMGEN2_TEXT_USAGE,

@@ -160,7 +160,7 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
         "IDP= " + Number(run.idpSent) + " counts, DDP= " + Number(run.ddpSent) + " counts in all");
     // After a save that nobody knows was made, nothing can pass.
     Add(page, DOC_VERDICT, "Verdict",
-        run.outcome.result == CAL_OUTCOME_UNKNOWN ? "UNKNOWN (the device may have saved; check it before use)"
+        run.outcome.result == CalibrationResult::Unknown ? "UNKNOWN (the device may have saved; check it before use)"
         : Passes(run)                             ? "PASS"
                                                   : "FAIL (as left does not meet the acceptance criterion)");
 

@@ -44,7 +44,7 @@ int AppendRecord(const CalibrationRun &r) {
 
 void CalibrationRecord_Write(CalibrationRun &run) {
     char lockPath[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_LOCK_FILE_NAME + 1];
-    const bool issue = run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN;
+    const bool issue = run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
     run.certificate[0] = '\0';
     run.certificateSha256[0] = '\0';
     // Another station that shares the folder neither numbers nor appends meanwhile.

@@ -149,3 +149,7 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         break;
     }
 }
+
+const CalibrationRun &CalibrationRun_Facts(void) {
+    return run;
+}

@@ -33,6 +33,65 @@
     </message>
 </context>
 <context>
+    <name>QMGen2LogPanel</name>
+    <message>
+        <source>Session Log</source>
+        <translation>Sitzungsprotokoll</translation>
+    </message>
+    <message>
+        <source>&amp;Search:</source>
+        <translation>S&amp;uchen:</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Shows only the lines that hold this text (capitals and small letters alike)</source>
+        <translation>Zeigt nur die Zeilen, die diesen Text enthalten (Groß- und Kleinbuchstaben gleich)</translation>
+    </message>
+    <message>
+        <source>port, procedure, certificate, error...</source>
+        <translation>Port, Ablauf, Zertifikat, Fehler...</translation>
+    </message>
+    <message>
+        <source>Lines shown</source>
+        <translation>Angezeigte Zeilen</translation>
+    </message>
+    <message>
+        <source>Session log</source>
+        <translation>Sitzungsprotokoll</translation>
+    </message>
+    <message>
+        <source>Log file</source>
+        <translation>Protokolldatei</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the lines shown, for an e-mail to support</source>
+        <translation>Die angezeigten Zeilen kopieren, für eine E-Mail an den Support</translation>
+    </message>
+    <message>
+        <source>C&amp;opy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Close the session log; it goes on being kept</source>
+        <translation>Das Sitzungsprotokoll schließen; es wird weiter geführt</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+</context>
+<context>
     <name>QMGen2StationPanel</name>
     <message>
         <source>Station Details</source>
@@ -550,6 +609,86 @@ Solution Calibration failed: %s</source>
         <translation>
 Lösungskalibrierung fehlgeschlagen: %s</translation>
     </message>
+    <message>
+        <source>Session started: QuillmereGen2 %s in %s</source>
+        <translation>Sitzung begonnen: QuillmereGen2 %s in %s</translation>
+    </message>
+    <message>
+        <source>Session ended</source>
+        <translation>Sitzung beendet</translation>
+    </message>
+    <message>
+        <source>Connected: %s, %d baud, firmware %s</source>
+        <translation>Verbunden: %s, %d Baud, Firmware %s</translation>
+    </message>
+    <message>
+        <source>Disconnected: %s</source>
+        <translation>Getrennt: %s</translation>
+    </message>
+    <message>
+        <source>Connect failed: %s</source>
+        <translation>Verbinden fehlgeschlagen: %s</translation>
+    </message>
+    <message>
+        <source>%s: %s; approach: %s; as found %s, as left %s; certificate: %s</source>
+        <translation>%s: %s; Vorgehen: %s; vorgefunden %s, hinterlassen %s; Zertifikat: %s</translation>
+    </message>
+    <message>
+        <source>Blank Calibration</source>
+        <translation>Blindwertkalibrierung</translation>
+    </message>
+    <message>
+        <source>Solution Calibration at %s mA</source>
+        <translation>Lösungskalibrierung bei %s mA</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>durchgeführt</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>gestoppt</translation>
+    </message>
+    <message>
+        <source>failed (%s)</source>
+        <translation>fehlgeschlagen (%s)</translation>
+    </message>
+    <message>
+        <source>unknown (%s)</source>
+        <translation>unbekannt (%s)</translation>
+    </message>
+    <message>
+        <source>not read</source>
+        <translation>nicht gelesen</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keines</translation>
+    </message>
+    <message>
+        <source>Error: %s</source>
+        <translation>Fehler: %s</translation>
+    </message>
+    <message>
+        <source>%d of %d lines</source>
+        <translation>%d von %d Zeilen</translation>
+    </message>
+    <message>
+        <source>The same lines are kept in %s, with the lines before its last megabyte in %s.1.</source>
+        <translation>Dieselben Zeilen stehen in %s, die Zeilen vor seinem letzten Megabyte in %s.1.</translation>
+    </message>
+    <message>
+        <source>Solution approach: %s</source>
+        <translation>Vorgehen der Lösungskalibrierung: %s</translation>
+    </message>
+    <message>
+        <source>Blank Calibration: %s, step %d</source>
+        <translation>Blindwertkalibrierung: %s, Schritt %d</translation>
+    </message>
+    <message>
+        <source>Solution Calibration, %s: %s, step %d</source>
+        <translation>Lösungskalibrierung, %s: %s, Schritt %d</translation>
+    </message>
 </context>
 <context>
     <name>QmChart</name>
@@ -818,6 +957,26 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
     <message>
         <source>Close the connection and end the program (Ctrl+Q)</source>
         <translation>Die Verbindung schließen und das Programm beenden (Strg+Q)</translation>
+    </message>
+    <message>
+        <source>Calibration run</source>
+        <translation>Laufende Kalibrierung</translation>
+    </message>
+    <message>
+        <source>Session Log...</source>
+        <translation>Sitzungsprotokoll...</translation>
+    </message>
+    <message>
+        <source>What the tool did this session: connections, runs and errors, with their times (Ctrl+L)</source>
+        <translation>Was das Programm in dieser Sitzung getan hat: Verbindungen, Läufe und Fehler, mit ihren Zeiten (Strg+L)</translation>
+    </message>
+    <message>
+        <source>Session &amp;Log...</source>
+        <translation>Sitzungspr&amp;otokoll...</translation>
+    </message>
+    <message>
+        <source>The running calibration: its approach, the time since it began and the chart&apos;s last step; before a run, the approach the solution calibration takes</source>
+        <translation>Die laufende Kalibrierung: ihr Vorgehen, die Zeit seit ihrem Beginn und der letzte Schritt des Diagramms; vor einem Lauf das Vorgehen der Lösungskalibrierung</translation>
     </message>
 </context>
 </TS>

@@ -93,7 +93,8 @@ void PressMenu(int menuBar, int menuItem);
 // nothing when none is set.
 void PressClose(int panel);
 // The operator types into a string entry or text box (replaces its text);
-// a dimmed control takes no input.
+// a dimmed control takes no input. A string entry's callback then runs with
+// EVENT_VAL_CHANGED.
 void SetEntryText(int panel, int control, const std::string &text);
 
 // ---- what the operator sees ----
@@ -133,6 +134,8 @@ struct PopupRecord {
     std::string message;
 };
 const std::vector<PopupRecord> &Popups();
+// What ClipboardPutText put on the clipboard last ("" at first).
+const std::string &Clipboard();
 // Runs while a popup is shown (the operator reads it); the popup closes when
 // the handler returns. It may call anything here, e.g. RunFor(3000) to keep
 // the popup up for 3 s while ticks and bytes go on arriving. Default (also

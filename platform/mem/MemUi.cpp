@@ -81,6 +81,7 @@ std::map<int, MenuBar> menuBars;
 int nextHandle = 1;
 
 std::vector<mem::PopupRecord> popups;
+std::string clipboard;
 std::function<void(const mem::PopupRecord &)> popupHandler;
 std::vector<mem::DirSelectRecord> dirSelects;
 std::function<std::optional<std::string>(const mem::DirSelectRecord &)> dirSelectHandler;
@@ -185,6 +186,7 @@ void Reset() {
     menuBars.clear();
     nextHandle = 1;
     popups.clear();
+    clipboard.clear();
     popupHandler = nullptr;
     dirSelects.clear();
     dirSelectHandler = nullptr;
@@ -394,6 +396,13 @@ int PlotChartItem(int panel, int control, int kind, double value, const char *la
     return 0;
 }
 
+int ClipboardPutText(const char *text) {
+    if (text == nullptr)
+        return kFail;
+    clipboard = text;
+    return 0;
+}
+
 int MessagePopup(const char *title, const char *message) {
     mem::PopupRecord record{memloop::Now(), uirules::ProgramText(title), uirules::ProgramText(message)};
     popups.push_back(record);
@@ -476,8 +485,17 @@ std::string TextOf(int panel, int control) {
 
 void SetEntryText(int panel, int control, const std::string &text) {
     Control *c = LookUpControl(panel, control);
-    if (c != nullptr && c->enabled && (c->kind == Kind::StringEntry || c->kind == Kind::TextBox))
-        c->text = text;
+    if (c == nullptr || !c->enabled || (c->kind != Kind::StringEntry && c->kind != Kind::TextBox))
+        return;
+    c->text = text;
+    if (c->kind == Kind::StringEntry && c->callback != nullptr) {
+        CtrlCallbackPtr callback = c->callback;
+        callback(panel, control, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    }
+}
+
+const std::string &Clipboard() {
+    return clipboard;
 }
 
 int LedValue(int panel, int control) {

@@ -22,11 +22,11 @@ enum class ControlKind {
     CommandButton, // its callback gets EVENT_COMMIT when it is pressed
     Led,           // SetCtrlVal 0/1, ATTR_ON_COLOR / ATTR_OFF_COLOR
     TextBox,       // SetCtrlVal appends, DeleteTextBoxLines
-    StringEntry,   // SetCtrlVal replaces, GetCtrlVal
-    Text,          // SetCtrlVal replaces
-    Timer,         // its callback gets EVENT_TIMER_TICK every "interval" ms
-    Chart,         // PlotChartItem
-    None,          // a window, frame, group or menu: no control calls
+    StringEntry, // SetCtrlVal replaces, GetCtrlVal; its callback gets EVENT_VAL_CHANGED as the operator edits
+    Text,        // SetCtrlVal replaces
+    Timer,       // its callback gets EVENT_TIMER_TICK every "interval" ms
+    Chart,       // PlotChartItem
+    None,        // a window, frame, group or menu: no control calls
 };
 
 struct WidgetClass {
@@ -67,12 +67,15 @@ constexpr ControlKind KindOfClass(std::string_view className) {
 }
 
 // The event with which the toolkit runs a control's callback of its own
-// accord: a command button's EVENT_COMMIT when it is pressed, a timer's
-// EVENT_TIMER_TICK; 0 for the other kinds, which nothing presses. (The
+// accord: a command button's EVENT_COMMIT when it is pressed, a string
+// entry's EVENT_VAL_CHANGED when the operator changes its text (not when the
+// program sets it), a timer's EVENT_TIMER_TICK; 0 for the other kinds,
+// which nothing presses. (The
 // close box runs the close control's callback with EVENT_COMMIT, whatever
 // its kind.)
 constexpr int CallbackEvent(ControlKind kind) {
     return kind == ControlKind::CommandButton ? EVENT_COMMIT
+           : kind == ControlKind::StringEntry ? EVENT_VAL_CHANGED
            : kind == ControlKind::Timer       ? EVENT_TIMER_TICK
                                               : 0;
 }

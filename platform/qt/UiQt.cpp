@@ -40,6 +40,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -359,6 +360,9 @@ void connectControls(int handle, Panel &panel) {
         if (event == EVENT_COMMIT)
             QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
+        else if (event == EVENT_VAL_CHANGED)
+            QObject::connect(qobject_cast<QLineEdit *>(w), &QLineEdit::textEdited, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_VAL_CHANGED); });
         else if (event == EVENT_TIMER_TICK)
             QObject::connect(qobject_cast<QmTimer *>(w), &QmTimer::ticked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_TIMER_TICK); });
@@ -644,6 +648,13 @@ int PlotChartItem(int panel, int control, int kind, double value, const char *la
     default:
         return failed;
     }
+}
+
+int ClipboardPutText(const char *text) {
+    if (!haveApplication() || text == nullptr || QGuiApplication::clipboard() == nullptr)
+        return failed;
+    QGuiApplication::clipboard()->setText(fromProgramText(text));
+    return 0;
 }
 
 int MessagePopup(const char *title, const char *message) {

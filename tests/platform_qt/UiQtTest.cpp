@@ -60,6 +60,8 @@ const ControlCase mainControls[] = {
     {PANEL_READING_CHART, Kind::Chart, ""},
     {PANEL_READING_STATUS, Kind::Text, ""},
     {PANEL_STATION_SUMMARY, Kind::Text, ""},
+    {PANEL_RUN_PROGRESS, Kind::Text, ""},
+    {PANEL_SESSION_LOG, Kind::Button, "SessionLogButtonCallback"},
 };
 
 // In the order that Tab walks them.

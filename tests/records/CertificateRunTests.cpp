@@ -250,7 +250,7 @@ TEST_P(CertificateVerdictTest, AsLeftOnABoundPassesAndOneCountBeyondFails) {
     run.asFound = c.asFound;
     run.asLeft = c.asLeft;
     run.stepped = true;
-    run.outcome.result = CAL_OUTCOME_DONE;
+    run.outcome.result = CalibrationResult::Done;
     std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
     std::snprintf(run.endDate, sizeof run.endDate, "20261231");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());

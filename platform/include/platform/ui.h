@@ -19,6 +19,7 @@
 
 // Event codes passed to control callbacks.
 inline constexpr int EVENT_COMMIT = 1;      // button pressed
+inline constexpr int EVENT_VAL_CHANGED = 2; // the operator changed a string entry's text
 inline constexpr int EVENT_TIMER_TICK = 15; // timer control fired
 
 // Panel attributes.
@@ -41,7 +42,8 @@ inline constexpr int VAL_WHITE = 0xFFFFFF;
 inline constexpr int INPUT_DIMMED = 0; // the control receives no input and no events
 inline constexpr int INPUT_ENABLED = 1;
 
-// A control callback: returns 0. `event` is EVENT_COMMIT or EVENT_TIMER_TICK.
+// A control callback: returns 0. `event` is EVENT_COMMIT, EVENT_VAL_CHANGED or
+// EVENT_TIMER_TICK.
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData, int eventData1,
                                 int eventData2);
 // A menu item callback.
@@ -142,6 +144,10 @@ inline constexpr int CHART_POINT = 4;      // value: the next reading, at the ne
 // value when the control is not a chart, the kind is unknown or the value is
 // not a finite number (nothing changes then).
 int PlotChartItem(int panel, int control, int kind, double value, const char *label);
+
+// Puts `text` (UTF-8) on the system's clipboard, as the operator's copy
+// does. Returns 0, or a negative value when there is no clipboard or no text.
+int ClipboardPutText(const char *text);
 
 // Modal box with one button; returns when the operator has closed it. The
 // event loop (timer ticks included) keeps running meanwhile. Texts as for
