@@ -257,7 +257,10 @@ say "connected on COM1 ($((SECONDS - started))s)"
 
 say "Blank Calibration (Alt+B)"
 press_until alt+b "RX SDP=2" 60
-wait_for 420 "end of the blank calibration (the device's save)" in_simlog "SAVED SV=1"
+wait_for 420 "the blank calibration's save" in_simlog "SAVED SV=1"
+# The run ends after the save's read-back, with its row in the record.
+blank_row() { grep -q '^[^,]*,blank,done,' "$records/QMG2_Calibration_Record.csv" 2>/dev/null; }
+wait_for 60 "end of the blank calibration (its row in the record)" blank_row
 
 say "Solution Calibration (Alt+O) with the stored 14.9 mA"
 press_until alt+o "RX GB" 120
