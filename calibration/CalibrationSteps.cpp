@@ -7,6 +7,7 @@
 #include "calibration/CalibrationSteps.h"
 
 #include "calibration/CalibrationEvents.h"
+#include "calibration/CalibrationNotices.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
@@ -85,7 +86,7 @@ const char *DeviceLineText(const DeviceExchange &x) {
 int FailExchange(const DeviceExchange &x, const char *ownText) {
     const char *text = DeviceLineText(x);
     NoteFailure(text != nullptr ? text : ownText, text != nullptr ? x.line : "");
-    DisplayStatusMessage(outcome.message);
+    ShowMessage(outcome.message);
     return -1;
 }
 
@@ -103,7 +104,7 @@ int ContradictedSave(const DeviceExchange &save, const DeviceExchange &x) {
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command,
                   x.line);
     NoteFailure(QMGen2_MessageText, x.line);
-    DisplayStatusMessage(outcome.message);
+    ShowMessage(outcome.message);
     return -1;
 }
 
@@ -125,7 +126,7 @@ int ReadBackAfterSave(const DeviceExchange &save) {
             std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
                           QMGEN2_TEXT_RS_FAILURE);
             NoteFailure(QMGen2_MessageText);
-            DisplayStatusMessage(outcome.message);
+            ShowMessage(outcome.message);
             return -1;
         }
         back.readings[back.readingCount++] = reading;
@@ -150,7 +151,7 @@ int ReadBackAfterSave(const DeviceExchange &save) {
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE, readings,
                   acceptLower, acceptUpper);
     NoteFailure(QMGen2_MessageText);
-    DisplayStatusMessage(outcome.message);
+    ShowMessage(outcome.message);
     return -1;
 }
 
@@ -170,20 +171,9 @@ void ReportFailed(Procedure procedure) {
 
 void ReportStopped(Procedure procedure) {
     const char *stopped = ReportOf(procedure).stoppedText;
-    DisplayStatusMessage(stopped);
+    ShowMessage(stopped);
     Conclude(procedure, CalibrationResult::Stopped, stopped);
 }
-
-struct InputModeStep {
-    int control;
-    int calibrating; // input mode while a procedure runs
-};
-
-// The order is that in which the controls change.
-const InputModeStep calibrationControls[] = {
-    {PANEL_BLANK_CAL, INPUT_DIMMED}, {PANEL_SOLUTION_CAL, INPUT_DIMMED}, {PANEL_STOP_CAL, INPUT_ENABLED},
-    {PANEL_QUIT, INPUT_DIMMED},      {PANEL_DISCONNECT, INPUT_DIMMED},
-};
 
 int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
     const int result = DEVICE_AcknowledgedExchange(code, n, x);
@@ -214,14 +204,11 @@ void EmitValue(CalibrationEventKind kind, uint32_t value) {
 } // namespace
 
 void DimControlsForCalibration(void) {
-    for (const InputModeStep &step : calibrationControls)
-        SetInputMode(QMGen2_PanelHandle, step.control, step.calibrating);
+    ShowControls(RunControls::Running);
 }
 
 void RestoreControlsAfterCalibration(void) {
-    for (const InputModeStep &step : calibrationControls)
-        SetInputMode(QMGen2_PanelHandle, step.control,
-                     step.calibrating == INPUT_DIMMED ? INPUT_ENABLED : INPUT_DIMMED);
+    ShowControls(RunControls::Idle);
 }
 
 int SendSDPCommand(int n) {
@@ -255,7 +242,7 @@ int ReadRSValue(uint32_t *reading) {
         return FailExchange(x, nullptr);
     NoteFailure(rsFailureText);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
-    DisplayStatusMessage(QMGen2_MessageText);
+    ShowMessage(QMGen2_MessageText);
     return -1;
 }
 
@@ -300,7 +287,7 @@ void BeginCalibration(Procedure procedure, const char *waitingText) {
     begin.firmware = QMGen2_FirmwareVersionStr;
     CalibrationEvents_Emit(begin);
     DimControlsForCalibration();
-    DisplayStatusMessage(waitingText);
+    ShowMessage(waitingText);
     outcome = CalibrationOutcome{};
     popupEnded = false;
     SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
@@ -314,12 +301,12 @@ void SetAcceptanceBand(uint32_t lower, uint32_t upper) {
 }
 void FailCalibrationStep(const char *text) {
     NoteFailure(text);
-    DisplayStatusMessage(text);
+    ShowMessage(text);
 }
 void ShowCalibrationPopup(const char *title, const char *text) {
     NoteFailure(text);
     popupEnded = true;
-    QMGen2_MessagePopup(title, text);
+    ShowPopup(title, text);
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
     popup.text = text;
@@ -339,7 +326,7 @@ CalibrationResult Save(Procedure procedure, int payload) {
     if (AcknowledgedStep(HOST_DEV_CMD_SV, payload, &x) != 1) {
         if (x.answer != DEVICE_LINK_LOST)
             return CalibrationResult::Failed;
-        DisplayStatusMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        ShowMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
         Conclude(procedure, CalibrationResult::Unknown, QMGEN2_TEXT_OUTCOME_UNKNOWN);
         return CalibrationResult::Unknown;
     }
@@ -347,7 +334,7 @@ CalibrationResult Save(Procedure procedure, int payload) {
         return CalibrationResult::Failed;
     const char *done = ReportOf(procedure).doneText;
     Conclude(procedure, CalibrationResult::Done, done);
-    DisplayStatusMessage(done);
+    ShowMessage(done);
     return CalibrationResult::Done;
 }
 
@@ -375,7 +362,7 @@ CalibrationResult EndCalibration(Procedure procedure, Ending ending, std::option
             // The box keeps the waiting text; the line under it says the run is over.
             char line[QMGEN2_MESSAGE_TEXT_SIZE + 64];
             std::snprintf(line, sizeof line, ReportOf(procedure).failedLine, outcome.message);
-            SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+            AppendMessage(line);
         }
         break;
     case Ending::Stopped:
@@ -399,7 +386,7 @@ int StopCalibrationButtonCallBack(int panel, int control, int event, void *callb
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    SetInputMode(QMGen2_PanelHandle, PANEL_STOP_CAL, INPUT_DIMMED);
+    ShowControls(RunControls::Stopping);
     QMGen2_RequestStop();
     return 0;
 }

@@ -13,6 +13,9 @@
 // calibration: the procedure as calibration::Procedure, results as enum
 // classes.
 //
+// What the steps show the operator (the message box, popups, the controls
+// around a run) goes through the console's notices (CalibrationNotices.h).
+//
 // Readings and GB values are unsigned 32-bit counts; pauses count in ticks of
 // the one-second timer.
 #pragma once
@@ -22,10 +25,12 @@
 #include <cstdint>
 #include <optional>
 
-// Dims PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, enables PANEL_STOP_CAL, dims
-// PANEL_QUIT and PANEL_DISCONNECT, in this order.
+// The controls of a running procedure (calibration::RunControls::Running):
+// PANEL_BLANK_CAL and PANEL_SOLUTION_CAL dimmed, PANEL_STOP_CAL enabled,
+// PANEL_QUIT and PANEL_DISCONNECT dimmed, in this order.
 void DimControlsForCalibration(void);
-// The reverse: both calibration buttons, QUIT and Disconnect enabled, Stop dimmed.
+// The reverse (RunControls::Idle): both calibration buttons, QUIT and
+// Disconnect enabled, Stop dimmed.
 void RestoreControlsAfterCalibration(void);
 
 // SDP=n. Remembers n in QMGen2_SelectedSDP first. 1 or -1.

@@ -14,7 +14,6 @@
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "calibration/QuickApproach.h"
-#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
@@ -347,16 +346,6 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
     // SV= carries the number it was given.
     const CalibrationResult ended = EndCalibration(ProcedureOf(procedure), ending, procedure);
     return ended == CalibrationResult::Done ? 1 : ended == CalibrationResult::Stopped ? 0 : -1;
-}
-
-void QMGen2_ShowStoredSolutionCurrent(void) {
-    int thousandths = 0;
-    const char *text = nullptr;
-    if (QMGEN2_Test_Info_GetItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, &thousandths, &text) != 1)
-        return;
-    char shown[SOLUTION_CURRENT_TEXT_SIZE];
-    SolutionCurrent::FromThousandths(thousandths).Text(shown);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, shown);
 }
 
 int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,

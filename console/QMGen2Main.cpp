@@ -8,10 +8,11 @@
 // shows it (standard error has the same from the platform, where it speaks).
 #include "console/QMGen2Main.h"
 
-#include "calibration/CalibrationView.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
+#include "console/QMGen2CalibrationNotices.h"
+#include "console/QMGen2CalibrationView.h"
 #include "console/QMGen2Callbacks.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2RecordNotices.h"
@@ -169,7 +170,8 @@ int QMGen2_StartUp(int argc, char *argv[]) {
         return -1;
     }
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
-    CalibrationEvents_AddListener(CalibrationView_OnEvent); // the chart and status line follow each run
+    QMGen2CalibrationNotices_Install(); // what the calibration tells the operator goes on this panel
+    CalibrationEvents_AddListener(QMGen2CalibrationView_OnEvent); // the chart and status line follow each run
     QMGen2RecordNotices_Install(); // what the records tell the operator goes on this panel
     CalibrationEvents_AddListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
     CalibrationEvents_AddListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run

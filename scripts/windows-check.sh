@@ -113,8 +113,8 @@ press_until() {
   done
 }
 
-# The main window's title names the station (its working folder) before the program's name.
-panel_window() { xdotool search --onlyvisible --name ".+ — ${title}\$" 2>/dev/null | head -n 1; }
+# The main window's title names the station first: "<folder> — <title>".
+panel_window() { xdotool search --onlyvisible --name "^(.* — )?${title}\$" 2>/dev/null | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 
 panel_key() {
@@ -293,18 +293,16 @@ say "connected on COM1 ($((SECONDS - started))s)"
 
 say "Blank Calibration (Alt+B)"
 press_until alt+b "RX SDP=2" 60
-wait_for 420 "end of the blank calibration (the device's save)" in_simlog "SAVED SV=1"
-# Its end on the panel: the record's row comes last. Alt+O while Solution
-# Calibration is still dimmed would type an "o" into the focused entry.
-record=$records/QMG2_Calibration_Record.csv
-blank_row() { grep -q '^[^,]*,blank,done,' "$record" 2>/dev/null; }
-wait_for 60 "the blank calibration's row in $record" blank_row
-sleep 1
+wait_for 420 "the blank calibration's save" in_simlog "SAVED SV=1"
+# The run ends after the save's read-back, with its row in the record.
+blank_row() { grep -q '^[^,]*,blank,done,' "$records/QMG2_Calibration_Record.csv" 2>/dev/null; }
+wait_for 60 "end of the blank calibration (its row in the record)" blank_row
 
 say "Solution Calibration (Alt+O) with the stored 14.9 mA"
 press_until alt+o "RX GB" 120
 wait_for 900 "end of the solution calibration (the device's save)" in_simlog "SAVED SV=2"
 
+record=$records/QMG2_Calibration_Record.csv
 rows_done() { [ "$(grep -c ',done,' "$record" 2>/dev/null)" -ge 2 ]; }
 wait_for 60 "two rows with the result done in $record" rows_done
 grep -q '^[^,]*,blank,done,' "$record" || fail "the record has no blank calibration done: $(cat "$record")"
