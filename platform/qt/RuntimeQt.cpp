@@ -40,6 +40,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,8 +162,27 @@ int InitCVIRTE(int argc, char *argv[]) {
     if (!path.empty())
         programName = slash == std::string::npos ? path : path.substr(slash + 1);
 
+    // What the system needs of the display when the user chose nothing
+    // (-platform, QT_QPA_PLATFORM): given as if on the command line.
+    static std::vector<char *> arguments; // Qt keeps them, for the program's life
+    static QByteArray platform;
+    platform = DisplayPlatformOptions();
+    bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc && !chosen; ++i)
+        chosen = argv[i] != nullptr && std::strcmp(argv[i], "-platform") == 0;
+    char **qtArgv = argv;
+    if (!platform.isEmpty() && !chosen) {
+        static char platformOption[] = "-platform";
+        arguments.assign(argv, argv + argc);
+        arguments.push_back(platformOption);
+        arguments.push_back(platform.data());
+        arguments.push_back(nullptr);
+        savedArgc = argc + 2;
+        qtArgv = arguments.data();
+    }
+
     const QtMessageHandler previous = qInstallMessageHandler(holdStartUpMessage);
-    new QApplication(savedArgc, argv); // lives as long as the program
+    new QApplication(savedArgc, qtArgv); // lives as long as the program
     qInstallMessageHandler(previous);
     for (const HeldMessage &message : heldMessages)
         qt_message_output(

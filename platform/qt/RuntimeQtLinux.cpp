@@ -85,6 +85,10 @@ std::string DisplayMissingDetail() {
     return "";
 }
 
+QByteArray DisplayPlatformOptions() {
+    return {}; // Qt's choice of the desktop's
+}
+
 void AttachToStartingConsole(void) {
     // Standard output and error are the terminal's or a redirection already.
 }

@@ -47,6 +47,13 @@ std::string DisplayMissingDetail() {
     return ""; // the desktop is always there
 }
 
+QByteArray DisplayPlatformOptions() {
+    // Wine's ntdll says so; a real Windows keeps its own font engine.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine ? QByteArrayLiteral("windows:fontengine=freetype") : QByteArray();
+}
+
 void AttachToStartingConsole(void) {
     // A GUI program gets no console; one redirected to a file or pipe has
     // its handles already. Only a program started from a prompt without
