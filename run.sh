@@ -14,8 +14,10 @@ cd "$(dirname "$0")"
 case " $* " in
   *" -h "* | *" --help "*) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
 esac
-./scripts/setup.sh
+# Only what building and running the tool need (./test.sh installs the rest).
+./scripts/setup.sh --run
 
+# The program brings its manuals (Help) and translations with it.
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target QuillmereGen2 qmg2-sim
 

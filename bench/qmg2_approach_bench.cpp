@@ -104,19 +104,22 @@ Result RunOnce(const Response &response, int startReading, bool quick, const fs:
             const long long pressedAt = mem::NowMs();
             mem::Press(QMGen2_PanelHandle, PANEL_SOLUTION_CAL);
             result.seconds = (mem::NowMs() - pressedAt) / 1000.0;
-            AdjustTotals totals;
+            calibration::AdjustTotals totals;
             for (size_t i = before; i < device.commands().size(); ++i) {
                 const std::string &c = device.commands()[i];
                 const bool lowers = c.rfind("IDP=", 0) == 0;
                 if (!lowers && c.rfind("DDP=", 0) != 0)
                     continue;
                 ++result.adjustments;
-                (lowers ? CountIDPStep : CountDDPStep)(&totals, std::atoi(c.c_str() + 4));
+                CountStep(&totals, lowers ? calibration::Direction::Lower : calibration::Direction::Raise,
+                          std::atoi(c.c_str() + 4));
                 result.highestTotal = std::max({result.highestTotal, totals.idp, totals.ddp});
             }
             const int colour = mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED);
             result.outcome = colour == 0x00FF00 ? "done" : colour == 0xFF0000 ? "failed" : "stopped";
-            const SolutionBand band = SolutionBandFor(std::strtof(response.current, nullptr), response.gb);
+            const calibration::SolutionCurrent current(std::strtof(response.current, nullptr));
+            const calibration::SolutionBand band =
+                calibration::SolutionBandFor(current.Counts().value_or(0), response.gb);
             result.distance = static_cast<long long>(device.reading()) - band.centre;
             const auto truth = static_cast<uint32_t>(device.reading());
             result.doneOutsideBand = result.outcome == "done" && (truth < band.lower || truth > band.upper);

@@ -7,6 +7,7 @@
 #include "calibration/CalibrationSteps.h"
 
 #include "calibration/CalibrationEvents.h"
+#include "calibration/CalibrationNotices.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
@@ -20,9 +21,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 int QMGen2_SelectedSDP = 2;
+
+using namespace calibration;
 
 namespace {
 
@@ -42,8 +44,8 @@ const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_D
 const ProcedureReport solutionReport = {QMGEN2_INDICATOR_SOLUTION, QMGEN2_TEXT_SOLUTION_DONE,
                                         QMGEN2_TEXT_SOLUTION_STOPPED, QMGEN2_TEXT_SOLUTION_FAILED_LINE};
 
-const ProcedureReport &ReportOf(int procedure) {
-    return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
+const ProcedureReport &ReportOf(Procedure procedure) {
+    return procedure == Procedure::Blank ? blankReport : solutionReport;
 }
 
 // The outcome of the run in progress. BeginCalibration clears it; a failing
@@ -71,11 +73,11 @@ void NoteFailure(const char *message, const char *deviceLine = "") {
 // The text of an exchange that a line of the device decided (a refusal, a
 // line that is no reading, a line nobody asked for), into QMGen2_MessageText;
 // nullptr for the other endings, whose texts are the steps' own.
-const char *DeviceLineText(const DeviceExchange &x) {
-    const char *format = x.answer == DEVICE_REFUSED         ? QMGEN2_TEXT_DEVICE_REFUSED
-                         : x.answer == DEVICE_NOT_A_READING ? QMGEN2_TEXT_NOT_A_READING
-                         : x.answer == DEVICE_UNASKED       ? QMGEN2_TEXT_UNASKED_LINE
-                                                            : nullptr;
+const char *DeviceLineText(const comm::DeviceExchange &x) {
+    const char *format = x.answer == comm::Answer::Refused       ? QMGEN2_TEXT_DEVICE_REFUSED
+                         : x.answer == comm::Answer::NotAReading ? QMGEN2_TEXT_NOT_A_READING
+                         : x.answer == comm::Answer::Unasked     ? QMGEN2_TEXT_UNASKED_LINE
+                                                                 : nullptr;
     if (format == nullptr)
         return nullptr;
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, format, x.command, x.line);
@@ -83,10 +85,10 @@ const char *DeviceLineText(const DeviceExchange &x) {
 }
 
 // A failed exchange: its text into the message box and the outcome; -1.
-int FailExchange(const DeviceExchange &x, const char *ownText) {
+int FailExchange(const comm::DeviceExchange &x, const char *ownText) {
     const char *text = DeviceLineText(x);
     NoteFailure(text != nullptr ? text : ownText, text != nullptr ? x.line : "");
-    DisplayStatusMessage(outcome.message);
+    ShowMessage(outcome.message);
     return -1;
 }
 
@@ -100,35 +102,33 @@ void DescribeReadings(const uint32_t *readings, int count, uint32_t median, char
 
 // A line of the device after the save's acknowledgement, when it was asked
 // nothing or only to be read back: the save is not confirmed. -1.
-int ContradictedSave(const DeviceExchange &save, const DeviceExchange &x) {
+int ContradictedSave(const comm::DeviceExchange &save, const comm::DeviceExchange &x) {
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command,
                   x.line);
     NoteFailure(QMGen2_MessageText, x.line);
-    DisplayStatusMessage(outcome.message);
+    ShowMessage(outcome.message);
     return -1;
 }
 
 // After the save's acknowledgement: what the device holds now. 1 when every
 // reading lies in the acceptance band; -1 with the reason shown and noted.
-int ReadBackAfterSave(const DeviceExchange &save) {
-    DeviceExchange x;
-    if (DEVICE_ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != 1)
+int ReadBackAfterSave(const comm::DeviceExchange &save) {
+    comm::DeviceExchange x;
+    if (comm::ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != comm::Answer::Answered)
         return ContradictedSave(save, x);
     CalibrationEvent back{};
     back.kind = CAL_EVENT_READBACK;
     for (int i = 0; i < QMGEN2_READ_BACKS; ++i) {
         uint32_t reading = 0;
-        if (DEVICE_NumericRead(HOST_DEV_CMD_RS, &reading, &x, DeviceStopRule::ThroughSave) != 1) {
+        if (!comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_RS, &reading, &x, comm::StopRule::ThroughSave))) {
             // RS is never answered with a refusal or a stray line: such a
             // line (an ERR that came a moment late) contradicts the save.
             if (x.line[0] != '\0')
                 return ContradictedSave(save, x);
-            const char *line = DeviceLineText(x);
-            const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
             std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
-                          why.c_str());
-            NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
-            DisplayStatusMessage(outcome.message);
+                          QMGEN2_TEXT_RS_FAILURE);
+            NoteFailure(QMGen2_MessageText);
+            ShowMessage(outcome.message);
             return -1;
         }
         back.readings[back.readingCount++] = reading;
@@ -153,33 +153,32 @@ int ReadBackAfterSave(const DeviceExchange &save) {
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE, readings,
                   acceptLower, acceptUpper);
     NoteFailure(QMGen2_MessageText);
-    DisplayStatusMessage(outcome.message);
+    ShowMessage(outcome.message);
     return -1;
 }
 
 // The end of the run: the result and the message it gives, and the panel's
 // indicator for it (green done, red failed or unknown, white stopped).
-void Conclude(int procedure, CalibrationResult result, const char *message) {
+void Conclude(Procedure procedure, CalibrationResult result, const char *message) {
     static const int colourOf[] = {VAL_GREEN, VAL_RED, VAL_WHITE, VAL_RED}; // by CalibrationResult
     outcome.result = result;
     if (message != nullptr)
         CopyText(outcome.message, sizeof outcome.message, message);
-    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[result]);
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[static_cast<int>(result)]);
 }
 
-struct InputModeStep {
-    int control;
-    int calibrating; // input mode while a procedure runs
-};
+void ReportFailed(Procedure procedure) {
+    Conclude(procedure, CalibrationResult::Failed, nullptr);
+}
 
-// The order is that in which the controls change.
-const InputModeStep calibrationControls[] = {
-    {PANEL_BLANK_CAL, INPUT_DIMMED}, {PANEL_SOLUTION_CAL, INPUT_DIMMED}, {PANEL_STOP_CAL, INPUT_ENABLED},
-    {PANEL_QUIT, INPUT_DIMMED},      {PANEL_DISCONNECT, INPUT_DIMMED},
-};
+void ReportStopped(Procedure procedure) {
+    const char *stopped = ReportOf(procedure).stoppedText;
+    ShowMessage(stopped);
+    Conclude(procedure, CalibrationResult::Stopped, stopped);
+}
 
-int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
-    const int result = DEVICE_AcknowledgedExchange(code, n, x);
+int AcknowledgedStep(uint8_t code, int n, comm::DeviceExchange *x) {
+    const int result = comm::GoesOn(comm::AcknowledgedExchange(code, n, x)) ? 1 : -1;
     CalibrationEvent step{};
     step.kind = CAL_EVENT_STEP;
     step.command = code;
@@ -188,7 +187,7 @@ int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
     CalibrationEvents_Emit(step);
     if (result == 1)
         return 1;
-    if (x->answer == DEVICE_LINK_LOST)
+    if (x->answer == comm::Answer::LinkLost)
         return -1; // the caller reports: nobody knows whether the device saved
     return FailExchange(*x, commFailureText);
 }
@@ -207,14 +206,77 @@ void EmitValue(CalibrationEventKind kind, uint32_t value) {
 } // namespace
 
 void DimControlsForCalibration(void) {
-    for (const InputModeStep &step : calibrationControls)
-        SetInputMode(QMGen2_PanelHandle, step.control, step.calibrating);
+    ShowControls(RunControls::Running);
 }
 
 void RestoreControlsAfterCalibration(void) {
-    for (const InputModeStep &step : calibrationControls)
-        SetInputMode(QMGen2_PanelHandle, step.control,
-                     step.calibrating == INPUT_DIMMED ? INPUT_ENABLED : INPUT_DIMMED);
+    ShowControls(RunControls::Idle);
+}
+
+int SendSDPCommand(int n) {
+    QMGen2_SelectedSDP = n;
+    comm::DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_SDP, n, &x);
+}
+
+int SendIDPCommand(int n) {
+    comm::DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_IDP, n, &x);
+}
+
+int SendDDPCommand(int n) {
+    comm::DeviceExchange x;
+    return AcknowledgedStep(HOST_DEV_CMD_DDP, n, &x);
+}
+
+int SendSVCommand(int procedure) {
+    const CalibrationResult saved = Save(ProcedureOf(procedure), procedure);
+    return saved == CalibrationResult::Done || saved == CalibrationResult::Stopped ? 1 : -1;
+}
+
+int ReadRSValue(uint32_t *reading) {
+    comm::DeviceExchange x;
+    if (comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_RS, reading, &x))) {
+        EmitValue(CAL_EVENT_READING, *reading);
+        return 1;
+    }
+    if (DeviceLineText(x) != nullptr)
+        return FailExchange(x, nullptr);
+    NoteFailure(rsFailureText);
+    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
+    ShowMessage(QMGen2_MessageText);
+    return -1;
+}
+
+int ReadGBValue(uint32_t *gb) {
+    comm::DeviceExchange x;
+    if (comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_GB, gb, &x))) {
+        EmitValue(CAL_EVENT_GB, *gb);
+        return 1;
+    }
+    return FailExchange(x, commFailureText);
+}
+
+int CalibrationPause(int seconds) {
+    const uint32_t stamp = TakeSystemTimeStamp();
+    const uint32_t ticks = seconds > 0 ? static_cast<uint32_t>(seconds) : 0;
+    // Sleeps in the event loop: the next tick, a click or serial bytes wake it.
+    // Serial bytes only go into the receive ring; no line is assembled here.
+    while (IsSystemTimerExpired(stamp, ticks) == 0 && QMGen2_QuitRequest != 1 && QMGen2_StopRequest != 1)
+        WaitForSystemEvents();
+    return 1;
+}
+
+void ReportCalibrationFailure(int procedure) {
+    ReportFailed(ProcedureOf(procedure));
+}
+
+void ReportCalibrationStopped(int procedure) {
+    ReportStopped(ProcedureOf(procedure));
+}
+
+void ShowCalibrationErrorPopup(void) {
+    ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
 }
 
 int ReadSerialNumberEntry(char *to) {
@@ -236,18 +298,20 @@ int ReadSerialNumberEntry(char *to) {
     return 1;
 }
 
-int BeginCalibration(int procedure, const char *waitingText) {
+namespace calibration {
+
+bool BeginCalibration(Procedure procedure, const char *waitingText) {
     char serial[QMGEN2_SERIAL_NUMBER_MAX + 1];
     const int entered = ReadSerialNumberEntry(serial);
     CalibrationEvent begin{};
     begin.kind = CAL_EVENT_BEGIN;
-    begin.procedure = procedure;
+    begin.procedure = NumberOf(procedure);
     begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
     begin.firmware = QMGen2_FirmwareVersionStr;
     begin.serialNumber = serial;
     CalibrationEvents_Emit(begin);
     DimControlsForCalibration();
-    DisplayStatusMessage(waitingText);
+    ShowMessage(waitingText);
     outcome = CalibrationOutcome{};
     popupEnded = false;
     SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
@@ -259,151 +323,87 @@ int BeginCalibration(int procedure, const char *waitingText) {
         char text[sizeof QMGEN2_TEXT_SERIAL_INVALID + 16];
         std::snprintf(text, sizeof text, QMGEN2_TEXT_SERIAL_INVALID, QMGEN2_SERIAL_NUMBER_MAX);
         FailCalibrationStep(text);
-        return -1;
+        return false;
     }
     if (entered == 0 && std::strcmp(required, QMGEN2_TEST_INFO_YES) == 0) {
         FailCalibrationStep(QMGEN2_TEXT_SERIAL_REQUIRED);
-        return -1;
+        return false;
     }
-    return 1;
-}
-
-int SendSDPCommand(int n) {
-    QMGen2_SelectedSDP = n;
-    DeviceExchange x;
-    return AcknowledgedStep(HOST_DEV_CMD_SDP, n, &x);
-}
-
-int SendIDPCommand(int n) {
-    DeviceExchange x;
-    return AcknowledgedStep(HOST_DEV_CMD_IDP, n, &x);
-}
-
-int SendDDPCommand(int n) {
-    DeviceExchange x;
-    return AcknowledgedStep(HOST_DEV_CMD_DDP, n, &x);
-}
-
-int SendSVCommand(int procedure) {
-    if (QMGen2_StopRequest == 1) {
-        ReportCalibrationStopped(procedure);
-        return 1;
-    }
-    // Once sent, the device has saved or not, whatever Stop did meanwhile.
-    DeviceExchange x;
-    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure, &x) != 1) {
-        if (x.answer == DEVICE_LINK_LOST) {
-            DisplayStatusMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
-            Conclude(procedure, CAL_OUTCOME_UNKNOWN, QMGEN2_TEXT_OUTCOME_UNKNOWN);
-        }
-        return -1;
-    }
-    if (ReadBackAfterSave(x) != 1)
-        return -1;
-    const char *done = ReportOf(procedure).doneText;
-    Conclude(procedure, CAL_OUTCOME_DONE, done);
-    DisplayStatusMessage(done);
-    return 1;
+    return true;
 }
 
 void SetAcceptanceBand(uint32_t lower, uint32_t upper) {
     acceptLower = lower;
     acceptUpper = upper;
 }
-
-int ReadRSValue(uint32_t *reading) {
-    DeviceExchange x;
-    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading, &x) == 1) {
-        EmitValue(CAL_EVENT_READING, *reading);
-        return 1;
-    }
-    if (DeviceLineText(x) != nullptr)
-        return FailExchange(x, nullptr);
-    NoteFailure(rsFailureText);
-    DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
-    std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, QMGen2_MessageText);
-    return -1;
-}
-
-int ReadGBValue(uint32_t *gb) {
-    DeviceExchange x;
-    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb, &x) == 1) {
-        EmitValue(CAL_EVENT_GB, *gb);
-        return 1;
-    }
-    return FailExchange(x, commFailureText);
-}
-
 void FailCalibrationStep(const char *text) {
     NoteFailure(text);
-    DisplayStatusMessage(text);
+    ShowMessage(text);
 }
-
-int CalibrationPause(int seconds) {
-    const uint32_t stamp = TakeSystemTimeStamp();
-    const uint32_t ticks = seconds > 0 ? static_cast<uint32_t>(seconds) : 0;
-    // Sleeps in the event loop: the next tick, a click or serial bytes wake it.
-    // Serial bytes only go into the receive ring; no line is assembled here.
-    while (IsSystemTimerExpired(stamp, ticks) == 0 && QMGen2_QuitRequest != 1 && QMGen2_StopRequest != 1)
-        WaitForSystemEvents();
-    return 1;
-}
-
-void ReportCalibrationFailure(int procedure) {
-    Conclude(procedure, CAL_OUTCOME_FAILED, nullptr);
-}
-
-void ReportCalibrationStopped(int procedure) {
-    const char *stopped = ReportOf(procedure).stoppedText;
-    DisplayStatusMessage(stopped);
-    Conclude(procedure, CAL_OUTCOME_STOPPED, stopped);
-}
-
 void ShowCalibrationPopup(const char *title, const char *text) {
     NoteFailure(text);
     popupEnded = true;
-    MessagePopup(title, text);
+    ShowPopup(title, text);
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
     popup.text = text;
     CalibrationEvents_Emit(popup);
 }
-
-void ShowCalibrationErrorPopup(void) {
-    ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
+int SavePayload(void) {
+    return QMGen2_SelectedSDP;
 }
 
-void CountIDPStep(AdjustTotals *totals, int k) {
-    totals->idp += k;
-    totals->ddp = totals->ddp > k ? totals->ddp - k : 0;
+CalibrationResult Save(Procedure procedure, int payload) {
+    if (QMGen2_StopRequest == 1) {
+        ReportStopped(procedure);
+        return CalibrationResult::Stopped;
+    }
+    // Once sent, the device has saved or not, whatever Stop did meanwhile.
+    comm::DeviceExchange x;
+    if (AcknowledgedStep(HOST_DEV_CMD_SV, payload, &x) != 1) {
+        if (x.answer != comm::Answer::LinkLost)
+            return CalibrationResult::Failed;
+        ShowMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        Conclude(procedure, CalibrationResult::Unknown, QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        return CalibrationResult::Unknown;
+    }
+    if (ReadBackAfterSave(x) != 1)
+        return CalibrationResult::Failed;
+    const char *done = ReportOf(procedure).doneText;
+    Conclude(procedure, CalibrationResult::Done, done);
+    ShowMessage(done);
+    return CalibrationResult::Done;
 }
 
-void CountDDPStep(AdjustTotals *totals, int k) {
-    totals->ddp += k;
-    totals->idp = totals->idp > k ? totals->idp - k : 0;
+StepResult SendStep(Direction dir, int n) {
+    const int sent = dir == Direction::Raise ? SendDDPCommand(n) : SendIDPCommand(n);
+    return sent == 1 ? StepResult::GoOn : StepResult::Failed;
 }
 
-int EndCalibration(int procedure, CalibrationEnding ending) {
-    int result = -1;
+void CountStep(AdjustTotals *totals, Direction dir, int k) {
+    int &own = dir == Direction::Raise ? totals->ddp : totals->idp;
+    int &other = dir == Direction::Raise ? totals->idp : totals->ddp;
+    own += k;
+    other = other > k ? other - k : 0;
+}
+
+CalibrationResult EndCalibration(Procedure procedure, Ending ending, std::optional<int> savePayload) {
     switch (ending) {
-    case CalibrationSave:
-        result = SendSVCommand(procedure);
-        if (result != 1 && outcome.result != CAL_OUTCOME_UNKNOWN)
-            ReportCalibrationFailure(procedure);
+    case Ending::Save:
+        if (Save(procedure, savePayload.value_or(SavePayload())) == CalibrationResult::Failed)
+            ReportFailed(procedure);
         break;
-    case CalibrationFailed:
-        ReportCalibrationFailure(procedure);
+    case Ending::Failed:
+        ReportFailed(procedure);
         if (popupEnded) {
             // The box keeps the waiting text; the line under it says the run is over.
             char line[QMGEN2_MESSAGE_TEXT_SIZE + 64];
             std::snprintf(line, sizeof line, ReportOf(procedure).failedLine, outcome.message);
-            SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+            AppendMessage(line);
         }
         break;
-    case CalibrationStopped:
-        ReportCalibrationStopped(procedure);
-        result = 0;
+    case Ending::Stopped:
+        ReportStopped(procedure);
         break;
     }
     CalibrationEvent end{};
@@ -411,17 +411,19 @@ int EndCalibration(int procedure, CalibrationEnding ending) {
     end.outcome = outcome;
     CalibrationEvents_Emit(end);
     // The answers of requests that a stop cut short belong to this run.
-    DEVICE_CollectStoppedAnswers();
+    comm::CollectStoppedAnswers();
     RestoreControlsAfterCalibration();
-    return result;
+    return outcome.result;
 }
+
+} // namespace calibration
 
 int StopCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                                   int eventData2) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    SetInputMode(QMGen2_PanelHandle, PANEL_STOP_CAL, INPUT_DIMMED);
+    ShowControls(RunControls::Stopping);
     QMGen2_RequestStop();
     return 0;
 }

@@ -13,8 +13,9 @@
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cmath>
-#include <cstddef>
-#include <iterator>
+#include <span>
+
+namespace calibration {
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr int stepsMax = 8;             // then the reading stands where it is (
 constexpr double roundingOfTwoReadings = 2.0;
 constexpr double nonLinearShare = 0.15;
 
-CalibrationApproach runApproach = CAL_APPROACH_AS_SPECIFIED;
+Approach runApproach = Approach::AsSpecified;
 bool fellBack = false;
 
 // The response as learnt so far: least squares through zero of the moves
@@ -51,14 +52,10 @@ struct Estimate {
     }
 };
 
-struct Direction {
-    int (*send)(int n);
-    void (*count)(AdjustTotals *totals, int k);
-    const int *payloads;
-    std::size_t payloadCount;
-};
-const Direction raising = {SendDDPCommand, CountDDPStep, raisePayloads, std::size(raisePayloads)};
-const Direction lowering = {SendIDPCommand, CountIDPStep, lowerPayloads, std::size(lowerPayloads)};
+std::span<const int> PayloadsOf(Direction dir) {
+    return dir == Direction::Raise ? std::span<const int>(raisePayloads)
+                                   : std::span<const int>(lowerPayloads);
+}
 
 struct Choice {
     int payload = 0; // 0: none fits
@@ -69,10 +66,9 @@ struct Choice {
 // one on a tie) among those that keep `total` within the limit. A first
 // step (`probing`) may not pass the centre of the steepest device planned
 // for, unless even a single step would.
-Choice Choose(const Direction &dir, uint32_t distance, double countsPerStep, bool probing, int total) {
+Choice Choose(Direction dir, uint32_t distance, double countsPerStep, bool probing, int total) {
     Choice best;
-    for (std::size_t i = 0; i < dir.payloadCount; ++i) {
-        const int k = dir.payloads[i];
+    for (const int k : PayloadsOf(dir)) {
         const double move = k * countsPerStep;
         if (total + k > QMGEN2_ADJUST_LIMIT || (probing && k > 1 && move > distance))
             continue;
@@ -85,18 +81,14 @@ Choice Choose(const Direction &dir, uint32_t distance, double countsPerStep, boo
     return best;
 }
 
-bool InBand(const SolutionBand &band, uint32_t reading, double margin) {
-    return reading >= band.lower + margin && reading <= band.upper - margin;
-}
-
-QuickApproachEnd FallBack() {
-    CalibrationApproach_FellBack();
-    return QUICK_FALL_BACK;
+QuickEnd FallBack() {
+    ApproachFellBack();
+    return QuickEnd::FallBack;
 }
 
 } // namespace
 
-QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals) {
+QuickEnd RunQuickApproach(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals) {
     Estimate estimate;
     double noiseSeen = 0; // counts between two readings of one setting
     bool relearnt = false;
@@ -105,34 +97,33 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         // could carry across an edge does not decide that the device is in it.
         const bool inBand = InBand(band, *reading, noiseSeen);
         // The limit comes first, as in the stages: even under a stop request.
-        if (totals->idp >= QMGEN2_ADJUST_LIMIT || totals->ddp >= QMGEN2_ADJUST_LIMIT) {
+        if (totals->AtLimit()) {
             if (inBand)
-                return QUICK_SAVE;
+                return QuickEnd::Save;
             ShowCalibrationErrorPopup();
-            return QUICK_FAILED;
+            return QuickEnd::Failed;
         }
         const bool raise = *reading < band.centre;
         const uint32_t distance = raise ? band.centre - *reading : *reading - band.centre;
         if (inBand && distance <= std::fmax(nearEnough, noiseSeen))
-            return QUICK_SAVE;
+            return QuickEnd::Save;
         if (QMGen2_StopRequest == 1)
-            return QUICK_STOPPED;
+            return QuickEnd::Stopped;
 
-        const Direction &dir = raise ? raising : lowering;
+        const Direction dir = Towards(*reading, band.centre);
         const bool probing = !estimate.Known();
         const double countsPerStep = probing ? steepestPlanned : estimate.CountsPerStep();
-        const Choice choice =
-            Choose(dir, distance, countsPerStep, probing, raise ? totals->ddp : totals->idp);
+        const Choice choice = Choose(dir, distance, countsPerStep, probing, totals->Of(dir));
         if (choice.payload == 0 || choice.left > static_cast<double>(distance) - 1.0 || steps == stepsMax)
-            return inBand ? QUICK_SAVE : FallBack();
+            return inBand ? QuickEnd::Save : FallBack();
 
         const uint32_t before = *reading;
-        if (dir.send(choice.payload) != 1)
-            return QUICK_FAILED;
-        dir.count(totals, choice.payload);
+        if (SendStep(dir, choice.payload) == StepResult::Failed)
+            return QuickEnd::Failed;
+        CountStep(totals, dir, choice.payload);
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(reading) != 1)
-            return QUICK_FAILED;
+            return QuickEnd::Failed;
         if (QMGen2_StopRequest == 1)
             continue; // the reading is the old one: the tests above end the run
 
@@ -146,7 +137,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
             const uint32_t first = *reading;
             CalibrationPause(QMGEN2_SETTLE_SECONDS);
             if (ReadRSValue(reading) != 1)
-                return QUICK_FAILED;
+                return QuickEnd::Failed;
             if (QMGen2_StopRequest == 1)
                 continue;
             const double further =
@@ -181,8 +172,8 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
     }
 }
 
-CalibrationApproach CalibrationApproach_Chosen(void) {
-    return QMGEN2_Test_Info_GetApproachQuick() == 1 ? CAL_APPROACH_QUICK : CAL_APPROACH_AS_SPECIFIED;
+Approach ChosenApproach(void) {
+    return QMGEN2_Test_Info_GetApproachQuick() == 1 ? Approach::Quick : Approach::AsSpecified;
 }
 
 namespace {
@@ -191,25 +182,27 @@ namespace {
 void EmitApproach() {
     CalibrationEvent used{};
     used.kind = CAL_EVENT_APPROACH;
-    used.text = CalibrationApproach_UsedText(QMGEN2_PROC_SOLUTION);
+    used.text = ApproachUsedText(Procedure::Solution);
     CalibrationEvents_Emit(used);
 }
 
 } // namespace
 
-void CalibrationApproach_BeginRun(CalibrationApproach approach) {
+void BeginApproach(Approach approach) {
     runApproach = approach;
     fellBack = false;
     EmitApproach();
 }
 
-void CalibrationApproach_FellBack(void) {
+void ApproachFellBack(void) {
     fellBack = true;
     EmitApproach();
 }
 
-const char *CalibrationApproach_UsedText(int procedure) {
-    if (procedure == QMGEN2_PROC_BLANK || runApproach == CAL_APPROACH_AS_SPECIFIED)
+const char *ApproachUsedText(Procedure procedure) {
+    if (procedure == Procedure::Blank || runApproach == Approach::AsSpecified)
         return QMGEN2_TEXT_APPROACH_AS_SPECIFIED;
     return fellBack ? QMGEN2_TEXT_APPROACH_FELL_BACK : QMGEN2_TEXT_APPROACH_QUICK;
 }
+
+} // namespace calibration

@@ -14,18 +14,17 @@
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "calibration/QuickApproach.h"
-#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
+#include <optional>
+
+using namespace calibration;
 
 namespace {
 
@@ -41,19 +40,6 @@ inline constexpr int fineCounterMax = 10;   // the counter grows by 2 per step: 
 void ShowEntryPopup(const char *text) {
     ShowCalibrationPopup(popupTitle, text);
 }
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// How a step moves the reading.
-struct Direction {
-    int (*send)(int n);
-    void (*count)(AdjustTotals *totals, int k);
-    bool raises;
-};
-const Direction raising = {SendDDPCommand, CountDDPStep, true};
-const Direction lowering = {SendIDPCommand, CountIDPStep, false};
 
 // The coarse stages, in order. The first makes a single step and has no stop
 // test of its own: it follows the one after the first reading.
@@ -73,43 +59,33 @@ struct Run {
     bool withinLimit = false;
 };
 
-// A run that keeps within the limit, for the fine approach (which has the
-// Parts' signature and so no room for it in its arguments).
-bool fineWithinLimit = false;
-
 bool InBand(const Run &run) {
-    return run.reading >= run.band.lower && run.reading <= run.band.upper;
+    return InBand(run.band, run.reading);
 }
 
 // The reading has reached or crossed the target in the stage's direction.
-bool Reached(const Run &run, const Direction &dir) {
-    return dir.raises ? run.reading >= run.band.target : run.reading <= run.band.target;
+bool Reached(const Run &run, Direction dir) {
+    return dir == Direction::Raise ? run.reading >= run.band.target : run.reading <= run.band.target;
 }
 
 uint32_t Gap(const Run &run) {
     return run.reading < run.band.target ? run.band.target - run.reading : run.reading - run.band.target;
 }
 
-int TotalOf(const Run &run, const Direction &dir) {
-    return dir.raises ? run.totals.ddp : run.totals.idp;
-}
-
 enum class Outcome { Failed, Stopped, FineApproach, Save, Next };
 
-int TotalOf(const Run &run, const Direction &dir);
-
 // One step: the request, the totals, the pause and a fresh reading.
-Outcome Step(Run &run, const Direction &dir, int size) {
+Outcome Step(Run &run, Direction dir, int size) {
     if (run.withinLimit) {
-        size = std::min(size, QMGEN2_ADJUST_LIMIT - TotalOf(run, dir));
+        size = std::min(size, QMGEN2_ADJUST_LIMIT - run.totals.Of(dir));
         if (size <= 0) {
             ShowCalibrationErrorPopup();
             return Outcome::Failed;
         }
     }
-    if (dir.send(size) != 1)
+    if (SendStep(dir, size) == StepResult::Failed)
         return Outcome::Failed;
-    dir.count(&run.totals, size);
+    CountStep(&run.totals, dir, size);
     CalibrationPause(QMGEN2_SETTLE_SECONDS);
     if (ReadRSValue(&run.reading) != 1)
         return Outcome::Failed;
@@ -121,25 +97,21 @@ Outcome RunCoarseStage(Run &run, const Stage &stage) {
     if (stage.repeated && QMGen2_StopRequest == 1)
         return Outcome::Stopped;
     const uint32_t threshold = StageThreshold(run.band.target, stage.percent);
-    const Direction *dir = nullptr;
-    if (run.reading < run.band.target && Gap(run) >= threshold)
-        dir = &raising;
-    else if (run.reading > run.band.target && Gap(run) >= threshold)
-        dir = &lowering;
-    if (dir == nullptr)
+    if (run.reading == run.band.target || Gap(run) < threshold)
         return Outcome::Next;
+    const Direction dir = Towards(run.reading, run.band.target);
     if (!stage.repeated)
-        return Step(run, *dir, stage.size);
+        return Step(run, dir, stage.size);
 
     for (;;) {
-        if (Reached(run, *dir) || QMGen2_StopRequest == 1)
+        if (Reached(run, dir) || QMGen2_StopRequest == 1)
             return Outcome::Next;
-        const Outcome stepped = Step(run, *dir, stage.size);
+        const Outcome stepped = Step(run, dir, stage.size);
         if (stepped != Outcome::Next)
             return stepped;
-        if (Reached(run, *dir))
+        if (Reached(run, dir))
             return Outcome::Next;
-        if (TotalOf(run, *dir) >= QMGEN2_ADJUST_LIMIT) {
+        if (run.totals.Of(dir) >= QMGEN2_ADJUST_LIMIT) {
             ShowCalibrationErrorPopup();
             return Outcome::Failed;
         }
@@ -154,12 +126,11 @@ Outcome RunSingleSteps(Run &run) {
         return Outcome::Stopped;
     int count = 0;
     while (!InBand(run) && QMGen2_StopRequest == 0) {
-        const Outcome stepped = Step(run, run.reading < run.band.lower ? raising : lowering, 1);
+        const Outcome stepped = Step(run, Towards(run.reading, run.band.lower), 1);
         if (stepped != Outcome::Next)
             return stepped;
         ++count;
-        if (run.totals.ddp >= QMGEN2_ADJUST_LIMIT || run.totals.idp >= QMGEN2_ADJUST_LIMIT ||
-            count > stageOneMaxSteps) {
+        if (run.totals.AtLimit() || count > stageOneMaxSteps) {
             ShowCalibrationErrorPopup();
             return Outcome::Failed;
         }
@@ -192,9 +163,8 @@ void KeepFirstCharacters(char *text, int count) {
     }
 }
 
-Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
+Outcome RunSolutionCalibration(Run &run, Approach approach) {
     char entry[SOLUTION_ENTRY_SIZE];
-    float current = 0.0f;
     // Filled first with a byte that is never the terminator: a NUL before the
     // last one is then the text's own (pasted in), and the text is rejected
     // rather than read only up to it.
@@ -206,19 +176,22 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
         --terminator;
     const bool holdsNul = std::strlen(entry) != terminator;
     KeepFirstCharacters(entry, SOLUTION_ENTRY_CHARACTERS);
-    if (holdsNul || ReadSolutionCurrentEntry(entry, &current) != 1) {
+    const std::optional<SolutionCurrent> current =
+        holdsNul ? std::nullopt : SolutionCurrent::FromEntry(entry);
+    if (!current) {
         ShowEntryPopup(invalidText);
         return Outcome::Failed;
     }
     CalibrationEvent entered{};
     entered.kind = CAL_EVENT_CURRENT;
-    entered.current = current;
+    entered.current = current->MilliAmps();
     CalibrationEvents_Emit(entered);
-    // Stored before the range test, so that the operator finds the entry again.
-    int stored = 0;
-    if (StoredSolutionCurrent(current, &stored) == 1)
-        QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, stored, nullptr);
-    if (current < SOLUTION_CURRENT_MIN || current > SOLUTION_CURRENT_MAX) {
+    // Stored before the range test, so that the operator finds the entry
+    // again; a current of no int of thousandths is not stored.
+    if (const std::optional<int> stored = current->Thousandths())
+        QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, *stored, nullptr);
+    const std::optional<uint32_t> counts = current->Accepted() ? current->Counts() : std::nullopt;
+    if (!counts) {
         ShowEntryPopup(outOfRangeText);
         return Outcome::Failed;
     }
@@ -226,7 +199,7 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     uint32_t gb = 0;
     if (ReadGBValue(&gb) != 1)
         return Outcome::Failed;
-    run.band = SolutionBandFor(current, gb);
+    run.band = SolutionBandFor(*counts, gb);
     // A negative blank value, or one that leaves no counts above it, gives a
     // target that means nothing for this device; 0 is a blank as good as any.
     // (Under a stop the value was not read: the stop test below ends the run.)
@@ -255,15 +228,15 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
         return Outcome::Failed;
     if (QMGen2_StopRequest == 1)
         return Outcome::Stopped;
-    if (approach == CAL_APPROACH_QUICK) {
-        switch (QuickApproach_Run(run.band, &run.reading, &run.totals)) {
-        case QUICK_SAVE:
+    if (approach == Approach::Quick) {
+        switch (RunQuickApproach(run.band, &run.reading, &run.totals)) {
+        case QuickEnd::Save:
             return Outcome::Save;
-        case QUICK_FAILED:
+        case QuickEnd::Failed:
             return Outcome::Failed;
-        case QUICK_STOPPED:
+        case QuickEnd::Stopped:
             return Outcome::Stopped;
-        case QUICK_FALL_BACK:
+        case QuickEnd::FallBack:
             run.withinLimit = true;
             break; // the stages go on from where the reading is
         }
@@ -273,51 +246,11 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
 
 } // namespace
 
-int ReadSolutionCurrentEntry(char *text, float *current) {
-    if (text[0] == '\0')
-        return -1;
-    if (GEN_UTIL_StripOutSpaceCharacter(text) != 1 ||
-        GEN_UTIL_IsStrNumericalAndTheseChars(text, '.', 0, 0, 0, 0, 1) != 1)
-        return -1;
-    if (!IsDigit(text[0]) && !(text[0] == '.' && IsDigit(text[1])))
-        return -1;
-    // from_chars reads as "%f" does, but never with a locale's decimal comma.
-    float value = 0.0f;
-    const char *end = text + std::strlen(text);
-    const std::errc ec = std::from_chars(text, end, value, std::chars_format::fixed).ec;
-    if (ec == std::errc::result_out_of_range) {
-        // Too large or too small for a float: "%f" gives infinity or 0.
-        const char *firstNonZero = std::strpbrk(text, "123456789");
-        const char *point = std::strchr(text, '.');
-        value = firstNonZero != nullptr && (point == nullptr || firstNonZero < point)
-                    ? std::numeric_limits<float>::infinity()
-                    : 0.0f;
-    } else if (ec != std::errc()) {
-        return -1;
-    }
-    *current = value;
-    return 1;
-}
+namespace calibration {
 
-int StoredSolutionCurrent(float current, int *stored) {
-    const double thousandfold = std::trunc(static_cast<double>(current) * 1000.0);
-    if (!(thousandfold >= static_cast<double>(std::numeric_limits<int>::min()) &&
-          thousandfold <= static_cast<double>(std::numeric_limits<int>::max())))
-        return -1;
-    *stored = static_cast<int>(thousandfold);
-    return 1;
-}
-
-SolutionBand SolutionBandFor(float current, uint32_t gb) {
+SolutionBand SolutionBandFor(uint32_t counts, uint32_t gb) {
     SolutionBand band{};
-    // Assigned to floats so that each operation rounds to single precision.
-    const float aboveFloor = current - 4.0f;
-    const float scaled = aboveFloor * 64.0f;
-    if (scaled >= 4294967296.0f)
-        band.counts = std::numeric_limits<uint32_t>::max();
-    else if (scaled > 0.0f)
-        band.counts = static_cast<uint32_t>(scaled);
-    // else (below 4 mA or not a number): 0; the range test keeps such currents out anyway.
+    band.counts = counts;
     band.target = band.counts > gb ? band.counts - gb : 0;
     band.upper = band.target > readingMax - bandHalfWidth ? readingMax : band.target + bandHalfWidth;
     band.lower = band.target >= bandHalfWidth ? band.target - bandHalfWidth : 0;
@@ -325,41 +258,47 @@ SolutionBand SolutionBandFor(float current, uint32_t gb) {
     return band;
 }
 
+bool InBand(const SolutionBand &band, uint32_t reading, double margin) {
+    return reading >= band.lower + margin && reading <= band.upper - margin;
+}
+
 uint32_t StageThreshold(uint32_t target, uint32_t percent) {
     return static_cast<uint32_t>(static_cast<uint64_t>(target) * percent / 100);
 }
 
-int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
-                        int ddpTotal) {
-    const uint32_t centre = static_cast<uint32_t>((static_cast<uint64_t>(upper) + lower) / 2);
+} // namespace calibration
+
+namespace calibration {
+
+Ending FineApproach(const SolutionBand &band, uint32_t reading, AdjustTotals totals, bool withinLimit) {
+    const uint32_t centre = band.centre;
     const auto distance = [centre](uint32_t r) { return r < centre ? centre - r : r - centre; };
-    AdjustTotals totals{idpTotal, ddpTotal};
     uint32_t previous = reading;
     bool undone = false;
     int counter = 0;
-    CalibrationEnding ending = CalibrationSave;
+    Ending ending = Ending::Save;
 
     while (reading != centre) {
         if (QMGen2_StopRequest == 1) {
-            ending = CalibrationStopped;
+            ending = Ending::Stopped;
             break;
         }
-        const Direction &dir = reading < centre ? raising : lowering;
+        const Direction dir = Towards(reading, centre);
         // A run that keeps within the limit saves at it rather than pass it.
-        if (fineWithinLimit && (dir.raises ? totals.ddp : totals.idp) >= QMGEN2_ADJUST_LIMIT)
+        if (withinLimit && totals.Of(dir) >= QMGEN2_ADJUST_LIMIT)
             break;
-        if (dir.send(1) != 1) {
-            ending = CalibrationFailed;
+        if (SendStep(dir, 1) == StepResult::Failed) {
+            ending = Ending::Failed;
             break;
         }
-        dir.count(&totals, 1);
+        CountStep(&totals, dir, 1);
         ++counter;
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1) {
-            ending = CalibrationFailed;
+            ending = Ending::Failed;
             break;
         }
-        if (reading == centre || totals.ddp >= QMGEN2_ADJUST_LIMIT || totals.idp >= QMGEN2_ADJUST_LIMIT)
+        if (reading == centre || totals.AtLimit())
             break;
         if (++counter > fineCounterMax)
             break;
@@ -369,12 +308,11 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
         }
         // Crossed the centre: keep whichever side lies nearer, the new one on a tie.
         if (distance(reading) > distance(previous)) {
-            const Direction &undo = dir.raises ? lowering : raising;
-            if (undo.send(1) != 1) {
-                ending = CalibrationFailed;
+            if (SendStep(Opposite(dir), 1) == StepResult::Failed) {
+                ending = Ending::Failed;
                 break;
             }
-            undo.count(&totals, 1);
+            CountStep(&totals, Opposite(dir), 1);
             CalibrationEvent back{};
             back.kind = CAL_EVENT_UNDONE;
             back.value = previous;
@@ -389,27 +327,25 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
     // has left the band (a device that drifts as it is stepped): such a
     // setting is never saved as done.
     const uint32_t standing = undone ? previous : reading;
-    if (ending == CalibrationSave && (standing < lower || standing > upper)) {
+    if (ending == Ending::Save && !InBand(band, standing)) {
         ShowCalibrationErrorPopup();
-        ending = CalibrationFailed;
+        ending = Ending::Failed;
     }
-    return EndCalibration(procedure, ending);
+    return ending;
 }
 
-void QMGen2_ShowStoredSolutionCurrent(void) {
-    int thousandths = 0;
-    const char *text = nullptr;
-    if (QMGEN2_Test_Info_GetItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, &thousandths, &text) != 1)
-        return;
-    // "%1.2f" of the single-precision quotient, in the C locale whatever the
-    // process's locale, so that the entry always reads back.
-    char shown[64];
-    const float mA = static_cast<float>(thousandths) / 1000.0f;
-    const auto [end, ec] = std::to_chars(shown, shown + sizeof shown - 1, mA, std::chars_format::fixed, 2);
-    if (ec != std::errc())
-        return;
-    *end = '\0';
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, shown);
+} // namespace calibration
+
+int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
+                        int ddpTotal) {
+    SolutionBand band{};
+    band.upper = upper;
+    band.lower = lower;
+    band.centre = static_cast<uint32_t>((static_cast<uint64_t>(upper) + lower) / 2);
+    const Ending ending = FineApproach(band, reading, AdjustTotals{idpTotal, ddpTotal}, false);
+    // SV= carries the number it was given.
+    const CalibrationResult ended = EndCalibration(ProcedureOf(procedure), ending, procedure);
+    return ended == CalibrationResult::Done ? 1 : ended == CalibrationResult::Stopped ? 0 : -1;
 }
 
 int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
@@ -417,32 +353,31 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    if (BeginCalibration(QMGEN2_PROC_SOLUTION, QMGEN2_TEXT_SOLUTION_WAITING) != 1) {
-        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationFailed);
+    if (!BeginCalibration(Procedure::Solution, QMGEN2_TEXT_SOLUTION_WAITING)) {
+        static_cast<void>(EndCalibration(Procedure::Solution, Ending::Failed));
         return 0;
     }
-    const CalibrationApproach approach = CalibrationApproach_Chosen();
-    CalibrationApproach_BeginRun(approach);
+    const Approach approach = ChosenApproach();
+    BeginApproach(approach);
     Run run;
+    // The quick approach ends only in the band. The save carries SDP=2's 2,
+    // the last number sent with SDP=.
+    Ending ending = Ending::Failed;
     switch (RunSolutionCalibration(run, approach)) {
     case Outcome::Save:
-        // The quick approach ends only in the band; SDP=2 went out last.
-        EndCalibration(QMGen2_SelectedSDP, CalibrationSave);
+        ending = Ending::Save;
         break;
     case Outcome::FineApproach:
-        // SDP=2 went out last, so this is the solution procedure's number.
-        fineWithinLimit = run.withinLimit;
-        FineApproachAndSave(QMGen2_SelectedSDP, run.reading, run.band.upper, run.band.lower, run.totals.idp,
-                            run.totals.ddp);
-        fineWithinLimit = false;
+        ending = FineApproach(run.band, run.reading, run.totals, run.withinLimit);
         break;
     case Outcome::Stopped:
-        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationStopped);
+        ending = Ending::Stopped;
         break;
     case Outcome::Failed:
     case Outcome::Next:
-        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationFailed);
         break;
     }
+    // The run's outcome has gone to its listeners.
+    static_cast<void>(EndCalibration(Procedure::Solution, ending));
     return 0;
 }

@@ -56,20 +56,28 @@ void SerialCom_Init(void) {
     portNumber = 1;
 }
 
-int SerialCom_Open(int port, int baud) {
+namespace comm {
+
+PortOpen OpenPort(int port, int baud) {
     // "COM%d" in 8 bytes: port numbers of more than four digits have no name.
     char deviceName[8];
     int n = std::snprintf(deviceName, sizeof deviceName, "COM%d", port);
     if (n < 0 || n >= static_cast<int>(sizeof deviceName))
-        return -1;
+        return PortOpen::NoName;
     if (OpenComConfig(port, deviceName, baud, kParityNone, kDataBits, kStopBits, kQueueSize, kQueueSize) < 0)
-        return -1;
+        return PortOpen::Refused;
     InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, SerialCom_Callback, nullptr);
     portOpen = 1;
     portNumber = port;
     FlushOutQ(port);
     FlushInQ(port);
-    return 1;
+    return PortOpen::Opened;
+}
+
+} // namespace comm
+
+int SerialCom_Open(int port, int baud) {
+    return comm::OpenPort(port, baud) == comm::PortOpen::Opened ? 1 : -1;
 }
 
 void SerialCom_Close(void) {

@@ -16,9 +16,22 @@ inline constexpr int SERIAL_COM_CHUNK = 100; // bytes per platform read or write
 // Empties both rings, marks the port closed, port number 1.
 void SerialCom_Init(void);
 
+namespace comm {
+
+// How opening a port went.
+enum class PortOpen {
+    Opened,  // open, with the receive callback installed
+    NoName,  // the number has no "COM%d" name of at most 7 characters (more than four digits)
+    Refused, // the platform did not open it (no such port, busy, not permitted); the state is unchanged
+};
+
 // Opens COM<port> at `baud`, 8N1, installs the receive callback and flushes
-// the platform's queues. Returns 1 when open, -1 when not (state unchanged).
-// Does not close a port that is already open.
+// the platform's queues. Does not close a port that is already open.
+[[nodiscard]] PortOpen OpenPort(int port, int baud);
+
+} // namespace comm
+
+// comm::OpenPort: 1 when open, -1 when not (state unchanged).
 int SerialCom_Open(int port, int baud);
 
 // Closes the open port, if any.

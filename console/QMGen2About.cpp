@@ -35,7 +35,8 @@ int QMGen2AboutMain(void) {
         DisplayPanel(QMGen2_AboutPanelHandle);
         return 0;
     }
-    QMGen2_AboutPanelHandle = LoadPanel(0, aboutResourceFile, ABOUT);
+    // A dialog of the main window: kept above it, and minimised and closed with it.
+    QMGen2_AboutPanelHandle = LoadPanel(QMGen2_PanelHandle, aboutResourceFile, ABOUT);
     if (QMGen2_AboutPanelHandle < 0)
         return -1;
     DisplayPanel(QMGen2_AboutPanelHandle);

@@ -8,6 +8,7 @@
 #include "console/QMGen2Connection.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2Main.h"
+#include "console/QMGen2SessionLog.h"
 #include "console/QMGen2Station.h"
 
 namespace {
@@ -31,6 +32,10 @@ const UiCallbackEntry callbackTable[] = {
     {"Station_BrowseCallBack", Station_BrowseCallBack, nullptr},
     {"Station_ChangeCallBack", Station_ChangeCallBack, nullptr},
     {"SerialNumberCallBack", SerialNumberCallBack, nullptr},
+    {"SessionLogButtonCallback", SessionLogButtonCallback, nullptr},
+    {"Log_SearchCallBack", Log_SearchCallBack, nullptr},
+    {"Log_CopyCallBack", Log_CopyCallBack, nullptr},
+    {"Log_CloseCallBack", Log_CloseCallBack, nullptr},
 };
 
 } // namespace

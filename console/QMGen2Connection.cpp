@@ -12,12 +12,14 @@
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Main.h"
+#include "console/QMGen2SessionLog.h"
 #include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -101,7 +103,12 @@ int Handshake(const SearchPhase &phase) {
 bool IsVersion(const char *line) {
     const char *held = nullptr;
     const int count = HOST_DEV_COMM_LineBytes(&held);
-    return DEVICE_LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line))) == 1;
+    return comm::LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line)));
+}
+
+// How the log and the panel name a port.
+std::string PortName(int port) {
+    return "COM" + std::to_string(port);
 }
 
 int ConnectionMade(int port, int baud) {
@@ -109,6 +116,9 @@ int ConnectionMade(int port, int baud) {
     QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_BAUD_RATE, baud, nullptr);
     QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_COM_PORT, port, nullptr);
     QueryFirmwareVersion();
+    QMGen2Log_Add(QMGEN2_TEXT_LOG_CONNECTED, PortName(port).c_str(), baud,
+                  QMGen2_FirmwareVersionStr[0] != '\0' ? QMGen2_FirmwareVersionStr
+                                                       : QMGEN2_TEXT_LOG_NOT_READ);
     return 1;
 }
 
@@ -202,6 +212,7 @@ int ConnectToDeviceButtonCallback(int, int, int event, void *, int, int) {
     } else {
         SetInputMode(QMGen2_PanelHandle, PANEL_CONNECT, INPUT_ENABLED);
         DisplayStatusMessage(QMGEN2_TEXT_CONNECT_FAILED);
+        QMGen2Log_Add(QMGEN2_TEXT_LOG_CONNECT_FAILED, QMGEN2_TEXT_CONNECT_FAILED);
     }
     EnableCalibrationButtonsIfConnected();
     return 0;
@@ -211,6 +222,8 @@ int DisconnectDeviceButtonCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT)
         return 0;
     SetInputMode(QMGen2_PanelHandle, PANEL_DISCONNECT, INPUT_DIMMED);
+    if (SerialCom_IsOpen() == 1)
+        QMGen2Log_Add(QMGEN2_TEXT_LOG_DISCONNECTED, PortName(SerialCom_PortNumber()).c_str());
     SerialCom_Close();
     QMGen2_DeviceConnected = 0;
     QMGen2_ClearStopRequest();

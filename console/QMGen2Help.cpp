@@ -1,6 +1,8 @@
 // QMGen2Help.cpp - the help menu's document items.
 #include "console/QMGen2Help.h"
 
+#include "console/QMGen2SessionLog.h"
+
 #include "platform/files.h"
 #include "platform/inet.h"
 #include "platform/runtime.h"
@@ -45,6 +47,7 @@ std::string FindLocalDocument(const char *fileName) {
 void TellNoViewer(const char *localPath) {
     std::vector<char> message(sizeof QMGEN2_TEXT_HELP_NO_VIEWER + std::strlen(localPath));
     std::snprintf(message.data(), message.size(), QMGEN2_TEXT_HELP_NO_VIEWER, localPath);
+    QMGen2Log_Error(message.data());
     MessagePopup(QMGEN2_TEXT_HELP_TITLE, message.data());
 }
 

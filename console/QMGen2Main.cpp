@@ -8,31 +8,38 @@
 // shows it (standard error has the same from the platform, where it speaks).
 #include "console/QMGen2Main.h"
 
-#include "calibration/CalibrationView.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
+#include "console/QMGen2CalibrationNotices.h"
+#include "console/QMGen2CalibrationView.h"
 #include "console/QMGen2Callbacks.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2RecordNotices.h"
+#include "console/QMGen2RunProgress.h"
+#include "console/QMGen2SessionLog.h"
 #include "console/QMGen2Station.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
 #include "records/CalibrationRun.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
-
-#include <cstring>
 
 namespace {
 
 const char mainResourceFile[] = "QuillmereGen2.uir";
+// The main window's place and size, kept in the station's folder.
+const char windowFile[] = "QuillmereGen2.window.ini";
+const char mainWindowKey[] = "main";
 
 // Start-up dims these, in this order; Connect and QUIT keep the resource's state.
 const int dimmedAtStartUp[] = {PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, PANEL_STOP_CAL, PANEL_DISCONNECT};
@@ -73,7 +80,11 @@ void TellUnreadableSettings() {
     if (QMGEN2_Test_Info_GetItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, &current, nullptr) == 1 ||
         FileFailureKind() == FILE_FAILURE_NONE)
         return;
-    TellWhyTheStartEnds(QMGEN2_TEXT_START_SETTINGS_UNREADABLE, FileFailureText());
+    const std::string why = FileFailureText();
+    std::vector<char> message(sizeof QMGEN2_TEXT_START_SETTINGS_UNREADABLE + why.size());
+    std::snprintf(message.data(), message.size(), QMGEN2_TEXT_START_SETTINGS_UNREADABLE, why.c_str());
+    QMGen2Log_Error(message.data());
+    TellWhyTheStartEnds(QMGEN2_TEXT_START_SETTINGS_UNREADABLE, why);
 }
 
 void TellGuardOutcome() {
@@ -84,11 +95,58 @@ void TellGuardOutcome() {
             TellWhyTheStartEnds(refusal.text, where);
 }
 
+// The working folder names the station in the title, with the home folder
+// as "~" where there is one, so that two rigs' windows tell each other apart.
+void ShowStationInTitle() {
+    std::string where;
+    if (GetDir(where) != 0)
+        return;
+    const char *home = std::getenv("HOME");
+    const size_t homeLength = home != nullptr ? std::strlen(home) : 0;
+    if (homeLength > 1 && where.compare(0, homeLength, home) == 0 &&
+        (where.size() == homeLength || where[homeLength] == PathSeparator()))
+        where = "~" + where.substr(homeLength);
+    std::vector<char> title(sizeof QMGEN2_TEXT_WINDOW_TITLE + where.size());
+    std::snprintf(title.data(), title.size(), QMGEN2_TEXT_WINDOW_TITLE, where.c_str());
+    SetPanelAttribute(QMGen2_PanelHandle, ATTR_TITLE, title.data());
+}
+
+// What the command line asks for that needs no window: 1 when it was done
+// (the program then ends with *exitCode), 0 to start as usual.
+int CommandLineAnswer(int argc, char *argv[], int *exitCode) {
+    if (argc < 2 || argv[1] == nullptr)
+        return 0;
+    const char *option = argv[1];
+    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+        AttachToStartingConsole();
+        std::fputs(QMGEN2_TEXT_USAGE, stdout);
+        std::fflush(stdout);
+        *exitCode = 0;
+        return 1;
+    }
+    if (std::strcmp(option, "--version") == 0) {
+        AttachToStartingConsole();
+        std::printf(QMGEN2_TEXT_VERSION, QMGen2_SoftwareVersionStr);
+        std::fflush(stdout);
+        *exitCode = 0;
+        return 1;
+    }
+    // An auditor's check of a records folder needs no window and no device.
+    if (std::strcmp(option, "--verify-records") == 0) {
+        AttachToStartingConsole();
+        *exitCode = QMGen2_VerifyRecordsCommand(argc, argv);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int QMGen2_StartUp(int argc, char *argv[]) {
     if (InitCVIRTE(argc, argv) == 0)
         return -1;
+    // What is shown is translated by the table, from the first popup on.
+    SetUiTextTable(QMGEN2_OPERATOR_TEXTS, static_cast<int>(std::size(QMGEN2_OPERATOR_TEXTS)));
 
     int otherInstanceRuns = 0;
     if (CheckForDuplicateAppInstance(1, &otherInstanceRuns) < 0) {
@@ -112,12 +170,17 @@ int QMGen2_StartUp(int argc, char *argv[]) {
         return -1;
     }
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
-    CalibrationEvents_AddListener(CalibrationView_OnEvent); // the chart and status line follow each run
+    QMGen2CalibrationNotices_Install(); // what the calibration tells the operator goes on this panel
+    CalibrationEvents_AddListener(QMGen2CalibrationView_OnEvent); // the chart and status line follow each run
     QMGen2RecordNotices_Install(); // what the records tell the operator goes on this panel
     CalibrationEvents_AddListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
     CalibrationEvents_AddListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
+    CalibrationEvents_AddListener(QMGen2Log_OnCalibrationEvent); // after the records: it reads their facts
+    CalibrationEvents_AddListener(QMGen2RunProgress_OnCalibrationEvent); // approach, time and steps
     // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);
+    ShowStationInTitle();
+    RestorePanelGeometry(QMGen2_PanelHandle, windowFile, mainWindowKey);
 
     DisplayPanel(QMGen2_PanelHandle);
 
@@ -143,7 +206,9 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, "");
 
     QMGen2_ShowStoredSolutionCurrent();
+    QMGen2Log_StartUp();
     QMGen2_StationStartUp();
+    QMGen2RunProgress_ShowApproach();
     TellUnreadableSettings();
 
     QMGen2_FirmwareVersionStr[0] = '\0';
@@ -153,15 +218,17 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
 int QMGen2_ShutDown(void) {
     SerialCom_Close();
+    SavePanelGeometry(QMGen2_PanelHandle, windowFile, mainWindowKey);
     QMGen2_CloseStationPanel();
+    QMGen2Log_ShutDown();
     DiscardPanel(QMGen2_PanelHandle);
     return 0;
 }
 
 int QMGen2_Main(int argc, char *argv[]) {
-    // An auditor's check of a records folder needs no window and no device.
-    if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--verify-records") == 0)
-        return QMGen2_VerifyRecordsCommand(argc, argv);
+    int exitCode = 0;
+    if (CommandLineAnswer(argc, argv, &exitCode) == 1)
+        return exitCode;
     int started = QMGen2_StartUp(argc, argv);
     if (started != 1)
         return started;
@@ -183,5 +250,6 @@ int SecondTimerCallback(int, int, int event, void *, int, int) {
         return 0;
     systemSecondCount++;
     QMGen2_BlinkIndicators();
+    QMGen2RunProgress_Tick();
     return 0;
 }

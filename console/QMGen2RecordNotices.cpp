@@ -1,6 +1,8 @@
 // QMGen2RecordNotices.cpp - the records' notices on the main panel.
 #include "console/QMGen2RecordNotices.h"
 
+#include "console/QMGen2SessionLog.h"
+
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
@@ -31,6 +33,7 @@ void NotWritten(RecordItem item, const char *location, const char *why) {
     std::snprintf(status + used, sizeof status - used, "%s%s%s", used > 0 ? "\n" : "", what,
                   why != nullptr && why[0] != '\0' ? why : location);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_RECORD_STATUS, status);
+    QMGen2Log_Error(status + used + (used > 0 ? 1 : 0));
 }
 
 void ReferenceOverdue(const char *verdict) {

@@ -9,6 +9,8 @@
 #include "console/QMGen2Station.h"
 
 #include "calibration/CalibrationSteps.h"
+#include "console/QMGen2RunProgress.h"
+#include "console/QMGen2SessionLog.h"
 #include "console/QMGen2_Station.h"
 #include "genutil/GenUtil.h"
 #include "platform/files.h"
@@ -46,13 +48,13 @@ constexpr int lineItem(int line) {
 // In the panel's order; the location last, so that a location check never
 // hides a simpler fault above it.
 const StationField fields[] = {
-    {STATION_OPERATOR_NAME, QMGEN2_TEST_INFO_OPERATOR_NAME, "Operator's Name", FIELD_TEXT},
-    {STATION_PRODUCT_NAME, QMGEN2_TEST_INFO_PRODUCT_NAME, "Product's Name", FIELD_TEXT},
-    {STATION_PART_NUMBER, QMGEN2_TEST_INFO_PART_NUMBER, "Part Number", FIELD_TEXT},
-    {STATION_REFERENCE_ID, lineItem(QMGEN2_TEST_INFO_LINE_REFERENCE_ID), "Reference Meter ID", FIELD_TEXT},
-    {STATION_REFERENCE_DUE, lineItem(QMGEN2_TEST_INFO_LINE_REFERENCE_DUE), "Reference Meter Due Date",
+    {STATION_OPERATOR_NAME, QMGEN2_TEST_INFO_OPERATOR_NAME, QMGEN2_TEXT_FIELD_OPERATOR_NAME, FIELD_TEXT},
+    {STATION_PRODUCT_NAME, QMGEN2_TEST_INFO_PRODUCT_NAME, QMGEN2_TEXT_FIELD_PRODUCT_NAME, FIELD_TEXT},
+    {STATION_PART_NUMBER, QMGEN2_TEST_INFO_PART_NUMBER, QMGEN2_TEXT_FIELD_PART_NUMBER, FIELD_TEXT},
+    {STATION_REFERENCE_ID, lineItem(QMGEN2_TEST_INFO_LINE_REFERENCE_ID), QMGEN2_TEXT_FIELD_REFERENCE_ID, FIELD_TEXT},
+    {STATION_REFERENCE_DUE, lineItem(QMGEN2_TEST_INFO_LINE_REFERENCE_DUE), QMGEN2_TEXT_FIELD_REFERENCE_DUE,
      FIELD_DATE},
-    {STATION_CERTIFICATE_LOCATION, QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, "Certificate Storage Location",
+    {STATION_CERTIFICATE_LOCATION, QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, QMGEN2_TEXT_FIELD_LOCATION,
      FIELD_LOCATION},
 };
 constexpr int fieldCount = static_cast<int>(sizeof fields / sizeof fields[0]);
@@ -196,6 +198,7 @@ void TellSaveFailure(char (&message)[entrySize]) {
                       static_cast<int>(result.bytesLeft), static_cast<int>(result.bytesNeeded));
     else
         std::snprintf(message, sizeof message, QMGEN2_TEXT_STATION_SAVE_FAILED, FileFailureText().c_str());
+    QMGen2Log_Error(message);
 }
 
 const char *ToggleValue(const StationToggle &toggle, bool on) {
@@ -266,7 +269,8 @@ int QMGen2StationMain(void) {
         DisplayPanel(QMGen2_StationPanelHandle);
         return 0;
     }
-    const int handle = LoadPanel(0, stationResourceFile, STATION);
+    const int handle =
+        LoadPanel(QMGen2_PanelHandle, stationResourceFile, STATION); // a dialog of the main window
     if (handle < 0)
         return -1;
     QMGen2_StationPanelHandle = handle;
@@ -418,6 +422,7 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
     }
     QMGen2_CloseStationPanel();
     QMGen2_ShowStationSummary();
+    QMGen2RunProgress_ShowApproach();
     return 0;
 }
 

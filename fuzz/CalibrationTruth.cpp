@@ -100,8 +100,7 @@ bool IsAdjustment(const std::string &command) {
 // adjustment follows that group (a step taken back), the group before the
 // step that was taken back. Each value is one the device sent in answer to
 // a command of the group before the next other command reached it.
-// With `lastRead`, the readings of the last group whatever followed it.
-std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIndex, bool lastRead = false) {
+std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIndex) {
     struct Group {
         size_t first, end; // commands [first, end) are RS
     };
@@ -117,7 +116,7 @@ std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIn
     if (groups.empty())
         return {};
     bool adjustedAfter = false;
-    for (size_t i = groups.back().end; i < saveIndex && !lastRead; ++i)
+    for (size_t i = groups.back().end; i < saveIndex; ++i)
         adjustedAfter = adjustedAfter || IsAdjustment(run.commands[i].text);
     if (adjustedAfter && groups.size() < 2)
         return {};
@@ -126,6 +125,16 @@ std::vector<uint32_t> ReadingsThatStand(const RunObservation &run, size_t saveIn
     for (const DeviceLine &line : run.lines)
         if (line.isValue && line.answers == "RS" && line.afterCommands > group.first &&
             line.afterCommands <= group.end)
+            values.push_back(line.value);
+    return values;
+}
+
+// The readings the device gave in answer to the RS commands after the save:
+// the read-back that decides a done run.
+std::vector<uint32_t> ReadBackAfter(const RunObservation &run, size_t saveIndex) {
+    std::vector<uint32_t> values;
+    for (const DeviceLine &line : run.lines)
+        if (line.isValue && line.answers == "RS" && line.afterCommands > saveIndex + 1)
             values.push_back(line.value);
     return values;
 }
@@ -165,7 +174,7 @@ void CheckAfterStop(const RunObservation &run, std::vector<std::string> &out) {
 }
 
 void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown, size_t save,
-                 const std::vector<uint32_t> &standing, std::vector<std::string> &out) {
+                 std::vector<std::string> &out) {
     if (run.newRecordRows.size() != 1) {
         out.push_back("the record gained " + std::to_string(run.newRecordRows.size()) + " rows");
         return;
@@ -195,16 +204,13 @@ void CheckRecord(const RunObservation &run, const Texts &texts, Shown shown, siz
         out.push_back("the record's outcome is \"" + field("Outcome") + "\", the operator was told \"" + why +
                       "\"");
     if (shown == Shown::Done) {
-        // As left is the reading that stands or, after a step taken back, the
-        // last one read (the record's own choice).
-        std::vector<uint32_t> asLeftValues = standing;
-        for (uint32_t v : ReadingsThatStand(run, save, true))
-            asLeftValues.push_back(v);
+        // As left is what the device was read back to hold after the save:
+        // the middle one of the read-back readings.
+        std::vector<uint32_t> readBack = ReadBackAfter(run, save);
+        std::sort(readBack.begin(), readBack.end());
         const std::string asLeft = field("As left");
-        const bool matches = std::any_of(asLeftValues.begin(), asLeftValues.end(),
-                                         [&](uint32_t v) { return asLeft == std::to_string(v); });
-        if (!matches)
-            out.push_back("the record's as-left reading " + asLeft + " is not one the device gave");
+        if (readBack.empty() || asLeft != std::to_string(readBack[readBack.size() / 2]))
+            out.push_back("the record's as-left reading " + asLeft + " is not the device's read-back");
         if (run.procedure == Procedure::Solution && field("GB value") != std::to_string(run.gb))
             out.push_back("the record's GB value " + field("GB value") + ", the device's " +
                           std::to_string(run.gb));
@@ -298,6 +304,14 @@ std::vector<std::string> Violations(const RunObservation &run) {
             if (bandKnown && (v < band.lower || v > band.upper))
                 out.push_back("done with the reading " + std::to_string(v) + " outside " +
                               std::to_string(band.lower) + ".." + std::to_string(band.upper));
+        // Done only when every reading the device gave after its save lies in the band.
+        const std::vector<uint32_t> readBack = saveSent ? ReadBackAfter(run, save) : std::vector<uint32_t>{};
+        if (saveSent && readBack.size() < 3)
+            out.push_back("done with " + std::to_string(readBack.size()) + " readings after the save");
+        for (uint32_t v : readBack)
+            if (bandKnown && (v < band.lower || v > band.upper))
+                out.push_back("done, but after the save the device read " + std::to_string(v) + " outside " +
+                              std::to_string(band.lower) + ".." + std::to_string(band.upper));
     }
     if (shown == Shown::Unknown && !saveSent)
         out.push_back("unknown, but no save went out");
@@ -310,7 +324,7 @@ std::vector<std::string> Violations(const RunObservation &run) {
             out.push_back("stopped, but the save went out");
     }
     CheckAfterStop(run, out);
-    CheckRecord(run, texts, shown, save, standing, out);
+    CheckRecord(run, texts, shown, save, out);
     return out;
 }
 

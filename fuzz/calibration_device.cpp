@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -238,6 +239,20 @@ std::vector<std::vector<std::string>> RecordRows() {
     return rows;
 }
 
+// What the operator was told, without the line under it that says what to
+// do (which the record does not keep): the message box's or a popup's text.
+std::string WithoutWhatToDo(const std::string &text) {
+    const size_t lineBreak = text.find('\n');
+    if (lineBreak == std::string::npos)
+        return text;
+    const std::string first = text.substr(0, lineBreak);
+    const char *whatToDo = QMGen2_WhatToDo(first.c_str());
+    const size_t length = whatToDo != nullptr ? std::strlen(whatToDo) : 0;
+    if (whatToDo == nullptr || text.compare(lineBreak + 1, length, whatToDo) != 0)
+        return text;
+    return first + text.substr(lineBreak + 1 + length); // the lines after it, if any
+}
+
 std::string Entry(Input &in) {
     const uint8_t choice = in.Byte();
     if (choice < 16 * 12) {
@@ -360,11 +375,11 @@ void RunAndJudge(FuzzedDevice &device, const Script &s, int runNumber, const int
     run.deviceSaves = static_cast<int>(device.saves.size() - savesBefore);
     if (run.deviceSaves > 0)
         run.deviceSave = device.saves[savesBefore];
-    run.message = mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES);
+    run.message = WithoutWhatToDo(mem::TextOf(QMGen2_PanelHandle, PANEL_MESSAGES));
     run.indicatorColour =
         mem::OnColor(QMGen2_PanelHandle, s.blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED);
     for (size_t i = popupsBefore; i < mem::Popups().size(); ++i)
-        run.popupMessages.push_back(mem::Popups()[i].message);
+        run.popupMessages.push_back(WithoutWhatToDo(mem::Popups()[i].message));
     const std::vector<std::vector<std::string>> rows = RecordRows();
     run.recordHeader = RecordHeader();
     run.newRecordRows.assign(rows.begin() + static_cast<long>(std::min(rowsBefore, rows.size())), rows.end());

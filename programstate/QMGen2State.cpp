@@ -2,6 +2,10 @@
 #include "programstate/QMGen2State.h"
 
 #include "platform/ui.h"
+#include "programstate/QMGen2Texts.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -85,7 +89,33 @@ void QMGen2_BlinkIndicators(void) {
     }
 }
 
-void DisplayStatusMessage(const char *text) {
+const char *QMGen2_WhatToDo(const char *text) {
+    if (text == nullptr)
+        return nullptr;
+    for (const QMGen2WhatToDo &entry : QMGEN2_WHAT_TO_DO)
+        if (std::strcmp(entry.text, text) == 0)
+            return entry.hint;
+    return nullptr;
+}
+
+void DisplayStatusMessageAndWhatToDo(const char *text, const char *whatToDo) {
     DeleteTextBoxLines(QMGen2_PanelHandle, PANEL_MESSAGES, 0, -1);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, text);
+    if (whatToDo == nullptr || whatToDo[0] == '\0')
+        return;
+    const char lineBreak[] = "\n";
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, lineBreak);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, whatToDo);
+}
+
+void DisplayStatusMessage(const char *text) {
+    DisplayStatusMessageAndWhatToDo(text, QMGen2_WhatToDo(text));
+}
+
+int QMGen2_MessagePopup(const char *title, const char *text) {
+    const char *whatToDo = QMGen2_WhatToDo(text);
+    if (whatToDo == nullptr)
+        return MessagePopup(title, text);
+    const std::string both = std::string(text) + "\n" + whatToDo;
+    return MessagePopup(title, both.c_str());
 }

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-// --- Operator requests and the clock (read by comm/ in every wait) -------
+// --- Operator requests and the clock (the device link reads them through the hooks start-up installs) ---
 //
 // The two requests and the indicators have one writer each: the functions
 // below. Everyone else reads the flags through these names.
@@ -85,6 +85,18 @@ inline constexpr int QMGEN2_MESSAGE_TEXT_SIZE = 1000;
 // Scratch text in which the calibration steps build their messages.
 extern char QMGen2_MessageText[QMGEN2_MESSAGE_TEXT_SIZE];
 
-// Replaces the whole content of the main panel's message box with `text`.
-// Every status text of the program goes through it.
+// Replaces the whole content of the main panel's message box with `text`,
+// and, where its cause is known, the line that says what to do under it
+// (QMGEN2_WHAT_TO_DO). Every status text of the program goes through it.
 void DisplayStatusMessage(const char *text);
+// The same with `whatToDo` on the lines under `text` instead of the
+// table's line (nullptr or "": none).
+void DisplayStatusMessageAndWhatToDo(const char *text, const char *whatToDo);
+
+// The line that says what to do about `text` (compared whole), nullptr when
+// its cause is not known.
+const char *QMGen2_WhatToDo(const char *text);
+
+// A popup of `text` with the line that says what to do under it, where
+// there is one; returns MessagePopup's result.
+int QMGen2_MessagePopup(const char *title, const char *text);

@@ -7,181 +7,349 @@
 //
 // A text may hold printf conversions (%s, %d, %u): the parts between them
 // are what the operator reads word for word.
+//
+// These are the source texts of the translations: each is marked for lupdate
+// with QT_TRANSLATE_NOOP and the context "QMGen2Texts", and shown in the
+// operator's language by the toolkit (platform/translation.h). A new text
+// needs its place in QMGEN2_OPERATOR_TEXTS below and its German in
+// translations/quillmere-gen2_de.ts (scripts/translations.sh adds it there
+// unfinished); translation_tests fails until it has both.
 #pragma once
 
 #include "platform/files.h"
+#include "platform/translation.h"
 
 // --- Connection (message box) ---------------------------------------------
-inline constexpr char QMGEN2_TEXT_CONNECTING[] = "Connecting to device...Please wait...";
-inline constexpr char QMGEN2_TEXT_CONNECTED[] = "Device is now connected";
-inline constexpr char QMGEN2_TEXT_CONNECT_FAILED[] = "Error: Unable to connect to a device.";
-inline constexpr char QMGEN2_TEXT_DISCONNECTED[] = "Device is now disconnected.";
+inline constexpr char QMGEN2_TEXT_CONNECTING[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Connecting to device...Please wait...");
+inline constexpr char QMGEN2_TEXT_CONNECTED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Device is now connected");
+inline constexpr char QMGEN2_TEXT_CONNECT_FAILED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Error: Unable to connect to a device.");
+inline constexpr char QMGEN2_TEXT_DISCONNECTED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Device is now disconnected.");
 
 // --- Calibrations (message box) --------------------------------------------
-inline constexpr char QMGEN2_TEXT_BLANK_WAITING[] = "Blank Calibration...Please wait...";
-inline constexpr char QMGEN2_TEXT_SOLUTION_WAITING[] = "Solution Calibration...Please wait...";
-inline constexpr char QMGEN2_TEXT_BLANK_DONE[] = "Blank Calibration was done successfully.";
-inline constexpr char QMGEN2_TEXT_SOLUTION_DONE[] = "Solution Calibration was done successfully.";
-inline constexpr char QMGEN2_TEXT_BLANK_STOPPED[] = "Blank Calibration was stopped by the user.";
-inline constexpr char QMGEN2_TEXT_SOLUTION_STOPPED[] = "Solution Calibration was stopped by the user.";
-inline constexpr char QMGEN2_TEXT_COMM_FAILURE[] = "Unable to communicate with QMG2 device.";
+inline constexpr char QMGEN2_TEXT_BLANK_WAITING[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration...Please wait...");
+inline constexpr char QMGEN2_TEXT_SOLUTION_WAITING[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration...Please wait...");
+inline constexpr char QMGEN2_TEXT_BLANK_DONE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration was done successfully.");
+inline constexpr char QMGEN2_TEXT_SOLUTION_DONE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration was done successfully.");
+inline constexpr char QMGEN2_TEXT_BLANK_STOPPED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration was stopped by the user.");
+inline constexpr char QMGEN2_TEXT_SOLUTION_STOPPED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration was stopped by the user.");
+inline constexpr char QMGEN2_TEXT_COMM_FAILURE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Unable to communicate with QMG2 device.");
 // RS has always reported with its own wording; kept as it is.
-inline constexpr char QMGEN2_TEXT_RS_FAILURE[] = "Unable to communicate with QM2 device.";
+inline constexpr char QMGEN2_TEXT_RS_FAILURE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Unable to communicate with QM2 device.");
 // The device's own line, quoted (%s), when it decided how a step ended.
-inline constexpr char QMGEN2_TEXT_DEVICE_REFUSED[] = "The device refused %s: \"%s\"";
-inline constexpr char QMGEN2_TEXT_NOT_A_READING[] = "The device's answer to %s is not a reading: \"%s\"";
-inline constexpr char QMGEN2_TEXT_UNASKED_LINE[] =
-    "The device sent a line that answers no request (before or during %s): \"%s\"";
+inline constexpr char QMGEN2_TEXT_DEVICE_REFUSED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "The device refused %s: \"%s\"");
+inline constexpr char QMGEN2_TEXT_NOT_A_READING[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "The device's answer to %s is not a reading: \"%s\"");
+inline constexpr char QMGEN2_TEXT_UNASKED_LINE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "The device sent a line that answers no request (before or during %s): \"%s\"");
 // The blank value read with GB leaves no target for the solution calibration.
-inline constexpr char QMGEN2_TEXT_GB_NEGATIVE[] =
-    "The device's blank value (GB) is %d: run the blank calibration again before the solution calibration.";
-inline constexpr char QMGEN2_TEXT_GB_NOT_BELOW[] =
+inline constexpr char QMGEN2_TEXT_GB_NEGATIVE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The device's blank value (GB) is %d: run the blank calibration again before the solution calibration.");
+inline constexpr char QMGEN2_TEXT_GB_NOT_BELOW[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
     "The device's blank value (GB) is %u, not below the %u counts of the solution current: check the "
-    "current entered and run the blank calibration again.";
+    "current entered and run the blank calibration again.");
 // After the save: the device's line that contradicted it (SV=n, the line);
 // what it holds when that is outside the band (the readings, the band);
 // why it could not be read back (the reason).
-inline constexpr char QMGEN2_TEXT_AFTER_SAVE_LINE[] =
-    "The device acknowledged %s and then sent \"%s\": the save is not confirmed. Calibrate again.";
-inline constexpr char QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE[] =
-    "After the save the device reads %s, outside the accepted %u to %u. Calibrate again.";
-inline constexpr char QMGEN2_TEXT_NOT_READ_BACK[] =
-    "The device acknowledged the save but could not be read back: %s Check the device and calibrate again.";
+inline constexpr char QMGEN2_TEXT_AFTER_SAVE_LINE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The device acknowledged %s and then sent \"%s\": the save is not confirmed. Calibrate again.");
+inline constexpr char QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "After the save the device reads %s, outside the accepted %u to %u. Calibrate again.");
+inline constexpr char QMGEN2_TEXT_NOT_READ_BACK[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The device acknowledged the save but could not be read back: %s Check the device and calibrate again.");
 // After a popup ended the run: a line under the waiting text (the popup's text).
-inline constexpr char QMGEN2_TEXT_BLANK_FAILED_LINE[] = "\nBlank Calibration failed: %s";
-inline constexpr char QMGEN2_TEXT_SOLUTION_FAILED_LINE[] = "\nSolution Calibration failed: %s";
+inline constexpr char QMGEN2_TEXT_BLANK_FAILED_LINE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "\nBlank Calibration failed: %s");
+inline constexpr char QMGEN2_TEXT_SOLUTION_FAILED_LINE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "\nSolution Calibration failed: %s");
 // The link was lost after SV= went out and before its answer.
 inline constexpr char QMGEN2_TEXT_OUTCOME_UNKNOWN[] =
-    "unknown: the device may have saved; check it before use";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "unknown: the device may have saved; check it before use");
 // Added on a line after the outcome's text, followed by the location, when
 // the record's row or the certificate cannot be written.
-inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] = "Calibration record not written: ";
-inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN[] = "Calibration certificate not written: ";
+inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration record not written: ");
+inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration certificate not written: ");
 // Added on a line after the outcome's text when the run's reference meter
 // was overdue (%s the certificate's verdict).
-inline constexpr char QMGEN2_TEXT_REFERENCE_OVERDUE_LINE[] =
-    "Reference meter overdue: the certificate says %s";
+inline constexpr char QMGEN2_TEXT_REFERENCE_OVERDUE_LINE[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "Reference meter overdue: the certificate says %s");
 // The unit's serial number, checked when a calibration starts (message box).
-inline constexpr char QMGEN2_TEXT_SERIAL_REQUIRED[] =
-    "Enter or scan the unit's serial number before the calibration: Station Details require one.";
-inline constexpr char QMGEN2_TEXT_SERIAL_INVALID[] =
-    "The serial number must be one line of UTF-8 text without control characters, at most %d bytes.";
+inline constexpr char QMGEN2_TEXT_SERIAL_REQUIRED[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "Enter or scan the unit's serial number before the calibration: Station Details require one.");
+inline constexpr char QMGEN2_TEXT_SERIAL_INVALID[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "The serial number must be one line of UTF-8 text without control characters, at most %d bytes.");
 // Enter in the serial number entry (a scanner ends its code with it); %s the number.
-inline constexpr char QMGEN2_TEXT_SERIAL_TAKEN[] =
-    "Serial number %s: the next calibrations are of this unit.";
+inline constexpr char QMGEN2_TEXT_SERIAL_TAKEN[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "Serial number %s: the next calibrations are of this unit.");
 
 // --- Popups (title, then message) -------------------------------------------
-inline constexpr char QMGEN2_TEXT_LIMIT_TITLE[] = "Calibration Error Message";
-inline constexpr char QMGEN2_TEXT_LIMIT[] = "Error when setting calibration values.";
-inline constexpr char QMGEN2_TEXT_ENTRY_TITLE[] = "Solution Calibration";
-inline constexpr char QMGEN2_TEXT_ENTRY_INVALID[] = "Error: Solution Current string entered is invalid.";
-inline constexpr char QMGEN2_TEXT_ENTRY_RANGE[] = "Error: Solution Current is too high or too low.";
+inline constexpr char QMGEN2_TEXT_LIMIT_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration Error Message");
+inline constexpr char QMGEN2_TEXT_LIMIT[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Error when setting calibration values.");
+inline constexpr char QMGEN2_TEXT_ENTRY_TITLE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration");
+inline constexpr char QMGEN2_TEXT_ENTRY_INVALID[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Error: Solution Current string entered is invalid.");
+inline constexpr char QMGEN2_TEXT_ENTRY_RANGE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Error: Solution Current is too high or too low.");
+
+// --- What to do: a line under a text above whose cause is known -------------
+// (the message box and the popups show it; the record keeps the text alone)
+inline constexpr char QMGEN2_TEXT_HINT_CABLE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "Check the serial cable and that the test board is powered, then press Disconnect and Connect again.");
+inline constexpr char QMGEN2_TEXT_HINT_CONNECT[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Check the serial cable and that the test board is powered, then press Connect again.");
+inline constexpr char QMGEN2_TEXT_HINT_LIMIT[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The reading did not reach its band within the adjustment limit (70 steps in one direction, or 10 "
+    "single steps at the end): check that the sensor is in the right solution and its reading is steady, "
+    "then run the calibration again.");
+inline constexpr char QMGEN2_TEXT_HINT_ENTRY_INVALID[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Type the measured current in mA with a point as the decimal mark, for example 14.9.");
+inline constexpr char QMGEN2_TEXT_HINT_ENTRY_RANGE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The solution current must lie from 6.0 to 19.5 mA: measure it again and type the value you read.");
+
+struct QMGen2WhatToDo {
+    const char *text; // as shown, on the line above
+    const char *hint;
+};
+// Which line goes under which text.
+inline constexpr QMGen2WhatToDo QMGEN2_WHAT_TO_DO[] = {
+    {QMGEN2_TEXT_COMM_FAILURE, QMGEN2_TEXT_HINT_CABLE},
+    {QMGEN2_TEXT_RS_FAILURE, QMGEN2_TEXT_HINT_CABLE},
+    {QMGEN2_TEXT_CONNECT_FAILED, QMGEN2_TEXT_HINT_CONNECT},
+    {QMGEN2_TEXT_LIMIT, QMGEN2_TEXT_HINT_LIMIT},
+    {QMGEN2_TEXT_ENTRY_INVALID, QMGEN2_TEXT_HINT_ENTRY_INVALID},
+    {QMGEN2_TEXT_ENTRY_RANGE, QMGEN2_TEXT_HINT_ENTRY_RANGE},
+};
 
 // --- The line under the chart ------------------------------------------------
-inline constexpr char QMGEN2_TEXT_VIEW_READING[] = "reading %u";
-inline constexpr char QMGEN2_TEXT_VIEW_TARGET[] = "target %u";
-inline constexpr char QMGEN2_TEXT_VIEW_LIMIT[] = "limit %u";
+inline constexpr char QMGEN2_TEXT_VIEW_READING[] = QT_TRANSLATE_NOOP("QMGen2Texts", "reading %u");
+inline constexpr char QMGEN2_TEXT_VIEW_TARGET[] = QT_TRANSLATE_NOOP("QMGen2Texts", "target %u");
+inline constexpr char QMGEN2_TEXT_VIEW_LIMIT[] = QT_TRANSLATE_NOOP("QMGen2Texts", "limit %u");
 
 // --- About panel -------------------------------------------------------------
-inline constexpr char QMGEN2_TEXT_ABOUT_SOFTWARE[] = "QM2 Software Version: %s";
-inline constexpr char QMGEN2_TEXT_ABOUT_FIRMWARE[] = "QM2 Firmware Version: %s";
+inline constexpr char QMGEN2_TEXT_ABOUT_SOFTWARE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "QM2 Software Version: %s");
+inline constexpr char QMGEN2_TEXT_ABOUT_FIRMWARE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "QM2 Firmware Version: %s");
 
 // --- Station Details (its message line; %s the value's name) -----------------
-inline constexpr char QMGEN2_TEXT_STATION_LINE_BREAK[] = "%s must be a single line: remove the line break.";
-inline constexpr char QMGEN2_TEXT_STATION_CONTROL[] =
-    "%s cannot contain a tab, a form feed or another control character, nor a line or paragraph separator.";
-inline constexpr char QMGEN2_TEXT_STATION_NOT_UTF8[] = "%s is not valid UTF-8 text: type it again.";
-inline constexpr char QMGEN2_TEXT_STATION_FILE_NOT_UTF8[] =
-    "%s in the settings file is not valid UTF-8 text; it is kept as it is until you change it.";
+inline constexpr char QMGEN2_TEXT_STATION_LINE_BREAK[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s must be a single line: remove the line break.");
+inline constexpr char QMGEN2_TEXT_STATION_CONTROL[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "%s cannot contain a tab, a form feed or another control character, nor a line or paragraph separator.");
+inline constexpr char QMGEN2_TEXT_STATION_NOT_UTF8[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s is not valid UTF-8 text: type it again.");
+inline constexpr char QMGEN2_TEXT_STATION_FILE_NOT_UTF8[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "%s in the settings file is not valid UTF-8 text; it is kept as it is until you change it.");
 // Limits are counted in bytes, as the settings file's bound is.
-inline constexpr char QMGEN2_TEXT_STATION_TOO_LONG[] =
-    "%s is too long: at most %d bytes (a letter outside A to Z takes 2 to 4 bytes).";
-inline constexpr char QMGEN2_TEXT_STATION_FILE_FULL[] =
-    "The settings file can grow by %d more bytes only, and these values need %d: shorten them.";
+inline constexpr char QMGEN2_TEXT_STATION_TOO_LONG[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "%s is too long: at most %d bytes (a letter outside A to Z takes 2 to 4 bytes).");
+inline constexpr char QMGEN2_TEXT_STATION_FILE_FULL[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The settings file can grow by %d more bytes only, and these values need %d: shorten them.");
 inline constexpr char QMGEN2_TEXT_STATION_KEY[] =
-    "%s cannot contain \"%s\", which the settings file uses as a key.";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s cannot contain \"%s\", which the settings file uses as a key.");
 inline constexpr char QMGEN2_TEXT_STATION_NO_FOLDER[] =
-    "Certificate Storage Location: the folder does not exist.";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Certificate Storage Location: the folder does not exist.");
 inline constexpr char QMGEN2_TEXT_STATION_NOT_FOLDER[] =
-    "Certificate Storage Location: this is not a folder.";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Certificate Storage Location: this is not a folder.");
 inline constexpr char QMGEN2_TEXT_STATION_READ_ONLY[] =
-    "Certificate Storage Location: no file can be created in this folder.";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Certificate Storage Location: no file can be created in this folder.");
 // %s: which file, and why (the file layer's text).
 inline constexpr char QMGEN2_TEXT_STATION_SAVE_FAILED[] =
-    "The settings file could not be saved, and no value was changed: %s";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "The settings file could not be saved, and no value was changed: %s");
 inline constexpr char QMGEN2_TEXT_STATION_CALIBRATING[] =
-    "A calibration is running: the details can be saved when it has ended.";
-inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_FAILED[] =
-    "The folder could not be chosen: its path may be longer than %d characters.";
-inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_TITLE[] = "Certificate Storage Location";
-inline constexpr char QMGEN2_TEXT_STATION_BAD_DATE[] =
-    "Reference Meter Due Date must be a date written YYYY-MM-DD (for example 2027-03-31), or empty.";
-inline constexpr char QMGEN2_TEXT_STATION_DATE_WITHOUT_METER[] =
-    "Reference Meter Due Date needs the Reference Meter ID that it belongs to.";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "A calibration is running: the details can be saved when it has ended.");
+inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_FAILED[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "The folder could not be chosen: its path may be longer than %d characters.");
+inline constexpr char QMGEN2_TEXT_STATION_CHOOSER_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Certificate Storage Location");
+
+// The values' names in those messages, as the settings file's keys name them.
+inline constexpr char QMGEN2_TEXT_FIELD_OPERATOR_NAME[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Operator's Name");
+inline constexpr char QMGEN2_TEXT_FIELD_PRODUCT_NAME[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Product's Name");
+inline constexpr char QMGEN2_TEXT_FIELD_PART_NUMBER[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Part Number");
+inline constexpr char QMGEN2_TEXT_FIELD_LOCATION[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Certificate Storage Location");
+inline constexpr char QMGEN2_TEXT_FIELD_REFERENCE_ID[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Reference Meter ID");
+inline constexpr char QMGEN2_TEXT_FIELD_REFERENCE_DUE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Reference Meter Due Date");
+inline constexpr char QMGEN2_TEXT_STATION_BAD_DATE[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "Reference Meter Due Date must be a date written YYYY-MM-DD (for example 2027-03-31), or empty.");
+inline constexpr char QMGEN2_TEXT_STATION_DATE_WITHOUT_METER[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "Reference Meter Due Date needs the Reference Meter ID that it belongs to.");
 // %s the records folder, then which file and why.
-inline constexpr char QMGEN2_TEXT_STATION_AUDIT_FAILED[] =
-    "The change could not be entered in the audit trail in %s, so nothing was saved: %s";
-inline constexpr char QMGEN2_TEXT_STATION_AUDIT_NOT_UNDONE[] =
-    "The change could not be entered in the audit trail in %s, and the settings file could not be put "
-    "back: %s";
+inline constexpr char QMGEN2_TEXT_STATION_AUDIT_FAILED[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "The change could not be entered in the audit trail in %s, so nothing was saved: %s");
+inline constexpr char QMGEN2_TEXT_STATION_AUDIT_NOT_UNDONE[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "The change could not be entered in the audit trail in %s, and the settings file could not be put "
+        "back: %s");
 // What the toggles of Station Details show.
-inline constexpr char QMGEN2_TEXT_SERIAL_IS_REQUIRED[] = "required before each calibration";
-inline constexpr char QMGEN2_TEXT_SERIAL_IS_OPTIONAL[] = "optional";
-inline constexpr char QMGEN2_TEXT_OVERDUE_REFUSED[] = "not PASS (the certificate says FAIL)";
-inline constexpr char QMGEN2_TEXT_OVERDUE_ALLOWED[] = "allowed, marked \"reference overdue\"";
+inline constexpr char QMGEN2_TEXT_SERIAL_IS_REQUIRED[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "required before each calibration");
+inline constexpr char QMGEN2_TEXT_SERIAL_IS_OPTIONAL[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "optional");
+inline constexpr char QMGEN2_TEXT_OVERDUE_REFUSED[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "not PASS (the certificate says FAIL)");
+inline constexpr char QMGEN2_TEXT_OVERDUE_ALLOWED[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "allowed, marked \"reference overdue\"");
 
 // --- Help > Verify Records... (popup title, and the message without a folder)
-inline constexpr char QMGEN2_TEXT_VERIFY_TITLE[] = "Verify Records";
-inline constexpr char QMGEN2_TEXT_VERIFY_NO_LOCATION[] =
-    "No Certificate Storage Location is set (Station > Details...): there are no records to verify.";
+inline constexpr char QMGEN2_TEXT_VERIFY_TITLE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Verify Records");
+inline constexpr char QMGEN2_TEXT_VERIFY_NO_LOCATION[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "No Certificate Storage Location is set (Station > Details...): there are no records to verify.");
 
 // --- The station summary on the main panel -----------------------------------
-inline constexpr char QMGEN2_TEXT_SUMMARY[] = "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s";
-inline constexpr char QMGEN2_TEXT_SUMMARY_NOT_SET[] = "not set";
-inline constexpr char QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER[] = "part number not set";
-inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS[] = "records: %s";
-inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS_OFF[] = "records off";
+inline constexpr char QMGEN2_TEXT_SUMMARY[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s");
+inline constexpr char QMGEN2_TEXT_SUMMARY_NOT_SET[] = QT_TRANSLATE_NOOP("QMGen2Texts", "not set");
+inline constexpr char QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "part number not set");
+inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS[] = QT_TRANSLATE_NOOP("QMGen2Texts", "records: %s");
+inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS_OFF[] = QT_TRANSLATE_NOOP("QMGen2Texts", "records off");
 // After the records part when a reference meter is set (%s its ID, then its due date).
-inline constexpr char QMGEN2_TEXT_SUMMARY_REFERENCE[] = " \xC2\xB7 reference %s due %s";
-inline constexpr char QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE[] = " \xC2\xB7 reference %s overdue since %s";
-inline constexpr char QMGEN2_TEXT_SUMMARY_NO_DUE_DATE[] = "(no date)";
+inline constexpr char QMGEN2_TEXT_SUMMARY_REFERENCE[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        " \xC2\xB7 reference %s due %s");
+inline constexpr char QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        " \xC2\xB7 reference %s overdue since %s");
+inline constexpr char QMGEN2_TEXT_SUMMARY_NO_DUE_DATE[] = QT_TRANSLATE_NOOP("QMGen2Texts",
+        "(no date)");
 
 // --- Help (popup; %s the manual's PDF file with its full path) --------------
-inline constexpr char QMGEN2_TEXT_HELP_TITLE[] = "Help";
-inline constexpr char QMGEN2_TEXT_HELP_NO_VIEWER[] =
-    "No PDF viewer could be started for the manual %s. Open this file with a PDF viewer of your choice.";
+inline constexpr char QMGEN2_TEXT_HELP_TITLE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Help");
+inline constexpr char QMGEN2_TEXT_HELP_NO_VIEWER[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "No PDF viewer could be started for the manual %s. Open this file with a PDF viewer of your choice.");
 
 // --- A start that ends at once (popup, only where a display shows it) ---------
-inline constexpr char QMGEN2_TEXT_START_TITLE[] = "Quillmere Gen2 Calibration";
+inline constexpr char QMGEN2_TEXT_START_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Quillmere Gen2 Calibration");
 inline constexpr char QMGEN2_TEXT_START_NO_DIRECTORY[] =
-    "The program cannot start: its working folder cannot be found.";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "The program cannot start: its working folder cannot be found.");
 // %s the instance lock's full path (QuillmereGen2.lock in the working folder).
-inline constexpr char QMGEN2_TEXT_START_LOCK_IN_THE_WAY[] =
+inline constexpr char QMGEN2_TEXT_START_LOCK_IN_THE_WAY[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
     "The program cannot start: %s is in the way of the instance lock (it is not a plain file of its own). "
-    "Remove it and start again.";
-inline constexpr char QMGEN2_TEXT_START_LOCK_NO_PERMISSION[] =
+    "Remove it and start again.");
+inline constexpr char QMGEN2_TEXT_START_LOCK_NO_PERMISSION[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
     "The program cannot start: no permission to create the instance lock %s. The working folder and its "
-    "files must be writable for you.";
+    "files must be writable for you.");
 inline constexpr char QMGEN2_TEXT_START_LOCK_FAILED[] =
-    "The program cannot start: the instance lock %s cannot be created.";
+    QT_TRANSLATE_NOOP("QMGen2Texts", "The program cannot start: the instance lock %s cannot be created.");
 // %s the main panel's resource file with its full path.
-inline constexpr char QMGEN2_TEXT_START_NO_PANEL[] =
-    "The program cannot start: the main panel cannot be loaded from %s. The file is missing or damaged.";
+inline constexpr char QMGEN2_TEXT_START_NO_PANEL[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The program cannot start: the main panel cannot be loaded from %s. The file is missing or damaged.");
 // %s which file and why (platform/files.h). The program goes on.
-inline constexpr char QMGEN2_TEXT_START_SETTINGS_UNREADABLE[] =
+inline constexpr char QMGEN2_TEXT_START_SETTINGS_UNREADABLE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
     "The settings file cannot be read: %s The program runs without its stored values (COM port, names, "
-    "currents) until the file is mended.";
+    "currents) until the file is mended.");
 // %s the working folder. Another user's instance (or another user's program
 // on the raise channel's name): nothing is sent, the program ends with 0.
-inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] =
+inline constexpr char QMGEN2_TEXT_START_OTHER_USER[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
     "The program already runs in the folder %s, but its window was not brought to the front: the program "
     "that listens for that request belongs to another user, and nothing was sent to it. Use another "
-    "working folder, or ask that user to end the program.";
+    "working folder, or ask that user to end the program.");
+
+// --- The session log (its panel, and QuillmereGen2.log; each line after its time)
+// %s: the program's version, the working folder.
+inline constexpr char QMGEN2_TEXT_LOG_STARTED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Session started: QuillmereGen2 %s in %s");
+inline constexpr char QMGEN2_TEXT_LOG_ENDED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Session ended");
+// %s the port, %d its baud rate, %s the firmware version ("not read" for none).
+inline constexpr char QMGEN2_TEXT_LOG_CONNECTED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Connected: %s, %d baud, firmware %s");
+inline constexpr char QMGEN2_TEXT_LOG_DISCONNECTED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Disconnected: %s");
+// %s what the operator was told, its lines joined.
+inline constexpr char QMGEN2_TEXT_LOG_CONNECT_FAILED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Connect failed: %s");
+// %s the procedure, its result, the approach, the readings as found and as
+// left, the certificate.
+inline constexpr char QMGEN2_TEXT_LOG_RUN[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: %s; approach: %s; as found %s, as left %s; certificate: %s");
+inline constexpr char QMGEN2_TEXT_LOG_BLANK[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration");
+inline constexpr char QMGEN2_TEXT_LOG_SOLUTION[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration at %s mA");
+inline constexpr char QMGEN2_TEXT_LOG_SOLUTION_NO_CURRENT[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration"); // the entry was no number
+inline constexpr char QMGEN2_TEXT_LOG_DONE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "done");
+inline constexpr char QMGEN2_TEXT_LOG_STOPPED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "stopped");
+// %s what told the operator why.
+inline constexpr char QMGEN2_TEXT_LOG_FAILED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "failed (%s)");
+inline constexpr char QMGEN2_TEXT_LOG_UNKNOWN[] = QT_TRANSLATE_NOOP("QMGen2Texts", "unknown (%s)");
+inline constexpr char QMGEN2_TEXT_LOG_NOT_READ[] = QT_TRANSLATE_NOOP("QMGen2Texts", "not read");
+inline constexpr char QMGEN2_TEXT_LOG_NONE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "none");
+// %s what the operator was told.
+inline constexpr char QMGEN2_TEXT_LOG_ERROR[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Error: %s");
+// The panel: %d lines shown of %d; %s the log file's path (twice).
+inline constexpr char QMGEN2_TEXT_LOG_SHOWN[] = QT_TRANSLATE_NOOP("QMGen2Texts", "%d of %d lines");
+inline constexpr char QMGEN2_TEXT_LOG_FILE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "The same lines are kept in %s, with the lines before its last megabyte in %s.1.");
+
+// --- A run's progress, beside Stop Calibration --------------------------------
+// %s the approach the solution calibration takes now (Station Details).
+inline constexpr char QMGEN2_TEXT_PROGRESS_IDLE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Solution approach: %s");
+// %s the elapsed time (minutes:seconds), %d the chart's last step.
+inline constexpr char QMGEN2_TEXT_PROGRESS_BLANK[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration: %s, step %d");
+// %s the approach, the elapsed time, %d the chart's last step.
+inline constexpr char QMGEN2_TEXT_PROGRESS_SOLUTION[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Solution Calibration, %s: %s, step %d");
+
+// --- The main window's title (%s the station: its working folder) -----------
+inline constexpr char QMGEN2_TEXT_WINDOW_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s \xE2\x80\x94 Quillmere Gen2 Calibration");
+
+// --- The command line (standard output) --------------------------------------
+// %s the program's version.
+inline constexpr char QMGEN2_TEXT_VERSION[] = QT_TRANSLATE_NOOP("QMGen2Texts", "QuillmereGen2 %s\n");
+inline constexpr char QMGEN2_TEXT_USAGE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Usage: QuillmereGen2 [--help | --version | --verify-records FOLDER]\n"
+                   "\n"
+                   "Without an option the calibration tool opens its window. It works in the\n"
+                   "folder it is started in, the station's folder: its panels, its settings file\n"
+                   "QMGEN2_Test_Info.txt, its session log and its window's place are kept there.\n"
+                   "\n"
+                   "  --help\n"
+                   "      show this text and end\n"
+                   "  --version\n"
+                   "      show the program's version and end\n"
+                   "  --verify-records FOLDER\n"
+                   "      check the calibration record and the certificates in FOLDER and end:\n"
+                   "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n");
 
 // --- The solution calibration's approach (Station Details, record, certificate)
-inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = "as specified";
-inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = "quick";
-inline constexpr char QMGEN2_TEXT_APPROACH_FELL_BACK[] = "quick, then as specified";
+inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "as specified");
+inline constexpr char QMGEN2_TEXT_APPROACH_QUICK[] = QT_TRANSLATE_NOOP("QMGen2Texts", "quick");
+inline constexpr char QMGEN2_TEXT_APPROACH_FELL_BACK[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "quick, then as specified");
 
 // The whole table, for the test of the manuals.
 inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
@@ -219,6 +387,11 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_ENTRY_TITLE,
     QMGEN2_TEXT_ENTRY_INVALID,
     QMGEN2_TEXT_ENTRY_RANGE,
+    QMGEN2_TEXT_HINT_CABLE,
+    QMGEN2_TEXT_HINT_CONNECT,
+    QMGEN2_TEXT_HINT_LIMIT,
+    QMGEN2_TEXT_HINT_ENTRY_INVALID,
+    QMGEN2_TEXT_HINT_ENTRY_RANGE,
     QMGEN2_TEXT_VIEW_READING,
     QMGEN2_TEXT_VIEW_TARGET,
     QMGEN2_TEXT_VIEW_LIMIT,
@@ -238,6 +411,12 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_STATION_CALIBRATING,
     QMGEN2_TEXT_STATION_CHOOSER_FAILED,
     QMGEN2_TEXT_STATION_CHOOSER_TITLE,
+    QMGEN2_TEXT_FIELD_OPERATOR_NAME,
+    QMGEN2_TEXT_FIELD_PRODUCT_NAME,
+    QMGEN2_TEXT_FIELD_PART_NUMBER,
+    QMGEN2_TEXT_FIELD_LOCATION,
+    QMGEN2_TEXT_FIELD_REFERENCE_ID,
+    QMGEN2_TEXT_FIELD_REFERENCE_DUE,
     QMGEN2_TEXT_STATION_BAD_DATE,
     QMGEN2_TEXT_STATION_DATE_WITHOUT_METER,
     QMGEN2_TEXT_STATION_AUDIT_FAILED,
@@ -269,6 +448,30 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_APPROACH_AS_SPECIFIED,
     QMGEN2_TEXT_APPROACH_QUICK,
     QMGEN2_TEXT_APPROACH_FELL_BACK,
+    QMGEN2_TEXT_LOG_STARTED,
+    QMGEN2_TEXT_LOG_ENDED,
+    QMGEN2_TEXT_LOG_CONNECTED,
+    QMGEN2_TEXT_LOG_DISCONNECTED,
+    QMGEN2_TEXT_LOG_CONNECT_FAILED,
+    QMGEN2_TEXT_LOG_RUN,
+    QMGEN2_TEXT_LOG_BLANK,
+    QMGEN2_TEXT_LOG_SOLUTION,
+    QMGEN2_TEXT_LOG_SOLUTION_NO_CURRENT,
+    QMGEN2_TEXT_LOG_DONE,
+    QMGEN2_TEXT_LOG_STOPPED,
+    QMGEN2_TEXT_LOG_FAILED,
+    QMGEN2_TEXT_LOG_UNKNOWN,
+    QMGEN2_TEXT_LOG_NOT_READ,
+    QMGEN2_TEXT_LOG_NONE,
+    QMGEN2_TEXT_LOG_ERROR,
+    QMGEN2_TEXT_LOG_SHOWN,
+    QMGEN2_TEXT_LOG_FILE,
+    QMGEN2_TEXT_PROGRESS_IDLE,
+    QMGEN2_TEXT_PROGRESS_BLANK,
+    QMGEN2_TEXT_PROGRESS_SOLUTION,
+    QMGEN2_TEXT_WINDOW_TITLE,
+    QMGEN2_TEXT_VERSION,
+    QMGEN2_TEXT_USAGE,
     // Why a file could not be read or written (platform/files.h), after the texts above.
     FILE_FAILURE_TEXTS[FILE_FAILURE_LINK],
     FILE_FAILURE_TEXTS[FILE_FAILURE_HARD_LINKS],

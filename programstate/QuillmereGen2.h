@@ -19,7 +19,9 @@ inline constexpr int PANEL_READING_CHART = 17;   // chart of the running or last
 inline constexpr int PANEL_READING_STATUS = 18;  // text under it: the step in progress, reading, target
 inline constexpr int PANEL_STATION_SUMMARY = 19; // text: operator, product, part number, record location
 inline constexpr int PANEL_RECORD_STATUS = 20; // red text: why the record row or certificate was not written
-inline constexpr int PANEL_SERIAL_NUMBER = 21; // string entry: the unit's serial number (typed or scanned)
+inline constexpr int PANEL_RUN_PROGRESS = 21;  // text: the running calibration's approach, time and steps
+inline constexpr int PANEL_SESSION_LOG = 22;   // button: shows the session log
+inline constexpr int PANEL_SERIAL_NUMBER = 23; // string entry: the unit's serial number (typed or scanned)
 
 inline constexpr int MENUBAR = 1; // resource ID of the main menu bar
 inline constexpr int MENUBAR_STATION = 6;

@@ -128,7 +128,7 @@ std::string AsLeft(const CalibrationRun &run) {
     if (run.asLeftSpread)
         return Judged(run, *run.asLeft) + "; median of " + Number(CAL_READBACK_READINGS) +
                " readings after the save, spread " + Counts(*run.asLeftSpread);
-    if (run.outcome.result == CAL_OUTCOME_DONE)
+    if (run.outcome.result == CalibrationResult::Done)
         return Judged(run, *run.asLeft) + "; last reading, not read back after a save";
     // Not saved: the device keeps the setting that it had saved before.
     return Judged(run, *run.asLeft) + "; last reading, not saved by the device";
@@ -159,7 +159,7 @@ std::string Verdict(const CalibrationRun &run) {
     default:
         break;
     }
-    if (run.outcome.result != CAL_OUTCOME_DONE)
+    if (run.outcome.result != CalibrationResult::Done)
         return "FAIL (the calibration did not end done: " + std::string(run.outcome.message) + ")";
     if (CalibrationRun_Judge(run, run.asLeft) != CALIBRATION_IN_TOLERANCE)
         return "FAIL (as left does not meet the acceptance criterion)";

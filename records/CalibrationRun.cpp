@@ -170,6 +170,10 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
     }
 }
 
+const CalibrationRun &CalibrationRun_Facts(void) {
+    return run;
+}
+
 void CalibrationRecord_Now(char (&iso)[96], char (&day)[40]) {
     FormatNow(iso, day);
 }

@@ -18,6 +18,12 @@
 // The listener: start-up registers it once with CalibrationEvents_AddListener.
 void CalibrationRun_OnEvent(const CalibrationEvent &event);
 
+// The facts of the run in progress, or of the last one that ended; its
+// certificate's number is there once this listener has had the run's
+// CAL_EVENT_END (a listener registered after it reads it then). Valid until
+// the next CAL_EVENT_BEGIN.
+const CalibrationRun &CalibrationRun_Facts(void);
+
 // Now, as local time with its offset from UTC ("2024-05-02T14:03:27+02:00",
 // as the record writes it) and as its day ("20240502"); both "" when the
 // clock cannot be read.

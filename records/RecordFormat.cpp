@@ -102,7 +102,7 @@ struct Column {
 const Column columns[] = {
     {"Date and time", [](Row &row, const Run &r) { Put(row, r.endedAt, std::strlen(r.endedAt)); }},
     {"Procedure", [](Row &row, const Run &r) { PutText(row, r.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution"); }},
-    {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[r.outcome.result]); }},
+    {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[static_cast<int>(r.outcome.result)]); }},
     {"Outcome", [](Row &row, const Run &r) {
         static char text[sizeof r.outcome.message * 3];
         GEN_UTIL_CopyAsFileText(text, sizeof text, r.outcome.message, 1);

@@ -53,13 +53,13 @@ bool CalibrationRun_ReferenceOverdue(const CalibrationRun &r) {
 
 CalibrationVerdict CalibrationRun_Verdict(const CalibrationRun &r) {
     switch (r.outcome.result) {
-    case CAL_OUTCOME_UNKNOWN:
+    case CalibrationResult::Unknown:
         return CALIBRATION_VERDICT_UNKNOWN;
-    case CAL_OUTCOME_STOPPED:
+    case CalibrationResult::Stopped:
         return CALIBRATION_VERDICT_NONE;
-    case CAL_OUTCOME_FAILED:
+    case CalibrationResult::Failed:
         return r.asFound ? CALIBRATION_VERDICT_FAIL : CALIBRATION_VERDICT_NONE;
-    case CAL_OUTCOME_DONE:
+    case CalibrationResult::Done:
         break;
     }
     if (CalibrationRun_Judge(r, r.asLeft) != CALIBRATION_IN_TOLERANCE)

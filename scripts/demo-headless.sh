@@ -66,7 +66,7 @@ fail() {
 }
 
 need() {
-  command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (./run.sh installs it: scripts/setup.sh)"
+  command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (./run.sh installs it: scripts/setup.sh --demo)"
 }
 
 # The tool ended by itself: 0 means that an instance already runs in this

@@ -66,6 +66,7 @@ if [ "$headless" = 1 ] || ! display_usable; then
     exit 2
   fi
   [ -n "${DISPLAY:-}" ] && [ "$headless" = 0 ] && echo "demo: display $DISPLAY cannot be opened; running the unattended demo"
+  "$root/scripts/setup.sh" --demo # its X server, keyboard, screenshots and accessibility bus
   exec "$root/scripts/demo-headless.sh" "$build" "$work" "$root/demo-screenshots"
 fi
 

@@ -83,7 +83,8 @@ void SetVirtualTimeLimit(long long ms);
 // The operator clicks a command button: its callback runs with EVENT_COMMIT,
 // unless the button is dimmed or has no callback, or the control is no
 // command button, which a click never runs (then nothing happens; an unknown
-// panel or control is ignored too). For a menu item ID of a menu bar handle,
+// panel or control is ignored too). On a string entry it is Enter pressed
+// in it: its callback runs with EVENT_COMMIT. For a menu item ID of a menu bar handle,
 // use PressMenu (a dimmed item does nothing). Presses are not blocked while
 // a popup is shown.
 void Press(int panel, int control);
@@ -93,7 +94,8 @@ void PressMenu(int menuBar, int menuItem);
 // nothing when none is set.
 void PressClose(int panel);
 // The operator types into a string entry or text box (replaces its text);
-// a dimmed control takes no input.
+// a dimmed control takes no input. A string entry's callback then runs with
+// EVENT_VAL_CHANGED.
 void SetEntryText(int panel, int control, const std::string &text);
 
 // ---- what the operator sees ----
@@ -110,7 +112,9 @@ bool PanelDisplayed(int panel);
 int PanelCount(); // panels loaded and not discarded
 // The newest live panel loaded from `fileName` with `resourceId`; 0 when none.
 int FindPanel(const std::string &fileName, int resourceId);
-int CloseCtrlOf(int panel); // ATTR_CLOSE_CTRL, 0 when not set
+int CloseCtrlOf(int panel);        // ATTR_CLOSE_CTRL, 0 when not set
+std::string PanelTitle(int panel); // ATTR_TITLE, "" when not set
+int ParentOf(int panel);           // the panel it is a dialog of, 0 for a top-level panel
 bool MenuBarShown(int panel);
 int MenuBarOf(int panel);                        // handle of the panel's menu bar, 0 when none
 bool MenuItemEnabled(int menuBar, int menuItem); // false when dimmed or unknown
@@ -131,6 +135,8 @@ struct PopupRecord {
     std::string message;
 };
 const std::vector<PopupRecord> &Popups();
+// What ClipboardPutText put on the clipboard last ("" at first).
+const std::string &Clipboard();
 // Runs while a popup is shown (the operator reads it); the popup closes when
 // the handler returns. It may call anything here, e.g. RunFor(3000) to keep
 // the popup up for 3 s while ticks and bytes go on arriving. Default (also

@@ -159,3 +159,5 @@ void SetProgramDir(const std::string &dir) {
 }
 
 } // namespace mem
+
+void AttachToStartingConsole(void) {}

@@ -12,13 +12,16 @@
 
 #include "MemEventLoop.h"
 #include "MemPlatform.h"
-#include "MemUiFile.h"
+#include "platform/panel/PanelFile.h"
 #include "platform/panel/PanelVocabulary.h"
+#include "platform/panel/UiRules.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,8 +32,8 @@ namespace {
 using Kind = panelvocab::ControlKind;
 
 // Results of LoadPanel / LoadMenuBar, all negative.
-constexpr int kErrFile = -1;      // missing, unreadable or not a .ui file
-constexpr int kErrNotFound = -2;  // no panel / menu bar of that ID, or no menu items
+constexpr int kErrFile = -1;      // missing, unreadable or no panel resource
+constexpr int kErrNotFound = -2;  // no panel / menu bar of that ID
 constexpr int kErrCallback = -3;  // a callback name the table lacks
 constexpr int kErrDuplicate = -4; // two controls or items with one ID
 constexpr int kErrArgument = -5;  // bad parent or panel handle, no file name
@@ -61,6 +64,7 @@ struct Panel {
     bool displayed = false;
     int closeCtrl = 0;
     int menuBar = 0;
+    std::string title; // "" until ATTR_TITLE sets one
 };
 
 struct MenuItem {
@@ -73,24 +77,15 @@ struct MenuBar {
     std::map<int, MenuItem> items;
 };
 
-const UiCallbackEntry *callbackTable = nullptr;
-int callbackCount = 0;
-
 std::map<int, Panel> panels;
 std::map<int, MenuBar> menuBars;
 int nextHandle = 1;
 
 std::vector<mem::PopupRecord> popups;
+std::string clipboard;
 std::function<void(const mem::PopupRecord &)> popupHandler;
 std::vector<mem::DirSelectRecord> dirSelects;
 std::function<std::optional<std::string>(const mem::DirSelectRecord &)> dirSelectHandler;
-
-const UiCallbackEntry *FindCallback(const std::string &name) {
-    for (int i = 0; i < callbackCount; ++i)
-        if (callbackTable[i].name != nullptr && name == callbackTable[i].name)
-            return &callbackTable[i];
-    return nullptr;
-}
 
 Panel *LookUpPanel(int panel) {
     auto it = panels.find(panel);
@@ -134,10 +129,10 @@ void Tick(int panel, int control) {
 }
 
 // Builds a control from its description; false when its callback is unknown.
-bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control &c) {
+bool MakeControl(const char *fileName, const panelfile::ControlDesc &d, Control &c) {
     c.kind = panelvocab::KindOfClass(d.className);
     if (!d.callback.empty()) {
-        const UiCallbackEntry *entry = FindCallback(d.callback);
+        const UiCallbackEntry *entry = uirules::FindCallback(d.callback);
         if (entry == nullptr || entry->control == nullptr) {
             UnknownCallback(fileName, "control", d.callback);
             return false;
@@ -155,14 +150,58 @@ bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control 
     return true;
 }
 
-const memuifile::MenuBarDesc *FindMenuBarDesc(const memuifile::UiFile &file, int resourceId) {
-    for (const auto &bar : file.menuBars)
+// The menu bar `resourceId` of a panel, as the Qt toolkit finds it: the
+// last of the file's menu bars with that ID.
+const panelfile::MenuBarDesc *FindMenuBarDesc(const panelfile::PanelDesc &panel, int resourceId) {
+    const panelfile::MenuBarDesc *found = nullptr;
+    for (const auto &bar : panel.menuBars)
         if (bar.id == resourceId)
-            return &bar;
-    // A file with one menu bar that carries no ID: that is the menu bar.
-    if (file.menuBars.size() == 1 && !file.menuBars.front().id)
-        return &file.menuBars.front();
-    return nullptr;
+            found = &bar;
+    return found;
+}
+
+// Reads `fileName` through the panel resource reader; false (with a line
+// that names the fault on stderr, as the Qt toolkit warns) when it cannot
+// be read or is no panel resource. Suites and fuzz targets load the same
+// few resources thousands of times: a text read lately is not read again.
+bool ReadPanel(const char *fileName, panelfile::PanelDesc &out) {
+    const std::optional<std::string> text = panelfile::ReadText(fileName);
+    if (!text)
+        return false;
+    struct Read {
+        std::string xml;
+        std::optional<panelfile::PanelDesc> panel;
+    };
+    static std::deque<Read> lately;
+    const std::string &xml = *text;
+    for (const Read &r : lately)
+        if (r.xml == xml) {
+            if (r.panel)
+                out = *r.panel;
+            return r.panel.has_value();
+        }
+    Read read{xml, std::nullopt};
+    panelfile::Document document;
+    std::string fault;
+    if (panelfile::Parse(xml, document, fault))
+        read.panel = panelfile::Describe(document);
+    else
+        std::fprintf(stderr, "mem platform: panel resource %s: %s\n", fileName, fault.c_str());
+    if (lately.size() == 4)
+        lately.pop_back();
+    lately.push_front(read);
+    if (read.panel)
+        out = *read.panel;
+    return read.panel.has_value();
+}
+
+// Whether two names of files in the working directory name one file, as
+// the Qt toolkit compares them: by their absolute paths.
+bool SameFile(const std::string &a, const std::string &b) {
+    std::error_code ec;
+    const std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+    const std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+    return pa == pb;
 }
 
 void DropMenuBar(int menuBar) {
@@ -183,6 +222,7 @@ void Reset() {
     menuBars.clear();
     nextHandle = 1;
     popups.clear();
+    clipboard.clear();
     popupHandler = nullptr;
     dirSelects.clear();
     dirSelectHandler = nullptr;
@@ -192,18 +232,21 @@ void Reset() {
 
 // ---- platform/ui.h ----
 
-void SetUiCallbackTable(const UiCallbackEntry *table, int count) {
-    callbackTable = table;
-    callbackCount = table != nullptr && count > 0 ? count : 0;
+// ---- platform/translation.h: the tests read the texts as the program wrote them ----
+
+void SetUiTextTable(const char *const *, int) {}
+
+std::string TranslatedUiText(const char *text) {
+    return text != nullptr ? text : "";
 }
 
 int LoadPanel(int parent, const char *fileName, int resourceId) {
-    if (fileName == nullptr || (parent != 0 && LookUpPanel(parent) == nullptr))
+    if (!uirules::FileNameGiven(fileName) || (parent != 0 && LookUpPanel(parent) == nullptr))
         return kErrArgument;
-    memuifile::UiFile file;
-    if (memuifile::Read(fileName, file) != 1)
+    panelfile::PanelDesc file;
+    if (!ReadPanel(fileName, file))
         return kErrFile;
-    if (file.topLevelId != resourceId)
+    if (file.id != resourceId)
         return kErrNotFound;
     Panel panel;
     panel.parent = parent;
@@ -225,22 +268,23 @@ int LoadPanel(int parent, const char *fileName, int resourceId) {
 }
 
 int LoadMenuBar(int panel, const char *fileName, int resourceId) {
-    if (fileName == nullptr || LookUpPanel(panel) == nullptr)
+    Panel *owner = LookUpPanel(panel);
+    // The menu bar comes with its panel's resource, once.
+    if (!uirules::FileNameGiven(fileName) || owner == nullptr || owner->menuBar != 0 ||
+        !SameFile(fileName, owner->fileName))
         return kErrArgument;
-    memuifile::UiFile file;
-    if (memuifile::Read(fileName, file) != 1)
+    panelfile::PanelDesc file;
+    if (!ReadPanel(fileName, file))
         return kErrFile;
-    const memuifile::MenuBarDesc *desc = FindMenuBarDesc(file, resourceId);
-    if (desc == nullptr || file.actions.empty())
+    const panelfile::MenuBarDesc *desc = FindMenuBarDesc(file, resourceId);
+    if (desc == nullptr)
         return kErrNotFound;
     MenuBar bar;
     bar.panel = panel;
-    std::vector<memuifile::ItemDesc> items = desc->menus;
-    items.insert(items.end(), file.actions.begin(), file.actions.end());
-    for (const auto &item : items) {
+    for (const auto &item : desc->items) {
         MenuItem m;
         if (!item.callback.empty()) {
-            const UiCallbackEntry *entry = FindCallback(item.callback);
+            const UiCallbackEntry *entry = uirules::FindCallback(item.callback);
             if (entry == nullptr || entry->menu == nullptr) {
                 UnknownCallback(fileName, "menu", item.callback);
                 return kErrCallback;
@@ -250,17 +294,15 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
         if (!bar.items.emplace(item.id, m).second)
             return kErrDuplicate;
     }
-    Panel *p = LookUpPanel(panel);
-    DropMenuBar(p->menuBar); // a panel shows one menu bar
     int handle = nextHandle++;
     menuBars.emplace(handle, std::move(bar));
-    p->menuBar = handle;
+    owner->menuBar = handle;
     return handle;
 }
 
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
     auto bar = menuBars.find(menuBar);
-    if (bar == menuBars.end() || attribute != ATTR_DIMMED || (value != 0 && value != 1))
+    if (bar == menuBars.end() || !uirules::MenuBarAttributeValid(attribute, value))
         return kFail;
     auto item = bar->second.items.find(menuItem);
     if (item == bar->second.items.end())
@@ -295,7 +337,7 @@ int DiscardPanel(int panel) {
 
 int SetPanelAttribute(int panel, int attribute, int value) {
     Panel *p = LookUpPanel(panel);
-    if (p == nullptr || attribute != ATTR_CLOSE_CTRL)
+    if (p == nullptr || !uirules::PanelAttributeValid(attribute))
         return kFail;
     if (value != 0 && p->controls.count(value) == 0)
         return kFail;
@@ -303,55 +345,68 @@ int SetPanelAttribute(int panel, int attribute, int value) {
     return 0;
 }
 
+int SetPanelAttribute(int panel, int attribute, const char *text) {
+    Panel *p = LookUpPanel(panel);
+    if (p == nullptr || attribute != ATTR_TITLE || text == nullptr)
+        return kFail;
+    p->title = text;
+    return 0;
+}
+
+// Memory has no windows to place: a panel keeps nothing between starts.
+int RestorePanelGeometry(int panel, const char *fileName, const char *) {
+    return LookUpPanel(panel) != nullptr && fileName != nullptr ? 0 : kFail;
+}
+
+int SavePanelGeometry(int panel, const char *fileName, const char *) {
+    return LookUpPanel(panel) != nullptr && fileName != nullptr ? 0 : kFail;
+}
+
 int SetCtrlVal(int panel, int control, int value) {
     Control *c = LookUpControl(panel, control);
     if (c == nullptr)
         return kFail;
-    if (c->kind == Kind::Led)
+    if (uirules::SetNumberOn(c->kind) == uirules::NumberTakes::LedValue)
         c->ledValue = value != 0 ? 1 : 0;
     return 0;
 }
 
 int SetCtrlVal(int panel, int control, const char *text) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || text == nullptr)
+    if (c == nullptr)
         return kFail;
-    if (c->kind == Kind::TextBox)
-        c->text += text;
-    else if (HasText(c->kind))
-        c->text = text;
-    return 0;
+    switch (uirules::SetTextOn(c->kind, text)) {
+    case uirules::TextTakes::Appended:
+        c->text += uirules::ProgramText(text);
+        return 0;
+    case uirules::TextTakes::Replaces:
+        c->text = uirules::ProgramText(text);
+        return 0;
+    case uirules::TextTakes::Refused:
+        break;
+    }
+    return kFail;
 }
 
 int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || buffer == nullptr || bufferSize < 1 || !HasText(c->kind))
+    if (c == nullptr || !uirules::GetTextValid(c->kind, buffer, bufferSize))
         return kFail;
-    size_t n = std::min(c->text.size(), static_cast<size_t>(bufferSize - 1));
-    // Like the Qt toolkit, never cut a UTF-8 character in two.
-    while (n > 0 && n < c->text.size() && (static_cast<unsigned char>(c->text[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(buffer, c->text.data(), n);
-    buffer[n] = '\0';
+    uirules::CopyOut(c->text, buffer, bufferSize);
     return 0;
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || c->kind != Kind::Led)
+    if (c == nullptr || !uirules::CtrlAttributeValid(c->kind, attribute, value))
         return kFail;
-    if (attribute == ATTR_ON_COLOR)
-        c->onColor = value & 0xFFFFFF;
-    else if (attribute == ATTR_OFF_COLOR)
-        c->offColor = value & 0xFFFFFF;
-    else
-        return kFail;
+    (attribute == ATTR_ON_COLOR ? c->onColor : c->offColor) = value;
     return 0;
 }
 
 int SetInputMode(int panel, int control, int mode) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || (mode != INPUT_DIMMED && mode != INPUT_ENABLED))
+    if (c == nullptr || !uirules::InputModeValid(mode))
         return kFail;
     c->enabled = mode == INPUT_ENABLED;
     // An enabled timer starts again, a full interval from now.
@@ -362,38 +417,29 @@ int SetInputMode(int panel, int control, int mode) {
 
 int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || c->kind != Kind::TextBox || firstLine < 0 || count < -1)
+    if (c == nullptr || !uirules::DeleteLinesValid(c->kind, firstLine, count) ||
+        !uirules::DeleteLines(c->text, firstLine, count))
         return kFail;
-    // Lines are the pieces between "\n"s: "a\nb" is two lines, "" one.
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = c->text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(c->text.substr(start, nl - start));
-    lines.push_back(c->text.substr(start));
-    if (static_cast<size_t>(firstLine) >= lines.size())
-        return kFail;
-    size_t last = count == -1 ? lines.size() : std::min(lines.size(), static_cast<size_t>(firstLine) + count);
-    lines.erase(lines.begin() + firstLine, lines.begin() + last);
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? "" : "\n") + lines[i];
-    c->text = std::move(text);
     return 0;
 }
 
 int PlotChartItem(int panel, int control, int kind, double value, const char *label) {
     Control *c = LookUpControl(panel, control);
-    if (c == nullptr || c->kind != Kind::Chart || kind < CHART_CLEAR || kind > CHART_POINT ||
-        (kind != CHART_CLEAR && !std::isfinite(value)))
+    if (c == nullptr || !uirules::ChartItemValid(c->kind, kind, value))
         return kFail;
-    c->chartCalls.push_back({kind, value, label != nullptr ? label : "", memloop::Now()});
+    c->chartCalls.push_back({kind, value, uirules::ProgramText(label), memloop::Now()});
+    return 0;
+}
+
+int ClipboardPutText(const char *text) {
+    if (text == nullptr)
+        return kFail;
+    clipboard = text;
     return 0;
 }
 
 int MessagePopup(const char *title, const char *message) {
-    if (title == nullptr || message == nullptr)
-        return kFail;
-    mem::PopupRecord record{memloop::Now(), title, message};
+    mem::PopupRecord record{memloop::Now(), uirules::ProgramText(title), uirules::ProgramText(message)};
     popups.push_back(record);
     // The handler is the operator reading the box; it may let time pass
     // (mem::RunFor), so events run under the popup as under a modal box.
@@ -405,7 +451,7 @@ int MessagePopup(const char *title, const char *message) {
 }
 
 int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, int pathSize) {
-    if (path == nullptr || pathSize < 1)
+    if (!uirules::PathBufferValid(path, pathSize))
         return kFail;
     mem::DirSelectRecord record{memloop::Now(), title != nullptr ? title : "",
                                 defaultDirectory != nullptr ? defaultDirectory : ""};
@@ -442,7 +488,8 @@ namespace mem {
 
 void Press(int panel, int control) {
     Control *c = LookUpControl(panel, control);
-    if (c != nullptr && panelvocab::CallbackEvent(c->kind) == EVENT_COMMIT)
+    // A string entry is "pressed" by Enter.
+    if (c != nullptr && (panelvocab::CallbackEvent(c->kind) == EVENT_COMMIT || c->kind == Kind::StringEntry))
         Commit(panel, control);
 }
 
@@ -474,8 +521,17 @@ std::string TextOf(int panel, int control) {
 
 void SetEntryText(int panel, int control, const std::string &text) {
     Control *c = LookUpControl(panel, control);
-    if (c != nullptr && c->enabled && (c->kind == Kind::StringEntry || c->kind == Kind::TextBox))
-        c->text = text;
+    if (c == nullptr || !c->enabled || (c->kind != Kind::StringEntry && c->kind != Kind::TextBox))
+        return;
+    c->text = text;
+    if (c->kind == Kind::StringEntry && c->callback != nullptr) {
+        CtrlCallbackPtr callback = c->callback;
+        callback(panel, control, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    }
+}
+
+const std::string &Clipboard() {
+    return clipboard;
 }
 
 int LedValue(int panel, int control) {
@@ -524,6 +580,16 @@ int FindPanel(const std::string &fileName, int resourceId) {
         if (p.fileName == fileName && p.resourceId == resourceId)
             found = handle; // map order: the newest is last
     return found;
+}
+
+std::string PanelTitle(int panel) {
+    Panel *p = LookUpPanel(panel);
+    return p != nullptr ? p->title : "";
+}
+
+int ParentOf(int panel) {
+    Panel *p = LookUpPanel(panel);
+    return p != nullptr ? p->parent : 0;
 }
 
 int CloseCtrlOf(int panel) {

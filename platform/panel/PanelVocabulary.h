@@ -3,11 +3,12 @@
 // is to the program, the properties the platform reads, and the values it
 // takes where a resource says nothing.
 //
-// platform/qt builds exactly these classes (PanelReader) and knows its
-// controls by them (UiQt); platform/mem reads the same properties
-// (MemUiFile) and gives its controls the same kinds (MemUi). A class or
-// property added here is added to both; tests/platform_panel checks that
-// they read every control of resources/ alike.
+// One reader reads every resource by it (PanelFile.h); platform/qt builds
+// exactly these classes from what it reads (PanelReader) and knows its
+// controls by them (UiQt); platform/mem gives its controls the same kinds
+// (MemUi). A class or property added here is added to both;
+// tests/platform_panel checks that they read every control of resources/
+// alike.
 #pragma once
 
 #include "platform/ui.h"
@@ -22,11 +23,11 @@ enum class ControlKind {
     CommandButton, // its callback gets EVENT_COMMIT when it is pressed
     Led,           // SetCtrlVal 0/1, ATTR_ON_COLOR / ATTR_OFF_COLOR
     TextBox,       // SetCtrlVal appends, DeleteTextBoxLines
-    StringEntry,   // SetCtrlVal replaces, GetCtrlVal
-    Text,          // SetCtrlVal replaces
-    Timer,         // its callback gets EVENT_TIMER_TICK every "interval" ms
-    Chart,         // PlotChartItem
-    None,          // a window, frame, group or menu: no control calls
+    StringEntry, // SetCtrlVal replaces, GetCtrlVal; its callback gets EVENT_VAL_CHANGED as the operator edits
+    Text,        // SetCtrlVal replaces
+    Timer,       // its callback gets EVENT_TIMER_TICK every "interval" ms
+    Chart,       // PlotChartItem
+    None,        // a window, frame, group or menu: no control calls
 };
 
 struct WidgetClass {
@@ -68,14 +69,18 @@ constexpr ControlKind KindOfClass(std::string_view className) {
 
 // The event with which the toolkit runs a control's callback of its own
 // accord: a command button's EVENT_COMMIT when it is pressed, a string
-// entry's EVENT_COMMIT when Enter is pressed in it (as a barcode scanner
-// ends its code), a timer's EVENT_TIMER_TICK; 0 for the other kinds, which
-// nothing presses. (The close box runs the close control's callback with
-// EVENT_COMMIT, whatever its kind.)
+// entry's EVENT_VAL_CHANGED when the operator changes its text (not when the
+// program sets it; Enter pressed in it runs the same callback with
+// EVENT_COMMIT, as a barcode scanner ends its code), a timer's
+// EVENT_TIMER_TICK; 0 for the other kinds,
+// which nothing presses. (The
+// close box runs the close control's callback with EVENT_COMMIT, whatever
+// its kind.)
 constexpr int CallbackEvent(ControlKind kind) {
-    return kind == ControlKind::CommandButton || kind == ControlKind::StringEntry ? EVENT_COMMIT
-           : kind == ControlKind::Timer                                           ? EVENT_TIMER_TICK
-                                                                                  : 0;
+    return kind == ControlKind::CommandButton ? EVENT_COMMIT
+           : kind == ControlKind::StringEntry ? EVENT_VAL_CHANGED
+           : kind == ControlKind::Timer       ? EVENT_TIMER_TICK
+                                              : 0;
 }
 
 // Properties (<property name="...">). A widget or <action> with a control
@@ -90,6 +95,24 @@ inline constexpr char kLedValue[] = "value";      // LED: 0 off, 1 on
 inline constexpr char kOnColor[] = "onColor";     // LED colour while on
 inline constexpr char kOffColor[] = "offColor";   // LED colour while off
 inline constexpr char kInterval[] = "interval";   // timer: milliseconds between ticks
+// Command button: a key sequence ("Ctrl+Q") anywhere in its panel's window
+// presses it as a click does (nothing while it is dimmed), beside the
+// Alt+letter of its text.
+inline constexpr char kPressShortcut[] = "pressShortcut";
+
+// The one value type each of these properties has in a resource, as
+// Designer writes it (the reader refuses another): <number> for the IDs,
+// LED value and interval (a control ID above 0), <string> for callbacks and
+// texts, <bool> for enabled, <color> for the LED colours.
+struct PropertyForm {
+    std::string_view name;
+    std::string_view valueElement;
+};
+inline constexpr PropertyForm kPropertyForms[] = {
+    {kControlId, "number"}, {kCallback, "string"}, {kText, "string"},
+    {kPlainText, "string"}, {kEnabled, "bool"},    {kLedValue, "number"},
+    {kOnColor, "color"},    {kOffColor, "color"},  {kInterval, "number"},
+};
 
 // Where a resource says nothing (colours 0xRRGGBB).
 inline constexpr int kDefaultOnColor = 0x00FF00;

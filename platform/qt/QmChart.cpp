@@ -2,6 +2,7 @@
 #include "QmChart.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +23,7 @@ constexpr int markerRadius = 3; // pixels
 constexpr int labelGap = 5;     // pixels between a marker and its label
 constexpr int tickLength = 4;   // pixels
 constexpr int outerMargin = 6;  // pixels around everything
-constexpr int yTicksWanted = 5;
+constexpr int yTicksWanted = 5; // where the chart is tall enough for them
 constexpr int xTicksWanted = 8;
 
 const QColor gridColor(0xE4, 0xE4, 0xE4);
@@ -44,7 +45,7 @@ QString number(double value) {
 }
 
 // y: every value shown (readings, target, band), padded, on round ticks.
-Range valueRange(const QmChart &chart, double &yStep) {
+Range valueRange(const QmChart &chart, int ticksWanted, double &yStep) {
     std::vector<double> values;
     for (const QmChart::Point &point : chart.points())
         values.push_back(point.value);
@@ -65,7 +66,7 @@ Range valueRange(const QmChart &chart, double &yStep) {
         if (nonNegative)
             y.lo = std::max(y.lo, 0.0);
     }
-    yStep = niceStep((y.hi - y.lo) / yTicksWanted);
+    yStep = niceStep((y.hi - y.lo) / ticksWanted);
     return {std::floor(y.lo / yStep) * yStep, std::ceil(y.hi / yStep) * yStep};
 }
 
@@ -92,13 +93,15 @@ struct Layout {
 // The layout, or nothing when the widget is too small for a plot.
 std::optional<Layout> layOut(const QmChart &chart) {
     Layout l;
-    l.y = valueRange(chart, l.yStep);
+    // A short chart (a small window) gets fewer y ticks, two text lines apart.
+    const QFontMetrics fm = chart.fontMetrics();
+    const int ticksThatFit = std::max(2, chart.height() / (3 * std::max(1, fm.height())));
+    l.y = valueRange(chart, std::min(yTicksWanted, ticksThatFit), l.yStep);
     const std::vector<QmChart::Point> &points = chart.points();
     l.lastStep = std::max(minXSteps, static_cast<int>(points.size()) - 1);
     l.xStep = std::max(1, static_cast<int>(niceStep(double(l.lastStep) / xTicksWanted)));
 
     // The plot area leaves room for the tick labels and the titles.
-    const QFontMetrics fm = chart.fontMetrics();
     for (double v = l.y.lo; v <= l.y.hi + l.yStep / 2; v += l.yStep)
         l.widestTick = std::max(l.widestTick, fm.horizontalAdvance(number(v)));
     const int left =
@@ -179,10 +182,15 @@ void paintAxes(QPainter &p, const QmChart &chart, const Layout &l) {
                    Qt::AlignHCenter | Qt::AlignBottom, chart.xTitle());
     if (!chart.yTitle().isEmpty()) {
         p.save();
-        p.translate(outerMargin, plot.center().y());
+        // Centred on the plot while it fits there, else on the whole height,
+        // and shortened only where even that is too short.
+        const int room =
+            fm.horizontalAdvance(chart.yTitle()) <= plot.height() ? plot.height() : chart.height();
+        const int centre = room == plot.height() ? plot.center().y() : chart.height() / 2;
+        p.translate(outerMargin, centre);
         p.rotate(-90);
-        p.drawText(QRect(-plot.height() / 2, 0, plot.height(), fm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                   chart.yTitle());
+        p.drawText(QRect(-room / 2, 0, room, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+                   fm.elidedText(chart.yTitle(), Qt::ElideRight, room));
         p.restore();
     }
 }
@@ -296,18 +304,21 @@ void QmChart::setYTitle(const QString &title) {
 QString QmChart::stateText() const {
     QStringList parts;
     if (points_.empty()) {
-        parts << QStringLiteral("no readings");
+        parts << QCoreApplication::translate("QmChart", "no readings");
     } else {
         const Point &last = points_.back();
-        QString text = QStringLiteral("%1 readings, last %2").arg(points_.size()).arg(number(last.value));
+        QString text = QCoreApplication::translate("QmChart", "%1 readings, last %2")
+                           .arg(points_.size())
+                           .arg(number(last.value));
         if (!last.label.isEmpty())
             text += QStringLiteral(" (%1)").arg(last.label);
         parts << text;
     }
     if (target_)
-        parts << QStringLiteral("target %1").arg(number(*target_));
+        parts << QCoreApplication::translate("QmChart", "target %1").arg(number(*target_));
     if (bandLower_ && bandUpper_)
-        parts << QStringLiteral("band %1 to %2").arg(number(*bandLower_), number(*bandUpper_));
+        parts << QCoreApplication::translate("QmChart", "band %1 to %2")
+                     .arg(number(*bandLower_), number(*bandUpper_));
     return parts.join(QStringLiteral("; "));
 }
 

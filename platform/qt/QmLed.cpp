@@ -2,6 +2,7 @@
 #include "QmLed.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -15,17 +16,32 @@ struct ColorName {
 };
 
 // The colours the program uses, and a few more, by name; others as #rrggbb.
+// The names are the keys of a resource's meanings, and shown translated.
 const ColorName colorNames[] = {
-    {0xFF0000, "red"},    {0x00FF00, "green"}, {0xFFFFFF, "white"},  {0x000000, "black"},
-    {0xFFFF00, "yellow"}, {0x0000FF, "blue"},  {0xFF8000, "orange"}, {0x606060, "grey"},
+    {0xFF0000, QT_TRANSLATE_NOOP("QmLed", "red")},    {0x00FF00, QT_TRANSLATE_NOOP("QmLed", "green")},
+    {0xFFFFFF, QT_TRANSLATE_NOOP("QmLed", "white")},  {0x000000, QT_TRANSLATE_NOOP("QmLed", "black")},
+    {0xFFFF00, QT_TRANSLATE_NOOP("QmLed", "yellow")}, {0x0000FF, QT_TRANSLATE_NOOP("QmLed", "blue")},
+    {0xFF8000, QT_TRANSLATE_NOOP("QmLed", "orange")}, {0x606060, QT_TRANSLATE_NOOP("QmLed", "grey")},
 };
 
-QString colorName(const QColor &color) {
+const char *colorKey(const QColor &color) {
     const QRgb rgb = color.rgb() & 0xFFFFFF;
     for (const ColorName &entry : colorNames)
         if (entry.rgb == rgb)
-            return QString::fromLatin1(entry.name);
-    return color.name(QColor::HexRgb);
+            return entry.name;
+    return nullptr;
+}
+
+// As the meanings name it: "green", or #rrggbb.
+QString colorName(const QColor &color) {
+    const char *key = colorKey(color);
+    return key != nullptr ? QString::fromLatin1(key) : color.name(QColor::HexRgb);
+}
+
+// As the operator reads it.
+QString shownColorName(const QColor &color) {
+    const char *key = colorKey(color);
+    return key != nullptr ? QCoreApplication::translate("QmLed", key) : color.name(QColor::HexRgb);
 }
 
 constexpr int labelGap = 6; // pixels between lamp and label
@@ -87,7 +103,9 @@ void QmLed::tickPassed(bool changed) {
 }
 
 QString QmLed::stateText() const {
-    return QString::fromLatin1(value_ ? "on, " : "off, ") + colorName(shownColor());
+    return (value_ ? QCoreApplication::translate("QmLed", "on")
+                   : QCoreApplication::translate("QmLed", "off")) +
+           QLatin1String(", ") + shownColorName(shownColor());
 }
 
 QString QmLed::meaningText() const {

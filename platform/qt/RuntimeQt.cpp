@@ -25,6 +25,7 @@
 
 #include "platform/runtime.h"
 
+#include "Translation.h"
 #include "UiQt.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPointer>
 #include <QSysInfo>
 
@@ -41,6 +43,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +139,19 @@ void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const
     std::_Exit(-1);
 }
 
+// Built into the program where the executable carries no icon of its own
+// (on Windows it does, and Qt takes that one).
+void setWindowIcon() {
+    QIcon icon;
+    for (int size : {48, 64, 128}) {
+        const QString file = QStringLiteral(":/qmg2/quillmere-gen2-%1.png").arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
+
 } // namespace
 
 int InitCVIRTE(int argc, char *argv[]) {
@@ -149,9 +165,28 @@ int InitCVIRTE(int argc, char *argv[]) {
     if (!path.empty())
         programName = slash == std::string::npos ? path : path.substr(slash + 1);
 
+    // What the system needs of the display when the user chose nothing
+    // (-platform, QT_QPA_PLATFORM): given as if on the command line.
+    static std::vector<char *> arguments; // Qt keeps them, for the program's life
+    static QByteArray platform;
+    platform = DisplayPlatformOptions();
+    bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc && !chosen; ++i)
+        chosen = argv[i] != nullptr && std::strcmp(argv[i], "-platform") == 0;
+    char **qtArgv = argv;
+    if (!platform.isEmpty() && !chosen) {
+        static char platformOption[] = "-platform";
+        arguments.assign(argv, argv + argc);
+        arguments.push_back(platformOption);
+        arguments.push_back(platform.data());
+        arguments.push_back(nullptr);
+        savedArgc = argc + 2;
+        qtArgv = arguments.data();
+    }
+
     const QtMessageHandler previous = qInstallMessageHandler(holdStartUpMessage);
-    new QApplication(savedArgc, argv); // lives as long as the program
-    RegisterBundledFonts();            // before the first text is laid out
+    new QApplication(savedArgc, qtArgv); // lives as long as the program
+    RegisterBundledFonts();              // before the first text is laid out
     qInstallMessageHandler(previous);
     for (const HeldMessage &message : heldMessages)
         qt_message_output(
@@ -161,9 +196,17 @@ int InitCVIRTE(int argc, char *argv[]) {
             message.text);
     heldMessages.clear();
 
+    // The window class and the Wayland application ID name the desktop
+    // entry (its StartupWMClass), so that docks group the windows under it.
+    QGuiApplication::setApplicationName(QStringLiteral("QuillmereGen2"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere-gen2"));
+    setWindowIcon();
+
     // Qt adopts the user's locale; numbers the program formats or reads with
     // the C library (the settings file, the entry) stay in the C form.
     std::setlocale(LC_NUMERIC, "C");
+    // The texts in the locale's language, where the program has it.
+    Translation_InstallForSystem();
     return 1;
 }
 

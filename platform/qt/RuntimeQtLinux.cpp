@@ -87,6 +87,14 @@ std::string DisplayMissingDetail() {
     return "";
 }
 
+QByteArray DisplayPlatformOptions() {
+    return {}; // Qt's choice of the desktop's
+}
+
+void AttachToStartingConsole(void) {
+    // Standard output and error are the terminal's or a redirection already.
+}
+
 QString AccountName() {
     // getpwuid_r with a buffer of the size the system suggests.
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);

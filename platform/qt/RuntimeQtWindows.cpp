@@ -3,8 +3,12 @@
 // makes it stale, never its age.
 #include "RuntimeQtOs.h"
 
+#include "platform/runtime.h"
+
 #include <QFileInfo>
 #include <QLockFile>
+
+#include <cstdio>
 
 #include <windows.h>
 
@@ -43,6 +47,26 @@ QString RaiseChannelKey(const QString &canonicalDir) {
 
 std::string DisplayMissingDetail() {
     return ""; // the desktop is always there
+}
+
+QByteArray DisplayPlatformOptions() {
+    // Wine's ntdll says so; a real Windows keeps its own font engine.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine ? QByteArrayLiteral("windows:fontengine=freetype") : QByteArray();
+}
+
+void AttachToStartingConsole(void) {
+    // A GUI program gets no console; one redirected to a file or pipe has
+    // its handles already. Only a program started from a prompt without
+    // redirection needs the prompt's console.
+    if (GetStdHandle(STD_OUTPUT_HANDLE) != nullptr && GetStdHandle(STD_OUTPUT_HANDLE) != INVALID_HANDLE_VALUE)
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    FILE *ignored = nullptr;
+    freopen_s(&ignored, "CONOUT$", "w", stdout);
+    freopen_s(&ignored, "CONOUT$", "w", stderr);
 }
 
 QString AccountName() {

@@ -31,13 +31,16 @@
 #include "QmChart.h"
 #include "QmLed.h"
 #include "QmTimer.h"
+#include "Translation.h"
 #include "platform/panel/PanelVocabulary.h"
+#include "platform/panel/UiRules.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -55,7 +58,6 @@
 #include <QShortcut>
 #include <QTextCursor>
 
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -92,8 +94,6 @@ struct MenuBar {
     std::map<int, MenuItem> items;
 };
 
-const UiCallbackEntry *callbackTable = nullptr;
-int callbackCount = 0;
 int nextHandle = 1;
 std::map<int, std::unique_ptr<Panel>> panels;
 std::map<int, MenuBar> menuBars;
@@ -137,14 +137,6 @@ QString callbackNameOf(const QObject *object) {
     return object->property(panelvocab::kCallback).toString().trimmed();
 }
 
-const UiCallbackEntry *findCallback(const QString &name) {
-    const QByteArray wanted = name.toUtf8();
-    for (int i = 0; i < callbackCount; ++i)
-        if (callbackTable[i].name != nullptr && wanted == callbackTable[i].name)
-            return &callbackTable[i];
-    return nullptr;
-}
-
 // The callback of the kind `member` (control or menu) that `object` names,
 // into `out` (untouched when it names none); false when the table lacks the
 // name or holds it for the other kind.
@@ -153,7 +145,7 @@ bool callbackOf(const QObject *object, Pointer UiCallbackEntry::*member, Pointer
     const QString name = callbackNameOf(object);
     if (name.isEmpty())
         return true;
-    const UiCallbackEntry *entry = findCallback(name);
+    const UiCallbackEntry *entry = uirules::FindCallback(name.toUtf8().toStdString());
     if (entry == nullptr || entry->*member == nullptr)
         return false;
     out = entry->*member;
@@ -197,23 +189,12 @@ bool insideMenu(const QWidget *widget, const QWidget *top) {
     return false;
 }
 
-// Program texts are UTF-8 (ASCII in practice) with CR LF or LF line ends.
 QString fromProgramText(const char *text) {
-    QString s = QString::fromUtf8(text);
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
+    return QString::fromStdString(uirules::ProgramText(text));
 }
 
-// Copies `text` as UTF-8 into buffer, cutting only between characters.
 void copyOut(const QString &text, char *buffer, int bufferSize) {
-    const QByteArray bytes = text.toUtf8();
-    qsizetype n = qMin<qsizetype>(bytes.size(), bufferSize - 1);
-    if (n < bytes.size())
-        while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
-            --n; // bytes[n] continues a character: do not split it
-    std::memcpy(buffer, bytes.constData(), static_cast<size_t>(n));
-    buffer[n] = '\0';
+    uirules::CopyOut(text.toStdString(), buffer, bufferSize);
 }
 
 QString plainLabel(QString text) {
@@ -369,8 +350,14 @@ void connectControls(int handle, Panel &panel) {
         if (c.callback == nullptr)
             continue;
         const int control = id;
+        const QString keys = w->property(panelvocab::kPressShortcut).toString();
+        if (c.kind == Kind::CommandButton && !keys.isEmpty()) {
+            auto *press = new QShortcut(QKeySequence(keys), panel.top);
+            QObject::connect(press, &QShortcut::activated, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
+        }
         const int event = panelvocab::CallbackEvent(c.kind);
-        if (event == EVENT_COMMIT && c.kind == Kind::StringEntry) {
+        if (c.kind == Kind::StringEntry) {
             // Enter commits the entry; its text is then selected whole, so
             // that what is typed (or scanned) next replaces it.
             QPointer<QLineEdit> entry = qobject_cast<QLineEdit *>(w);
@@ -379,9 +366,13 @@ void connectControls(int handle, Panel &panel) {
                 if (!entry.isNull())
                     entry->selectAll();
             });
-        } else if (event == EVENT_COMMIT)
+        }
+        if (event == EVENT_COMMIT)
             QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
+        else if (event == EVENT_VAL_CHANGED)
+            QObject::connect(qobject_cast<QLineEdit *>(w), &QLineEdit::textEdited, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_VAL_CHANGED); });
         else if (event == EVENT_TIMER_TICK)
             QObject::connect(qobject_cast<QmTimer *>(w), &QmTimer::ticked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_TIMER_TICK); });
@@ -427,13 +418,8 @@ void connectMenuBarItems(int handle, MenuBar &m) {
 
 } // namespace
 
-void SetUiCallbackTable(const UiCallbackEntry *table, int count) {
-    callbackTable = table;
-    callbackCount = table != nullptr && count > 0 ? count : 0;
-}
-
 int LoadPanel(int parent, const char *fileName, int resourceId) {
-    if (fileName == nullptr || *fileName == '\0' || !haveApplication())
+    if (!uirules::FileNameGiven(fileName) || !haveApplication())
         return failed;
     keepRunningWithoutWindows();
     installPanelAccessible();
@@ -456,8 +442,10 @@ int LoadPanel(int parent, const char *fileName, int resourceId) {
         delete top;
         return failed;
     }
+    // A panel of a panel is its dialog: a window of its own that the
+    // window system keeps above its parent and groups with it.
     if (parentWidget != nullptr)
-        top->setWindowFlags(top->windowFlags() | Qt::Window);
+        top->setWindowFlags((top->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     // The menu bar stays hidden and inert until LoadMenuBar binds it.
     for (QMenuBar *bar : top->findChildren<QMenuBar *>())
         bar->hide();
@@ -471,7 +459,7 @@ int LoadPanel(int parent, const char *fileName, int resourceId) {
 
 int LoadMenuBar(int panel, const char *fileName, int resourceId) {
     Panel *p = findPanel(panel);
-    if (p == nullptr || fileName == nullptr || p->menuBar != 0)
+    if (p == nullptr || !uirules::FileNameGiven(fileName) || p->menuBar != 0)
         return failed;
     // The menu bar comes with its panel's resource: it must be that file.
     if (QFileInfo(QString::fromLocal8Bit(fileName)).absoluteFilePath() != p->filePath)
@@ -499,7 +487,7 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
 
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
     MenuBar *m = findMenuBar(menuBar);
-    if (m == nullptr || attribute != ATTR_DIMMED || (value != 0 && value != 1))
+    if (m == nullptr || !uirules::MenuBarAttributeValid(attribute, value))
         return failed;
     auto it = m->items.find(menuItem);
     if (it == m->items.end() || it->second.action.isNull())
@@ -549,7 +537,7 @@ int DiscardPanel(int panel) {
 
 int SetPanelAttribute(int panel, int attribute, int value) {
     Panel *p = findPanel(panel);
-    if (p == nullptr || attribute != ATTR_CLOSE_CTRL)
+    if (p == nullptr || !uirules::PanelAttributeValid(attribute))
         return failed;
     if (value != 0 && findControl(panel, value) == nullptr)
         return failed;
@@ -559,17 +547,20 @@ int SetPanelAttribute(int panel, int attribute, int value) {
 
 int SetCtrlVal(int panel, int control, int value) {
     Control *c = findControl(panel, control);
-    if (c == nullptr || c->kind != Kind::Led)
+    if (c == nullptr)
         return failed;
-    qobject_cast<QmLed *>(c->widget)->setValue(value);
+    if (uirules::SetNumberOn(c->kind) == uirules::NumberTakes::LedValue)
+        qobject_cast<QmLed *>(c->widget)->setValue(value);
     return 0;
 }
 
 int SetCtrlVal(int panel, int control, const char *text) {
     Control *c = findControl(panel, control);
-    if (c == nullptr || text == nullptr)
+    if (c == nullptr || uirules::SetTextOn(c->kind, text) == uirules::TextTakes::Refused)
         return failed;
-    const QString s = fromProgramText(text);
+    // What the operator reads is translated; an entry holds a value.
+    const QString s =
+        c->kind == Kind::StringEntry ? fromProgramText(text) : Translation_Shown(fromProgramText(text));
     switch (c->kind) {
     case Kind::TextBox: {
         auto *box = qobject_cast<QPlainTextEdit *>(c->widget);
@@ -592,7 +583,7 @@ int SetCtrlVal(int panel, int control, const char *text) {
 
 int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
     Control *c = findControl(panel, control);
-    if (c == nullptr || buffer == nullptr || bufferSize < 1)
+    if (c == nullptr || !uirules::GetTextValid(c->kind, buffer, bufferSize))
         return failed;
     switch (c->kind) {
     case Kind::StringEntry:
@@ -611,22 +602,20 @@ int GetCtrlVal(int panel, int control, char *buffer, int bufferSize) {
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     Control *c = findControl(panel, control);
-    if (c == nullptr || c->kind != Kind::Led || value < 0 || value > 0xFFFFFF)
+    if (c == nullptr || !uirules::CtrlAttributeValid(c->kind, attribute, value))
         return failed;
     auto *led = qobject_cast<QmLed *>(c->widget);
     const QColor color(QRgb(static_cast<unsigned>(value)));
     if (attribute == ATTR_ON_COLOR)
         led->setOnColor(color);
-    else if (attribute == ATTR_OFF_COLOR)
-        led->setOffColor(color);
     else
-        return failed;
+        led->setOffColor(color);
     return 0;
 }
 
 int SetInputMode(int panel, int control, int mode) {
     Control *c = findControl(panel, control);
-    if (c == nullptr || (mode != INPUT_DIMMED && mode != INPUT_ENABLED))
+    if (c == nullptr || !uirules::InputModeValid(mode))
         return failed;
     c->widget->setEnabled(mode == INPUT_ENABLED);
     return 0;
@@ -634,24 +623,20 @@ int SetInputMode(int panel, int control, int mode) {
 
 int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
     Control *c = findControl(panel, control);
-    if (c == nullptr || c->kind != Kind::TextBox || firstLine < 0 || count < -1)
+    if (c == nullptr || !uirules::DeleteLinesValid(c->kind, firstLine, count))
         return failed;
     auto *box = qobject_cast<QPlainTextEdit *>(c->widget);
-    QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
-    const qsizetype n = lines.size();
-    if (firstLine >= n)
-        return failed; // "" is one (empty) line, so line 0 always exists
-    if (count == 0)
-        return 0;
-    const qsizetype end = count == -1 ? n : qMin<qsizetype>(n, qsizetype(firstLine) + count);
-    lines.remove(firstLine, end - firstLine);
-    box->setPlainText(lines.join(QLatin1Char('\n')));
+    std::string text = box->toPlainText().toStdString();
+    if (!uirules::DeleteLines(text, firstLine, count))
+        return failed;
+    if (count != 0)
+        box->setPlainText(QString::fromStdString(text));
     return 0;
 }
 
 int PlotChartItem(int panel, int control, int kind, double value, const char *label) {
     Control *c = findControl(panel, control);
-    if (c == nullptr || c->kind != Kind::Chart || (kind != CHART_CLEAR && !std::isfinite(value)))
+    if (c == nullptr || !uirules::ChartItemValid(c->kind, kind, value))
         return failed;
     auto *chart = qobject_cast<QmChart *>(c->widget);
     switch (kind) {
@@ -675,6 +660,13 @@ int PlotChartItem(int panel, int control, int kind, double value, const char *la
     }
 }
 
+int ClipboardPutText(const char *text) {
+    if (!haveApplication() || text == nullptr || QGuiApplication::clipboard() == nullptr)
+        return failed;
+    QGuiApplication::clipboard()->setText(fromProgramText(text));
+    return 0;
+}
+
 int MessagePopup(const char *title, const char *message) {
     if (!haveApplication())
         return failed;
@@ -682,9 +674,9 @@ int MessagePopup(const char *title, const char *message) {
     QPointer<QWidget> parent = QApplication::activeWindow();
     // The box may outlive its parent panel (a timer callback can discard
     // it), so it lives on the heap behind a guard.
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::NoIcon, fromProgramText(title != nullptr ? title : ""),
-                        fromProgramText(message != nullptr ? message : ""), QMessageBox::Ok, parent);
+    QPointer<QMessageBox> box = new QMessageBox(
+        QMessageBox::NoIcon, Translation_Shown(fromProgramText(title != nullptr ? title : "")),
+        Translation_Shown(fromProgramText(message != nullptr ? message : "")), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("qmPopup"));
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
@@ -697,7 +689,7 @@ int MessagePopup(const char *title, const char *message) {
 }
 
 int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, int pathSize) {
-    if (!haveApplication() || path == nullptr || pathSize < 1)
+    if (!haveApplication() || !uirules::PathBufferValid(path, pathSize))
         return failed;
     keepRunningWithoutWindows();
     const QString start = defaultDirectory != nullptr && *defaultDirectory != '\0'
@@ -706,7 +698,8 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, char *path, 
     // On the heap behind a guard, like the message box: its parent may go
     // while it is shown.
     QPointer<QFileDialog> dialog =
-        new QFileDialog(QApplication::activeWindow(), fromProgramText(title != nullptr ? title : ""), start);
+        new QFileDialog(QApplication::activeWindow(),
+                        Translation_Shown(fromProgramText(title != nullptr ? title : "")), start);
     dialog->setObjectName(QStringLiteral("qmDirSelect"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);

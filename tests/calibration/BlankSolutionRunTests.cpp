@@ -3,6 +3,7 @@
 #include "CalibrationFixture.h"
 
 #include "MemPlatform.h"
+#include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
 
@@ -184,7 +185,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     press(c.button);
 
     EXPECT_EQ(sentSinceConnect(), c.sent);
-    EXPECT_EQ(messages(), c.popupTitle.empty() ? c.message : AfterPopup(c.message, c.popupText));
+    EXPECT_EQ(messages(), c.popupTitle.empty() ? Told(c.message) : AfterPopup(c.message, c.popupText));
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
@@ -202,7 +203,7 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
     } else {
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_EQ(popups[0].title, c.popupTitle);
-        EXPECT_EQ(popups[0].message, c.popupText);
+        EXPECT_EQ(popups[0].message, Told(c.popupText));
     }
     EXPECT_EQ(storedSolutionCurrentText(), c.stored.value_or(storedBefore));
     if (c.colour == VAL_GREEN) {
@@ -212,3 +213,20 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CalibrationRunTest, ::testing::ValuesIn(runCases),
                          [](const auto &param) { return std::string(param.param.name); });
+
+// The last phase under its own name: from a reading at the centre it saves
+// at once, with SV= carrying the number it was given, and reports on the
+// solution indicator.
+TEST_F(CalibrationTest, FineApproachAndSaveSavesWithTheNumberItIsGiven) {
+    ASSERT_NO_FATAL_FAILURE(connect()); // the device reads 700, in 612..732
+    ASSERT_TRUE(calibration::BeginCalibration(calibration::Procedure::Solution, solutionWaiting));
+    calibration::SetAcceptanceBand(612, 732);
+
+    EXPECT_EQ(FineApproachAndSave(QMGEN2_PROC_SOLUTION, 672, 732, 612, 0, 0), 1);
+
+    EXPECT_EQ(sentSinceConnect(), Commands{"SV=2"} + readBack);
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED), VAL_GREEN);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+    EXPECT_EQ(device->savedSV(), 2);
+}

@@ -3,19 +3,21 @@
 // the hand-over to the stages, Stop, and the stages unchanged otherwise.
 #include "CalibrationFixture.h"
 
+#include "MemPlatform.h"
 #include "calibration/QuickApproach.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 namespace {
 
 const char solutionStoppedText[] = "Solution Calibration was stopped by the user.";
-const char limitPopup[] = "Calibration Error Message|Error when setting calibration values.";
+const std::string limitPopup = "Calibration Error Message|" + Told(kLimitText);
 
 // Entry 14.9 with GB 25: target 672, band 612..732, centre 672.
 constexpr int bandLower = 612, bandUpper = 732;
@@ -40,14 +42,14 @@ class QuickApproachTest : public CalibrationTest {
 
     // The highest IDP and DDP totals the run reached, counted as the steps count them.
     int highestTotal() const {
-        AdjustTotals totals;
+        calibration::AdjustTotals totals;
         int highest = 0;
         for (const std::string &c : sentSinceConnect()) {
             const int k = std::atoi(c.c_str() + 4);
             if (c.rfind("IDP=", 0) == 0)
-                CountIDPStep(&totals, k);
+                CountStep(&totals, calibration::Direction::Lower, k);
             else if (c.rfind("DDP=", 0) == 0)
-                CountDDPStep(&totals, k);
+                CountStep(&totals, calibration::Direction::Raise, k);
             highest = std::max({highest, totals.idp, totals.ddp});
         }
         return highest;
@@ -101,7 +103,7 @@ TEST_P(QuickResponseTest, EndsDoneInTheBandWithinItsAdjustments) {
     EXPECT_LE(device->reading(), bandUpper);
     EXPECT_LE(adjustments(), c.maxAdjustments);
     EXPECT_LE(highestTotal(), QMGEN2_ADJUST_LIMIT);
-    EXPECT_STREQ(CalibrationApproach_UsedText(2), c.approach);
+    EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), c.approach);
     EXPECT_EQ(controlStates(), "on dim 1 on on dim on");
 }
 
@@ -119,7 +121,7 @@ TEST_F(QuickApproachTest, ADeviceStillMovingAfterTheFirstStepGoesToTheStagesFrom
     EXPECT_EQ(Commands(sent.begin(), sent.begin() + 8),
               (Commands{"GB", "SDP=2", "RS", "IDP=5", "RS", "RS", "IDP=1", "RS"}));
     EXPECT_EQ(Commands(sent.end() - 4, sent.end()), (Commands{"SV=2", "RS", "RS", "RS"}));
-    EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
+    EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), "quick, then as specified");
 }
 
 TEST_F(QuickApproachTest, ASlowDeviceFarFromTheTargetMeetsTheLimitNeverPassingIt) {
@@ -152,7 +154,7 @@ TEST_F(QuickApproachTest, ASaturatingDeviceIsHandedToTheStages) {
     config.gb = 5;
     ASSERT_NO_FATAL_FAILURE(runQuick(config, "19.5"));
     EXPECT_EQ(messages(), kSolutionDoneText);
-    EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
+    EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), "quick, then as specified");
     EXPECT_LE(highestTotal(), QMGEN2_ADJUST_LIMIT);
 }
 
@@ -199,8 +201,52 @@ TEST_F(QuickApproachTest, WithoutTheQuickLineTheStagesRunAsBefore) {
             expected.insert(expected.end(), {"IDP=1", "RS"});
         expected.insert(expected.end(), {"SV=2", "RS", "RS", "RS"});
         EXPECT_EQ(sentSinceConnect(), expected);
-        EXPECT_STREQ(CalibrationApproach_UsedText(2), "as specified");
+        EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), "as specified");
     }
 }
 
 } // namespace
+
+// The line beside Stop Calibration: before a run the approach the next one
+// takes; while it runs the approach, the seconds since it began (the timer's
+// ticks) and the chart's last step, second by second; after it the same as
+// it ended.
+TEST_F(QuickApproachTest, TheProgressLineShowsTheApproachTheTimeAndTheSteps) {
+    qmg2sim::DeviceConfig config;
+    config.solutionReading = 560;
+    ASSERT_NO_FATAL_FAILURE(connect(config));
+    const auto line = [] { return mem::TextOf(QMGen2_PanelHandle, PANEL_RUN_PROGRESS); };
+    EXPECT_EQ(line(), "Solution approach: as specified");
+
+    const uint32_t begun = systemSecondCount; // the run begins within the press, before any tick
+    const auto lastChartStep = [] {
+        int points = 0;
+        for (const mem::ChartCall &call : mem::ChartCalls(QMGen2_PanelHandle, PANEL_READING_CHART))
+            points = call.kind == CHART_CLEAR ? 0 : points + (call.kind == CHART_POINT ? 1 : 0);
+        return points > 0 ? points - 1 : 0;
+    };
+    const auto expected = [&](int steps) {
+        const uint32_t seconds = systemSecondCount - begun;
+        char text[96];
+        std::snprintf(text, sizeof text, "Solution Calibration, as specified: %u:%02u, step %d", seconds / 60,
+                      seconds % 60, steps);
+        return std::string(text);
+    };
+    std::vector<std::pair<std::string, std::string>> seen; // shown, expected
+    for (int s = 1; s <= 9; s += 4)
+        mem::At(mem::NowMs() + s * 1000 + 500,
+                [&, this] { seen.emplace_back(line(), expected(lastChartStep())); });
+    typeSolutionCurrent("14.9");
+    press(PANEL_SOLUTION_CAL);
+
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto &[shown, wanted] : seen)
+        EXPECT_EQ(shown, wanted);
+    EXPECT_NE(seen[0].first, seen[2].first); // it moved on
+    EXPECT_EQ(line(), expected(lastChartStep()));
+
+    // The quick approach, named as the run takes it.
+    ASSERT_EQ(QMGEN2_Test_Info_SaveApproachQuick(1), 1);
+    press(PANEL_SOLUTION_CAL);
+    EXPECT_EQ(line().rfind("Solution Calibration, quick: ", 0), 0u) << line();
+}

@@ -1,11 +1,19 @@
-// The solution calibration's arithmetic: reading the entry, the stored
-// thousandths, counts, target, band and stage thresholds.
+// The solution calibration's arithmetic: reading the entry, the current's
+// forms (stored thousandths, counts, the entry's text), the band and the
+// stage thresholds.
 #include "calibration/SolutionCalibration.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
+
+using calibration::SolutionBand;
+using calibration::SolutionBandFor;
+using calibration::SolutionCurrent;
+using calibration::StageThreshold;
 
 struct EntryCase {
     std::string text;
@@ -23,64 +31,118 @@ TEST(SolutionEntry, ReadsDigitsAndPointsFromTheStartAndRejectsTheRest) {
     };
     for (const EntryCase &c : cases) {
         SCOPED_TRACE("entry \"" + c.text + "\"");
-        char buffer[SOLUTION_ENTRY_SIZE];
+        char buffer[calibration::SOLUTION_ENTRY_SIZE];
         snprintf(buffer, sizeof buffer, "%s", c.text.c_str());
-        float current = -7.0f;
-        EXPECT_EQ(ReadSolutionCurrentEntry(buffer, &current), c.valid ? 1 : -1);
-        EXPECT_EQ(current, c.valid ? c.current : -7.0f);
+        const std::optional<SolutionCurrent> current = SolutionCurrent::FromEntry(buffer);
+        ASSERT_EQ(current.has_value(), c.valid);
+        if (current) {
+            EXPECT_EQ(current->MilliAmps(), c.current);
+        }
     }
 }
 
 TEST(SolutionEntry, NumbersBeyondFloatGiveInfinityOrZero) {
-    char buffer[SOLUTION_ENTRY_SIZE];
-    float current = 0;
+    char buffer[calibration::SOLUTION_ENTRY_SIZE];
     snprintf(buffer, sizeof buffer, "%s", std::string(60, '9').c_str());
-    ASSERT_EQ(ReadSolutionCurrentEntry(buffer, &current), 1);
-    EXPECT_TRUE(std::isinf(current));
+    std::optional<SolutionCurrent> current = SolutionCurrent::FromEntry(buffer);
+    ASSERT_TRUE(current);
+    EXPECT_TRUE(std::isinf(current->MilliAmps()));
     snprintf(buffer, sizeof buffer, "0.%s1", std::string(60, '0').c_str());
-    ASSERT_EQ(ReadSolutionCurrentEntry(buffer, &current), 1);
-    EXPECT_EQ(current, 0.0f);
+    current = SolutionCurrent::FromEntry(buffer);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->MilliAmps(), 0.0f);
 }
 
-TEST(SolutionStoredCurrent, TruncatedThousandthsOnlyWhenTheyFitAnInt) {
+// Every form that is an integer follows one rule: truncated towards zero,
+// and none when the integer cannot hold it (not a number, infinity, or
+// beyond the type at either end).
+TEST(SolutionCurrentForms, ThousandthsAndCountsAreNoneWhereTheirIntegerEnds) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
     const struct {
-        float current;
-        int result;
-        int stored;
+        float mA;
+        std::optional<int> thousandths;
+        std::optional<uint32_t> counts;
+        bool accepted;
     } cases[] = {
-        {14.9f, 1, 14899}, // 14.8999996... in single precision
-        {6.0f, 1, 6000},     {19.51f, 1, 19510},  {0.0009f, 1, 0},   {2147483.5f, 1, 2147483500},
-        {2147484.0f, -1, 0}, {3000000.0f, -1, 0}, {INFINITY, -1, 0},
+        {14.9f, 14899, 697, true}, // 14.8999996... in single precision
+        {6.0f, 6000, 128, true},
+        {19.5f, 19500, 992, true},
+        {5.99f, 5989, 127, false},
+        {19.51f, 19510, 992, false},
+        {0.0009f, 0, std::nullopt, false},
+        {4.0f, 4000, 0, false},
+        {3.99f, 3990, 0, false},                // -0.64 counts truncate to 0
+        {3.984375f, 3984, std::nullopt, false}, // exactly -1 count
+        {-0.0009f, 0, std::nullopt, false},
+        {-2147483.5f, -2147483500, std::nullopt, false},
+        {-2147484.0f, std::nullopt, std::nullopt, false}, // -2147484000 is below INT_MIN
+        {2147483.5f, 2147483500, 137438688, false},
+        {2147484.0f, std::nullopt, 137438720, false},     // 2147484000 is above INT_MAX
+        {67108864.0f, std::nullopt, 4294967040u, false},  // the last float whose counts fit
+        {67108872.0f, std::nullopt, std::nullopt, false}, // 2^32 counts: one past UINT32_MAX
+        {inf, std::nullopt, std::nullopt, false},
+        {-inf, std::nullopt, std::nullopt, false},
+        {nan, std::nullopt, std::nullopt, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.current);
-        int stored = 0;
-        EXPECT_EQ(StoredSolutionCurrent(c.current, &stored), c.result);
-        EXPECT_EQ(stored, c.stored);
+        SCOPED_TRACE(c.mA);
+        const SolutionCurrent current(c.mA);
+        EXPECT_EQ(current.Thousandths(), c.thousandths);
+        EXPECT_EQ(current.Counts(), c.counts);
+        EXPECT_EQ(current.Accepted(), c.accepted);
     }
 }
 
-TEST(SolutionBand, TargetBandAndCentreFromCurrentAndBlankValue) {
+TEST(SolutionCurrentForms, StoredThousandthsShowWithTwoDecimals) {
     const struct {
-        float current;
+        int thousandths;
+        const char *shown;
+    } cases[] = {
+        {14899, "14.90"}, {1005, "1.00"}, {-1, "-0.00"}, {0, "0.00"}, {2147483647, "2147483.75"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.thousandths);
+        char shown[calibration::SOLUTION_CURRENT_TEXT_SIZE];
+        SolutionCurrent::FromThousandths(c.thousandths).Text(shown);
+        EXPECT_STREQ(shown, c.shown);
+    }
+}
+
+TEST(SolutionBand, TargetBandAndCentreFromCountsAndBlankValue) {
+    const struct {
+        uint32_t counts;
         uint32_t gb;
         SolutionBand band; // counts, target, upper, lower, centre
     } cases[] = {
-        {14.9f, 25, {697, 672, 732, 612, 672}}, {19.5f, 0, {992, 992, 1023, 932, 977}},
-        {6.0f, 200, {128, 0, 60, 0, 30}}, // blank value above the counts
-        {6.0f, 128, {128, 0, 60, 0, 30}}, // equal to them
-        {6.0f, 127, {128, 1, 61, 0, 30}},       {6.0f, 68, {128, 60, 120, 0, 60}}, // lower reaches 0 exactly
-        {3.0f, 0, {0, 0, 60, 0, 30}}, // below 4 mA: no negative counts
+        {697, 25, {697, 672, 732, 612, 672}},
+        {992, 0, {992, 992, 1023, 932, 977}},
+        {128, 200, {128, 0, 60, 0, 30}}, // blank value above the counts
+        {128, 128, {128, 0, 60, 0, 30}}, // equal to them
+        {128, 127, {128, 1, 61, 0, 30}},
+        {128, 68, {128, 60, 120, 0, 60}}, // lower reaches 0 exactly
+        {0, 0, {0, 0, 60, 0, 30}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.current) + " mA, GB " + std::to_string(c.gb));
-        const SolutionBand band = SolutionBandFor(c.current, c.gb);
+        SCOPED_TRACE(std::to_string(c.counts) + " counts, GB " + std::to_string(c.gb));
+        const SolutionBand band = SolutionBandFor(c.counts, c.gb);
         EXPECT_EQ(band.counts, c.band.counts);
         EXPECT_EQ(band.target, c.band.target);
         EXPECT_EQ(band.upper, c.band.upper);
         EXPECT_EQ(band.lower, c.band.lower);
         EXPECT_EQ(band.centre, c.band.centre);
     }
+}
+
+TEST(SolutionBand, InBandIncludesBothEdgesLessTheMargin) {
+    const SolutionBand band = SolutionBandFor(697, 25); // 612..732
+    EXPECT_FALSE(InBand(band, 611));
+    EXPECT_TRUE(InBand(band, 612));
+    EXPECT_TRUE(InBand(band, 732));
+    EXPECT_FALSE(InBand(band, 733));
+    EXPECT_FALSE(InBand(band, 612, 1.5));
+    EXPECT_TRUE(InBand(band, 614, 1.5));
+    EXPECT_FALSE(InBand(band, 731, 1.5));
 }
 
 TEST(SolutionBand, StageThresholdsRoundDown) {

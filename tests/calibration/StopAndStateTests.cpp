@@ -168,7 +168,7 @@ TEST_F(CalibrationTest, StopWhileSaveIsNeverAcknowledgedReportsTheCommunicationF
 
     EXPECT_EQ(sentSinceConnect(),
               (Commands{"SDP=2", "IDP=64", "SDP=1", "RS", "SV=1", "SV=1", "SV=1", "SV=1", "SV=1"}));
-    EXPECT_EQ(messages(), kCommFailureText);
+    EXPECT_EQ(messages(), Told(kCommFailureText));
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_RED);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,8 @@ TEST_F(CalibrationViewTest, OlderResourceWithoutTheViewStillCalibratesTheSameWay
         ASSERT_NE(widget, std::string::npos);
         uir.erase(widget, end - widget);
     }
+    // The layout items that held them go too (an empty item is no resource).
+    uir = std::regex_replace(uir, std::regex("<item[^>]*>\\s*</item>"), "");
     dir->write("QuillmereGen2.uir", uir);
 
     ASSERT_NO_FATAL_FAILURE(connect(StagedSolutionDevice()));

@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> SplitLines(const std::string &text) {
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     lines.push_back(text.substr(start));
     return lines;
@@ -34,9 +34,10 @@ void OpenAbout() {
 TEST_F(ConsoleTest, AboutBeforeAnyConnectionShowsVersionsAndContactBlock) {
     startUp();
     std::string software, firmware, contact;
-    int closeCtrl = 0;
+    int closeCtrl = 0, parent = 0;
     mem::At(1000, [&] {
         const int about = QMGen2_AboutPanelHandle;
+        parent = mem::ParentOf(about);
         software = mem::TextOf(about, ABOUT_SOFTWARE_VERSION);
         firmware = mem::TextOf(about, ABOUT_FIRMWARE_VERSION);
         contact = mem::TextOf(about, ABOUT_CONTACT_INFO);
@@ -49,7 +50,9 @@ TEST_F(ConsoleTest, AboutBeforeAnyConnectionShowsVersionsAndContactBlock) {
     EXPECT_EQ(software, "QM2 Software Version: 1.40");
     EXPECT_EQ(firmware, "QM2 Firmware Version: ");
     EXPECT_EQ(closeCtrl, ABOUT_CLOSE);
-    // Seven CR LF separated lines, the last without a line end.
+    EXPECT_EQ(parent, QMGen2_PanelHandle); // a dialog of the main window
+    // Seven lines (CR LF in the program's text, LF as a panel holds it),
+    // the last without a line end.
     const std::vector<std::string> lines = SplitLines(contact);
     ASSERT_EQ(lines.size(), 7u) << contact;
     const char *prefixes[] = {"Email: ", "Fax: ", "Toll Free: ", "Local: "};
@@ -127,7 +130,7 @@ TEST_F(ConsoleTest, QuitWhileAboutIsShownDuringTheSearchEndsSearchAndProgram) {
     RunUserInterface();
 
     EXPECT_EQ(mem::NowMs(), 3000);
-    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::PortOpenCount(2), 0);
     EXPECT_EQ(mem::PanelCount(), 1); // About discarded; shutdown discards the main panel

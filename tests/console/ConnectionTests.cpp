@@ -208,7 +208,7 @@ TEST_F(ConsoleTest, NoPortAnswersLeavesThePanelNotConnectedAndNoPortOpen) {
     press(PANEL_CONNECT);
 
     EXPECT_EQ(controlStates(), kNotConnectedState);
-    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::WrittenBytes(2), "PC2DEV\r");
     EXPECT_EQ(QMGen2_DeviceConnected, 0);
@@ -224,7 +224,7 @@ TEST_F(ConsoleTest, QuitDuringTheSearchClosesThePortReportsFailureAndEndsTheProg
     RunUserInterface(); // as QMGen2_Main does; returns only when the program ends
 
     EXPECT_EQ(mem::NowMs(), 15500); // no wait ran after QUIT
-    EXPECT_EQ(messages(), "Error: Unable to connect to a device.");
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::PortOpenCount(2), 1);
     EXPECT_EQ(mem::PortOpenCount(3), 0); // the remaining ports are skipped
@@ -248,7 +248,7 @@ TEST_F(ConsoleTest, LeftoverHandshakeLineIsNoReplyOnTheSavedPort) {
     press(PANEL_CONNECT);
 
     EXPECT_EQ(QMGen2_DeviceConnected, 0);
-    EXPECT_EQ(messages(), kConnectFailedText);
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
 }
 
 TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndTheNextConnectShowsOnlyItsOwnVersion) {

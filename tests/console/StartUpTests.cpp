@@ -9,8 +9,10 @@
 #include "programstate/QMGen2Texts.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -21,11 +23,38 @@ std::string Formatted(const char *format, const std::string &path) {
     return text;
 }
 
+void SetHome(const char *value) {
+#ifdef _WIN32
+    _putenv_s("HOME", value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        setenv("HOME", value, 1);
+    else
+        unsetenv("HOME");
+#endif
+}
+
+// HOME for one test, put back when it ends.
+class HomeFor {
+  public:
+    explicit HomeFor(const std::string &home) {
+        if (const char *old = std::getenv("HOME"))
+            saved_ = old;
+        SetHome(home.c_str());
+    }
+    ~HomeFor() { SetHome(saved_ ? saved_->c_str() : nullptr); }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
 } // namespace
 
 TEST_F(ConsoleTest, StartUpPutsEveryControlInItsStartUpState) {
     QMGen2_FirmwareVersionStr[0] = 'x';
     QMGen2_SelectedSDP = 1;
+    const std::filesystem::path station = std::filesystem::current_path();
+    HomeFor home(station.parent_path().string());
     startUp();
 
     EXPECT_EQ(controlStates(), kStartUpState);
@@ -33,6 +62,9 @@ TEST_F(ConsoleTest, StartUpPutsEveryControlInItsStartUpState) {
     EXPECT_TRUE(mem::PanelDisplayed(panel));
     EXPECT_TRUE(mem::MenuBarShown(panel));
     EXPECT_EQ(mem::CloseCtrlOf(panel), PANEL_QUIT);
+    // The station's folder names the window.
+    EXPECT_EQ(mem::PanelTitle(panel), "~" + std::string(1, PathSeparator()) + station.filename().string() +
+                                          " \xE2\x80\x94 Quillmere Gen2 Calibration");
     EXPECT_EQ(mem::OffColor(panel, PANEL_CONNECTED_LED), VAL_RED);
     EXPECT_EQ(mem::OnColor(panel, PANEL_CONNECTED_LED), VAL_GREEN);
     EXPECT_EQ(mem::OnColor(panel, PANEL_BLANK_CAL_LED), VAL_WHITE);

@@ -89,6 +89,7 @@ TEST_F(StationTest, OpensWithTheFileValuesAndOkSavesOnlyTheChangedItem) {
     EXPECT_EQ(entry(STATION_CERTIFICATE_LOCATION), "");
     EXPECT_EQ(panelMessage(), "");
     EXPECT_EQ(mem::CloseCtrlOf(Station()), STATION_CANCEL);
+    EXPECT_EQ(mem::ParentOf(Station()), QMGen2_PanelHandle); // a dialog of the main window
 
     type(STATION_PRODUCT_NAME, "  QMG2 Probe\t");
     mem::Press(Station(), STATION_OK);

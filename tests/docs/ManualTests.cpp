@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -88,8 +89,28 @@ TEST(Manuals, BothAreBuiltWithRealTextAndTheQuickStartGuideFitsOnTwoPages) {
     EXPECT_GT(Pages(manual), Pages(guide));
 }
 
+// The manual's text as one flow: without the page footers, and without the
+// line that a page break draws (clipped, so unseen) on both pages.
+std::string Flowing(const std::string &pdfText) {
+    std::string out, previous;
+    size_t start = 0;
+    while (start < pdfText.size()) {
+        const size_t end = std::min(pdfText.find('\n', start), pdfText.size());
+        std::string line = pdfText.substr(start, end - start);
+        start = end + 1;
+        line.erase(0, line.find_first_not_of('\f')); // a new page's form feed
+        if (line.find(" - page ") != std::string::npos && line.find(" of ") != std::string::npos)
+            continue;
+        if (line.find_first_not_of(" \f") == std::string::npos || line == previous)
+            continue;
+        out += line + "\n";
+        previous = line;
+    }
+    return out;
+}
+
 TEST(Manuals, TheSoftwareManualQuotesEveryTextThatTheProgramShows) {
-    const std::string manual = Flattened(PdfText(manualDir + "/998-2821.pdf", false));
+    const std::string manual = Flattened(Flowing(PdfText(manualDir + "/998-2821.pdf", false)));
     ASSERT_FALSE(manual.empty()) << "pdftotext gave nothing for " << manualDir << "/998-2821.pdf";
     for (const char *text : QMGEN2_OPERATOR_TEXTS)
         for (const std::string &part : FixedParts(text))

@@ -101,7 +101,7 @@ TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
 
     press(PANEL_CONNECT);
 
-    EXPECT_EQ(messages(), c.shown);
+    EXPECT_EQ(messages(), Told(c.shown));
     EXPECT_EQ(mem::NowMs() / 1000, c.searchMs / 1000);
     EXPECT_EQ(QMGen2_FirmwareVersionStr, c.version);
     const bool connected = c.shown == kConnectedText;
@@ -116,7 +116,7 @@ TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
         device = &attachDevice(1, c.fault); // same port, still open: the device turns faulty
 
     press(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(), c.blank.message);
+    EXPECT_EQ(messages(), Told(c.blank.message));
     EXPECT_EQ(blankLed(), c.blank.led);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
     EXPECT_EQ(device->savedSV(), c.blank.savedSV);
@@ -128,7 +128,7 @@ TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
 
     typeSolutionCurrent("14.9");
     press(PANEL_SOLUTION_CAL);
-    EXPECT_EQ(messages(), c.solution.message);
+    EXPECT_EQ(messages(), Told(c.solution.message));
     EXPECT_EQ(solutionLed(), c.solution.led);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
     if (c.solution.savedSV == 2) {
@@ -154,7 +154,7 @@ TEST_F(FaultTest, ConnectAfterADeviceThatSentALineWithoutAnEndTakesOneRequest) {
     endless.endlessLineBytes = 2000;
     attachDevice(1, endless);
     press(PANEL_CONNECT);
-    ASSERT_EQ(messages(), kConnectFailedText);
+    ASSERT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_RECEIVING);
 
     qmg2sim::DeviceModel &sound = attachDevice(1);
@@ -175,7 +175,7 @@ TEST_F(FaultTest, NulBeforeEveryReplyIsNeverRecognisedAndTheScanRunsItsWaits) {
     nul.noiseBefore = std::string(1, '\0');
     qmg2sim::DeviceModel &device = attachDevice(1, nul);
     press(PANEL_CONNECT);
-    EXPECT_EQ(messages(), kConnectFailedText);
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_EQ(controlStates(), kNotConnectedState);
     EXPECT_EQ(device.commands(), Commands(10, "PC2DEV"));
     EXPECT_EQ(mem::NowMs() / 60000, 100);
@@ -183,7 +183,7 @@ TEST_F(FaultTest, NulBeforeEveryReplyIsNeverRecognisedAndTheScanRunsItsWaits) {
     mem::At(mem::NowMs() + 60000, [] { mem::Press(QMGen2_PanelHandle, PANEL_QUIT); });
     const long long quitAt = mem::NowMs() + 60000;
     press(PANEL_CONNECT);
-    EXPECT_EQ(messages(), kConnectFailedText);
+    EXPECT_EQ(messages(), Told(kConnectFailedText));
     EXPECT_LE(mem::NowMs() - quitAt, 1000);
 }
 
@@ -253,7 +253,7 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
         press(PANEL_BLANK_CAL);
     }
 
-    EXPECT_EQ(messages(), c.shown);
+    EXPECT_EQ(messages(), Told(c.shown));
     EXPECT_EQ(device.commands(), c.heard);
     EXPECT_EQ(device.saveCount(), 0);
     EXPECT_FALSE(mem::PortOpen(1));

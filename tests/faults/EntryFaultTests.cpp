@@ -11,8 +11,8 @@
 
 namespace {
 
-const char kInvalid[] = "Solution Calibration|Error: Solution Current string entered is invalid.";
-const char kOutOfRange[] = "Solution Calibration|Error: Solution Current is too high or too low.";
+const std::string kInvalid = "Solution Calibration|" + Told(kInvalidEntryText);
+const std::string kOutOfRange = "Solution Calibration|" + Told(kRangeText);
 
 struct EntryCase {
     const char *name;
@@ -85,8 +85,9 @@ TEST_P(EntryTest, ShowsItsPopupAndStoresAndSendsOnlyWhatIsValid) {
         EXPECT_EQ(sent, (Commands{"GB", "SDP=2", "RS", "SV=2", "RS", "RS", "RS"}));
     } else {
         EXPECT_EQ(popups(), std::vector<std::string>{c.popup});
-        EXPECT_EQ(messages(),
-                  AfterPopup("Solution Calibration...Please wait...", c.popup.substr(c.popup.find('|') + 1)));
+        EXPECT_EQ(messages(), AfterPopup("Solution Calibration...Please wait...",
+                                         c.popup.substr(c.popup.find('|') + 1,
+                                                        c.popup.find('\n') - c.popup.find('|') - 1)));
         EXPECT_EQ(solutionLed(), VAL_RED);
         EXPECT_TRUE(sent.empty());
     }

@@ -131,7 +131,7 @@ TEST_F(QtFaultTest, SimulatorKilledDuringTheConnectionSearch) {
              DeadLink(*dir, 1); // its pty's number may serve someone else next
              waiting.begin();
          }},
-        {"search failed", [] { return Messages() == kConnectFailedText; },
+        {"search failed", [] { return Messages() == Told(kConnectFailedText); },
          [&] {
              waiting.end();
              failedStates = ControlStates();
@@ -190,7 +190,8 @@ TEST_F(QtFaultTest, SimulatorKilledDuringACalibrationWait) {
              DeadLink(*dir, 1);
              waiting.begin();
          }},
-        {"calibration failed", [] { return Messages() == kCommFailureText && Enabled(PANEL_BLANK_CAL); },
+        {"calibration failed",
+         [] { return Messages() == Told(kCommFailureText) && Enabled(PANEL_BLANK_CAL); },
          [&] {
              waiting.end();
              failedStates = ControlStates();
@@ -251,7 +252,7 @@ TEST_F(QtFaultTest, SimulatorKilledDuringAPause) {
     Script script({
         {"main panel up", PanelUp, [] { Click(PANEL_CONNECT); }},
         {"connected", [] { return Messages() == kConnectedText; }, [] { Click(PANEL_BLANK_CAL); }},
-        {"calibration failed", [] { return Messages() == kRsFailureText && Enabled(PANEL_BLANK_CAL); },
+        {"calibration failed", [] { return Messages() == Told(kRsFailureText) && Enabled(PANEL_BLANK_CAL); },
          [&] {
              waiting.end();
              failedStates = ControlStates();
@@ -409,7 +410,8 @@ int ConnectAndReport() {
     std::string message, controls;
     Script script({
         {"main panel up", PanelUp, [] { Click(PANEL_CONNECT); }},
-        {"search ended", [] { return Messages() == kConnectedText || Messages() == kConnectFailedText; },
+        {"search ended",
+         [] { return Messages() == kConnectedText || Messages() == Told(kConnectFailedText); },
          [&] {
              message = Messages();
              controls = ControlStates();

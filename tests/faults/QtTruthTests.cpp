@@ -244,7 +244,7 @@ TEST_F(QtTruthTest, DriftingReadingOutsideTheBandIsNotSavedAndTheRunFails) {
     const Seen seen = connectIdleAndCalibrate(sim);
     EXPECT_EQ(seen.message,
               AfterPopup("Solution Calibration...Please wait...", "Error when setting calibration values."));
-    EXPECT_EQ(seen.popup, "Calibration Error Message|Error when setting calibration values.");
+    EXPECT_EQ(seen.popup, "Calibration Error Message|" + Told(kLimitText));
     EXPECT_EQ(seen.led, kRed);
 
     ASSERT_TRUE(sim.stop());
@@ -278,7 +278,7 @@ TEST_F(QtTruthTest, EntryWithANulIsInvalidOnTheRealPanel) {
     PopupAnswerer popups;
     EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0);
     EXPECT_TRUE(op.finished()) << "stuck at: " << op.stuckAt();
-    EXPECT_EQ(popups.seen, std::string("Solution Calibration|") + kInvalidEntryText);
+    EXPECT_EQ(popups.seen, "Solution Calibration|" + Told(kInvalidEntryText));
     EXPECT_EQ(led, kRed);
     ASSERT_TRUE(sim.stop());
     EXPECT_EQ(sim.lines("RX "), (Lines{"PC2DEV", "VER"}));

@@ -308,7 +308,9 @@ TEST_F(FaultTest, KilledWhileSavingLeavesAWholeFileAndTheNextStartWorks) {
         const std::string name = e.path().filename().string();
         const bool leftOver =
             name.rfind(std::string(".") + kSettingsFile + ".", 0) == 0 && e.path().extension() == ".tmp";
-        EXPECT_TRUE(name == kSettingsFile || e.path().extension() == ".uir" || leftOver) << name;
+        const bool sessionLog = name == "QuillmereGen2.log";
+        EXPECT_TRUE(name == kSettingsFile || e.path().extension() == ".uir" || leftOver || sessionLog)
+            << name;
     }
 #endif
 }

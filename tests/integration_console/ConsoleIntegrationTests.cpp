@@ -146,3 +146,33 @@ TEST_F(ConsoleIntegration, TheOperatorSetsTheStationDetailsWithTheFolderChooser)
               std::string::npos)
         << settings;
 }
+
+// A desktop program's manners: the window comes back where the technician
+// left it, Ctrl+Q ends the program as QUIT does, F1 is the manual's key.
+TEST_F(ConsoleIntegration, TheWindowComesBackWhereItWasLeftAndCtrlQQuits) {
+    QApplication app(ProgramArgc(), ProgramArgv());
+    const QRect placed(5, 40, 780, 470); // on the offscreen screen of 800 x 600
+    QKeySequence manualKey;
+    Script script(
+        {
+            {"main panel up", [] { return MainPanel() != nullptr && MainPanel()->isVisible(); },
+             [&] {
+                 MainPanel()->setGeometry(placed);
+                 manualKey = MenuActionById(MainPanel(), MENUBAR_HELP_MANUAL)->shortcut();
+                 QApplication::setActiveWindow(MainPanel());
+                 QTest::keyClick(MainPanel(), Qt::Key_Q, Qt::ControlModifier);
+             }},
+        },
+        scriptDeadlineMs, scriptPollMs);
+
+    EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0); // ended by Ctrl+Q
+
+    EXPECT_TRUE(script.finished()) << "stuck at: " << script.stuckAt();
+    EXPECT_EQ(QMGen2_QuitRequest, 1);
+    EXPECT_EQ(manualKey, QKeySequence(Qt::Key_F1));
+    EXPECT_NE(dir->read("QuillmereGen2.window.ini"), "");
+
+    ASSERT_EQ(QMGen2_StartUp(ProgramArgc(), ProgramArgv()), 1);
+    EXPECT_EQ(MainPanel()->geometry(), placed);
+    QMGen2_ShutDown();
+}

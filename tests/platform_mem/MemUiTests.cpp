@@ -182,16 +182,20 @@ TEST_F(UiTest, MenuBarBindsItsItemsAndGoesWithItsPanel) {
     mem::PressMenu(bar, 2); // the submenu: no callback
     EXPECT_EQ(Calls(), (std::vector<Call>{{0, bar, kMenuItem, 0, panel}}));
 
-    EXPECT_LT(LoadMenuBar(panel, "test.ui", 9), 0);
+    EXPECT_LT(LoadMenuBar(panel, "test.ui", kMenuBarId), 0); // one menu bar a panel
     EXPECT_LT(LoadMenuBar(panel + 100, "test.ui", kMenuBarId), 0);
-    dir->write("noitems.ui",
-               Replace(TestPanelXml(), "<string>Item</string></property>\n   <property name=\"ctrlId\"",
-                       "<string>Item</string></property>\n   <property name=\"noId\""));
-    EXPECT_LT(LoadMenuBar(panel, "noitems.ui", kMenuBarId), 0);
+    // A menu bar comes from its own panel's file, under its own ID.
+    dir->write("other.ui", TestPanelXml());
+    const int other = LoadPanel(0, "other.ui", kPanelId);
+    EXPECT_LT(LoadMenuBar(other, "test.ui", kMenuBarId), 0);
+    EXPECT_LT(LoadMenuBar(other, "other.ui", 9), 0);
     dir->write("badmenu.ui",
                Replace(TestPanelXml(), "<string>RecordMenu</string>", "<string>Record</string>"));
-    EXPECT_EQ(LoadMenuBar(panel, "badmenu.ui", kMenuBarId), -3);
-    EXPECT_EQ(mem::MenuBarOf(panel), bar); // failed loads leave the menu as it was
+    const int badMenu = LoadPanel(0, "badmenu.ui", kPanelId);
+    ASSERT_GT(badMenu, 0);
+    EXPECT_EQ(LoadMenuBar(badMenu, "badmenu.ui", kMenuBarId), -3);
+    EXPECT_EQ(mem::MenuBarOf(badMenu), 0); // a failed load binds nothing
+    EXPECT_EQ(mem::MenuBarOf(panel), bar);
 
     DiscardPanel(panel);
     mem::PressMenu(bar, kMenuItem);

@@ -38,11 +38,15 @@ RECORDING_CONTROL(DoBlankCalibrationButtonCallBack)
 RECORDING_CONTROL(DoSolutionCalibrationButtonCallBack)
 RECORDING_CONTROL(StopCalibrationButtonCallBack)
 RECORDING_CONTROL(SecondTimerCallback)
+RECORDING_CONTROL(SessionLogButtonCallback)
 RECORDING_CONTROL(About_QuitCallBack)
 RECORDING_CONTROL(Station_OkCallBack)
 RECORDING_CONTROL(Station_CancelCallBack)
 RECORDING_CONTROL(Station_BrowseCallBack)
 RECORDING_CONTROL(Station_ChangeCallBack)
+RECORDING_CONTROL(Log_SearchCallBack)
+RECORDING_CONTROL(Log_CopyCallBack)
+RECORDING_CONTROL(Log_CloseCallBack)
 RECORDING_CONTROL(SerialNumberCallBack)
 RECORDING_MENU(MenuQuickStartGuideCallBack)
 RECORDING_MENU(MenuSoftwareManualCallBack)
@@ -64,11 +68,15 @@ const UiCallbackEntry table[] = {
     CONTROL_ENTRY(DoSolutionCalibrationButtonCallBack),
     CONTROL_ENTRY(StopCalibrationButtonCallBack),
     CONTROL_ENTRY(SecondTimerCallback),
+    CONTROL_ENTRY(SessionLogButtonCallback),
     CONTROL_ENTRY(About_QuitCallBack),
     CONTROL_ENTRY(Station_OkCallBack),
     CONTROL_ENTRY(Station_CancelCallBack),
     CONTROL_ENTRY(Station_BrowseCallBack),
     CONTROL_ENTRY(Station_ChangeCallBack),
+    CONTROL_ENTRY(Log_SearchCallBack),
+    CONTROL_ENTRY(Log_CopyCallBack),
+    CONTROL_ENTRY(Log_CloseCallBack),
     CONTROL_ENTRY(SerialNumberCallBack),
     MENU_ENTRY(MenuQuickStartGuideCallBack),
     MENU_ENTRY(MenuSoftwareManualCallBack),
@@ -76,7 +84,7 @@ const UiCallbackEntry table[] = {
     MENU_ENTRY(MenuStationDetailsCallBack),
     MENU_ENTRY(MenuVerifyRecordsCallBack),
 };
-constexpr int controlEntries = 13;
+constexpr int controlEntries = 17;
 
 } // namespace
 

@@ -60,6 +60,8 @@ const ControlCase mainControls[] = {
     {PANEL_READING_CHART, Kind::Chart, ""},
     {PANEL_READING_STATUS, Kind::Text, ""},
     {PANEL_STATION_SUMMARY, Kind::Text, ""},
+    {PANEL_RUN_PROGRESS, Kind::Text, ""},
+    {PANEL_SESSION_LOG, Kind::Button, "SessionLogButtonCallback"},
     {PANEL_SERIAL_NUMBER, Kind::Entry, "SerialNumberCallBack"},
 };
 
@@ -108,7 +110,7 @@ void expectKind(int panel, const ControlCase &c) {
         [[fallthrough]];
     case Kind::Button:
     case Kind::Timer:
-        EXPECT_LT(SetCtrlVal(panel, c.id, 1), 0);
+        EXPECT_EQ(SetCtrlVal(panel, c.id, 1), 0); // ignored
         EXPECT_LT(SetCtrlVal(panel, c.id, "x"), 0);
         EXPECT_LT(GetCtrlVal(panel, c.id, buffer, sizeof buffer), 0);
         break;
@@ -119,14 +121,14 @@ void expectKind(int panel, const ControlCase &c) {
         EXPECT_LT(GetCtrlVal(panel, c.id, buffer, sizeof buffer), 0);
         break;
     case Kind::TextBox: // appends
-        EXPECT_LT(SetCtrlVal(panel, c.id, 1), 0);
+        EXPECT_EQ(SetCtrlVal(panel, c.id, 1), 0); // ignored
         EXPECT_EQ(SetCtrlVal(panel, c.id, "ab"), 0);
         EXPECT_EQ(SetCtrlVal(panel, c.id, "cd"), 0);
         EXPECT_EQ(valueOf(panel, c.id), "abcd");
         break;
     case Kind::Entry:
     case Kind::Text: // replace
-        EXPECT_LT(SetCtrlVal(panel, c.id, 1), 0);
+        EXPECT_EQ(SetCtrlVal(panel, c.id, 1), 0); // ignored
         EXPECT_LT(DeleteTextBoxLines(panel, c.id, 0, -1), 0);
         EXPECT_EQ(SetCtrlVal(panel, c.id, "ab"), 0);
         EXPECT_EQ(SetCtrlVal(panel, c.id, "cd"), 0);

@@ -55,6 +55,8 @@ sensitive() {
   geometry=$("${probe[@]}" find "$1" 2>/dev/null) && [ "${geometry##* }" = 1 ]
 }
 status_is() { [ "$("${probe[@]}" text "Status messages" 2>/dev/null)" = "$1" ]; }
+# The status's first line: the message above the line that says what to do.
+status_begins() { [ "$("${probe[@]}" text "Status messages" 2>/dev/null | head -n 1)" = "$1" ]; }
 click() {
   local x y w h
   read -r x y w h _ < <("${probe[@]}" find "$1") || fail "the panel has no control named \"$1\""
@@ -120,7 +122,7 @@ for entry in "${cases[@]}"; do
   [ "$(module_lines "$work")" = 0 ] || fail "$name: the module was looked for before Connect"
   for attempt in 1 2; do
     click Connect
-    wait_for 30 "failed connection ($name, attempt $attempt)" status_is "Error: Unable to connect to a device."
+    wait_for 30 "failed connection ($name, attempt $attempt)" status_begins "Error: Unable to connect to a device."
     wait_for 10 "Connect enabled again ($name, attempt $attempt)" sensitive Connect
   done
   kill -0 "$pid" 2>/dev/null || fail "$name: the program ended"

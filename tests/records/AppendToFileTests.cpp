@@ -6,9 +6,13 @@
 
 #include "TestWorkDir.h"
 #include "Unprivileged.h"
+#ifdef QMG2_CALL_SHIM
+#include "CallShim.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -66,6 +70,27 @@ TEST_F(AppendToFileTest, ShortWriteLeavesTheOldContentWhole) {
     // A file that the failed append created is gone again.
     EXPECT_EQ(RunWithFileSizeLimit(20, failsIn(dir.file("new.csv"))), 0);
     EXPECT_FALSE(fs::exists(dir.file("new.csv")));
+
+#ifdef QMG2_CALL_SHIM
+    // Another writer (one that took no lock) appends right after the write
+    // that fell short: the cut-back would take its row with it, so nothing
+    // is cut back, and the append still fails.
+    const std::string theirs = "their row\r\n";
+    callshim::Watch(dir.path());
+    callshim::AtNext(
+        "write", "record.csv",
+        [&](const std::string &) {
+            std::FILE *other = std::fopen(path.c_str(), "ab");
+            ASSERT_NE(other, nullptr);
+            std::fputs(theirs.c_str(), other);
+            std::fclose(other);
+        },
+        10);
+    EXPECT_EQ(Append(path, row), -1);
+    EXPECT_EQ(callshim::StepsRun(), 1);
+    callshim::Stop();
+    EXPECT_EQ(dir.read("record.csv"), old + row.substr(0, 10) + theirs);
+#endif
 #endif
 }
 
@@ -132,6 +157,18 @@ TEST_F(AppendToFileTest, NewFileNeverReplacesAnyEntry) {
     EXPECT_EQ(Create(dir.file("link.pdf"), page), 0);
     EXPECT_FALSE(fs::exists(dir.file("nowhere")));
     expected.insert("link.pdf");
+#endif
+
+#ifdef QMG2_CALL_SHIM
+    // Also an entry that another writer makes after the look at the name,
+    // in the gap right before the new file would take it.
+    callshim::Watch(dir.path());
+    callshim::AtNext("name", "late.pdf", [&](const std::string &) { dir.write("late.pdf", "theirs"); });
+    EXPECT_EQ(Create(dir.file("late.pdf"), page), 0);
+    EXPECT_EQ(callshim::StepsRun(), 1);
+    callshim::Stop();
+    EXPECT_EQ(dir.read("late.pdf"), "theirs");
+    expected.insert("late.pdf");
 #endif
 
     EXPECT_EQ(Create(dir.file("missing/a.pdf"), page), -1);

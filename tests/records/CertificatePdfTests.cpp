@@ -33,7 +33,7 @@ CalibrationRun SolutionRun(uint32_t asFound, uint32_t asLeft, CalibrationResult 
     run.band = CalibrationBand{672, 612, 732, 672};
     run.asFound = asFound;
     run.asLeft = asLeft;
-    if (result == CAL_OUTCOME_DONE)
+    if (result == CalibrationResult::Done)
         run.asLeftSpread = 1;
     run.stepped = true;
     run.ddpSent = 100;
@@ -72,7 +72,7 @@ class CertificatePdfTest : public ::testing::Test {
 
 TEST_F(CertificatePdfTest, DoneRunNamesTheUnitTheReferenceAndBothVerdicts) {
     std::string text;
-    const std::string path = render(SolutionRun(700, 669, CAL_OUTCOME_DONE), text);
+    const std::string path = render(SolutionRun(700, 669, CalibrationResult::Done), text);
     expectAll(text, {"Host name", "bench-7", "QuillmereGen2 1.40", "Serial number", "SN-0042-17",
                      "Software manual 998-2821, revision 1.40, section 8", "Reference meter",
                      "DMM-3, calibration due 2027-03-31", "1 count (0.0156 mA)",
@@ -97,13 +97,13 @@ TEST_F(CertificatePdfTest, DoneRunNamesTheUnitTheReferenceAndBothVerdicts) {
 // what a quality system acts on.
 TEST_F(CertificatePdfTest, OutOfToleranceAsFoundIsSaidAsSuch) {
     std::string text;
-    render(SolutionRun(572, 671, CAL_OUTCOME_DONE), text);
+    render(SolutionRun(572, 671, CalibrationResult::Done), text);
     expectAll(text, {"572 counts: out of tolerance (limits 612 to 732 counts); first reading",
                      "671 counts: in tolerance", "PASS"});
 }
 
 TEST_F(CertificatePdfTest, FailedRunSaysFailWithWhatTheDeviceWasLeftAt) {
-    CalibrationRun run = SolutionRun(250, 360, CAL_OUTCOME_FAILED);
+    CalibrationRun run = SolutionRun(250, 360, CalibrationResult::Failed);
     std::snprintf(run.outcome.message, sizeof run.outcome.message, "Error when setting calibration values.");
     std::string text;
     render(run, text);
@@ -116,7 +116,7 @@ TEST_F(CertificatePdfTest, FailedRunSaysFailWithWhatTheDeviceWasLeftAt) {
 // The meter was due on 2027-01-03, the run ended on 2027-01-04: no PASS,
 // unless the station allows it, and then it is marked.
 TEST_F(CertificatePdfTest, OverdueReferenceIsNoPassUnlessAllowedAndMarked) {
-    CalibrationRun run = SolutionRun(700, 669, CAL_OUTCOME_DONE);
+    CalibrationRun run = SolutionRun(700, 669, CalibrationResult::Done);
     std::snprintf(run.referenceDue, sizeof run.referenceDue, "2027-01-03");
     std::string text;
     render(run, text);
@@ -136,7 +136,7 @@ TEST_F(CertificatePdfTest, OverdueReferenceIsNoPassUnlessAllowedAndMarked) {
 // A name in Japanese prints as its letters: the glyphs come from an embedded
 // CJK font, and the text extracts as typed.
 TEST_F(CertificatePdfTest, CjkNamesAreRenderedWithAnEmbeddedFont) {
-    CalibrationRun run = SolutionRun(700, 669, CAL_OUTCOME_DONE);
+    CalibrationRun run = SolutionRun(700, 669, CalibrationResult::Done);
     const std::string tanaka = "\xE7\x94\xB0\xE4\xB8\xAD \xE5\xA4\xAA\xE9\x83\x8E"; // 田中 太郎
     std::snprintf(run.operatorName, sizeof run.operatorName, "%s", tanaka.c_str());
     std::snprintf(run.productName, sizeof run.productName,
@@ -155,7 +155,7 @@ TEST_F(CertificatePdfTest, CjkNamesAreRenderedWithAnEmbeddedFont) {
 // A certificate whose texts do not fit one page goes on to the next; each
 // page says which of how many it is.
 TEST_F(CertificatePdfTest, LongTextsGoOnToAnotherPageNumberedXOfY) {
-    CalibrationRun run = SolutionRun(700, 669, CAL_OUTCOME_DONE);
+    CalibrationRun run = SolutionRun(700, 669, CalibrationResult::Done);
     std::string words;
     while (words.size() < 460)
         words += "Operator" + std::to_string(words.size()) + " ";

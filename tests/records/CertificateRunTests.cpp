@@ -7,6 +7,9 @@
 
 #include "MemPlatform.h"
 #include "Unprivileged.h"
+#ifdef QMG2_CALL_SHIM
+#include "CallShim.h"
+#endif
 #include "calibration/QMGen2Calibration.h"
 #include "platform/document.h"
 #include "platform/ui.h"
@@ -232,10 +235,13 @@ TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
 
 // The verdict at the bounds of the acceptance criterion: as left on a bound
 // passes, one count beyond fails. A run is saved only inside its band, so
-// the page is asked for directly, for a run with that as left.
+// the page is asked for directly, for a run with that as left. As found
+// lies on the criterion's other side each time (a run that began far off,
+// or began inside and drifted out): only as left decides.
 struct VerdictCase {
     const char *name;
     int procedure;
+    uint32_t asFound;
     uint32_t asLeft;
     const char *verdict;
 };
@@ -244,12 +250,12 @@ const char kFailVerdict[] = "FAIL (as left does not meet the acceptance criterio
 
 // Solution: 14.9 mA, GB 25, band 612..732; blank: 0 to 30.
 const VerdictCase verdictCases[] = {
-    {"BlankAtItsLimit", QMGEN2_PROC_BLANK, 30, "PASS"},
-    {"BlankOneAboveItsLimit", QMGEN2_PROC_BLANK, 31, kFailVerdict},
-    {"SolutionAtTheUpperBound", QMGEN2_PROC_SOLUTION, 732, "PASS"},
-    {"SolutionOneAboveTheUpperBound", QMGEN2_PROC_SOLUTION, 733, kFailVerdict},
-    {"SolutionAtTheLowerBound", QMGEN2_PROC_SOLUTION, 612, "PASS"},
-    {"SolutionOneBelowTheLowerBound", QMGEN2_PROC_SOLUTION, 611, kFailVerdict},
+    {"BlankAtItsLimit", QMGEN2_PROC_BLANK, 120, 30, "PASS"},
+    {"BlankOneAboveItsLimit", QMGEN2_PROC_BLANK, 12, 31, kFailVerdict},
+    {"SolutionAtTheUpperBound", QMGEN2_PROC_SOLUTION, 900, 732, "PASS"},
+    {"SolutionOneAboveTheUpperBound", QMGEN2_PROC_SOLUTION, 672, 733, kFailVerdict},
+    {"SolutionAtTheLowerBound", QMGEN2_PROC_SOLUTION, 250, 612, "PASS"},
+    {"SolutionOneBelowTheLowerBound", QMGEN2_PROC_SOLUTION, 700, 611, kFailVerdict},
 };
 
 class CertificateVerdictTest : public CertificateTest, public ::testing::WithParamInterface<VerdictCase> {};
@@ -265,10 +271,10 @@ TEST_P(CertificateVerdictTest, AsLeftOnABoundPassesAndOneCountBeyondFails) {
         run.gb = 25;
         run.band = CalibrationBand{672, 612, 732, 672};
     }
-    run.asFound = c.asLeft;
+    run.asFound = c.asFound;
     run.asLeft = c.asLeft;
     run.stepped = true;
-    run.outcome.result = CAL_OUTCOME_DONE;
+    run.outcome.result = CalibrationResult::Done;
     std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
     std::snprintf(run.endDate, sizeof run.endDate, "20261231");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
@@ -353,19 +359,58 @@ TEST_F(CertificateTest, OnlyNumbersAndNamesOfTheExactFormCount) {
     EXPECT_EQ(dir->read(stem + number(day, 999999999) + ".pdf"), "planted");
 }
 
-// Another station writes the same number between this one's look at the
-// directory and its file: this one takes the next number, and the other's
-// file stays as it was.
-TEST_F(CertificateTest, NumberTakenMeanwhileByAnotherStation) {
-    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+// Another station writes the same number after this one's look at the
+// directory: while the page is rendered, or (a slow step) in the gap right
+// before the new file would take the name. Twice: this one takes the third
+// number, and the other's files stay as they were.
+struct TakenMeanwhileCase {
+    const char *name;
+    bool beforeTheName; // else while the page is rendered
+};
+
+const TakenMeanwhileCase takenMeanwhileCases[] = {
+    {"WhileThePageIsRendered", false},
+    {"RightBeforeTheFileTakesTheName", true},
+};
+
+class TakenMeanwhileTest : public CertificateTest, public ::testing::WithParamInterface<TakenMeanwhileCase> {
+  protected:
+    // The other station writes its page under `path`, the first two times.
+    void takeMeanwhile(const std::string &path) {
+        if (othersFiles.size() == 2)
+            return;
+        dir->write("records/" + fs::path(path).filename().string(), "the other station's page");
+        othersFiles.push_back(path);
+#ifdef QMG2_CALL_SHIM
+        if (GetParam().beforeTheName)
+            callshim::AtNext("name", CALIBRATION_CERTIFICATE_PREFIX,
+                             [this](const std::string &p) { takeMeanwhile(p); });
+#endif
+    }
+    void TearDown() override {
+#ifdef QMG2_CALL_SHIM
+        callshim::Stop();
+#endif
+        CertificateTest::TearDown();
+    }
     std::vector<std::string> othersFiles;
-    mem::SetDocumentHook([&](const Document &page) {
-        if (othersFiles.size() < 2) {
-            const std::string path = certificateFile(Field(page, "Certificate number"));
-            dir->write("records/" + fs::path(path).filename().string(), "the other station's page");
-            othersFiles.push_back(path);
-        }
-    });
+};
+
+TEST_P(TakenMeanwhileTest, TheNextNumberIsTaken) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    if (GetParam().beforeTheName) {
+#ifndef QMG2_CALL_SHIM
+        GTEST_SKIP() << "the gap before the name is reached on Linux only";
+#else
+        callshim::Watch(records);
+        callshim::AtNext("name", CALIBRATION_CERTIFICATE_PREFIX,
+                         [this](const std::string &p) { takeMeanwhile(p); });
+#endif
+    } else {
+        mem::SetDocumentHook([this](const Document &page) {
+            takeMeanwhile(certificateFile(Field(page, "Certificate number")));
+        });
+    }
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     const std::string day = lastDay();
@@ -378,6 +423,8 @@ TEST_F(CertificateTest, NumberTakenMeanwhileByAnotherStation) {
     for (const std::string &path : othersFiles)
         EXPECT_EQ(dir->read("records/" + fs::path(path).filename().string()), "the other station's page");
 }
+
+INSTANTIATE_TEST_SUITE_P(Gaps, TakenMeanwhileTest, ::testing::ValuesIn(takenMeanwhileCases), ParamName);
 
 // Two stations (two processes of the program) calibrate at the same time
 // into one shared folder: every certificate gets a number of its own.

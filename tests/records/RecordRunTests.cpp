@@ -353,7 +353,7 @@ class RecordLineBreakTest : public RecordTest, public ::testing::WithParamInterf
 TEST_P(RecordLineBreakTest, MessageOfTwoLinesStaysOneRecord) {
     CalibrationRun run;
     run.procedure = QMGEN2_PROC_BLANK;
-    run.outcome.result = CAL_OUTCOME_FAILED;
+    run.outcome.result = CalibrationResult::Failed;
     std::snprintf(run.outcome.message, sizeof run.outcome.message, "%s", GetParam().message.c_str());
     std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());

@@ -371,7 +371,7 @@ TEST_F(RecordTest, TwoStationsAppendingAtOnceKeepEveryRowAndNumberApart) {
             run.comPort = 1;
             run.asFound = 31;
             run.asLeft = 12;
-            run.outcome.result = CAL_OUTCOME_DONE;
+            run.outcome.result = CalibrationResult::Done;
             std::snprintf(run.outcome.message, sizeof run.outcome.message, "%s", kBlankDoneText);
             std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
             std::snprintf(run.operatorName, sizeof run.operatorName, "station %d",

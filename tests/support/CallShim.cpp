@@ -23,9 +23,9 @@ struct State {
     std::vector<std::string> calls;
     std::string stepCall;
     std::string stepName;
-    std::function<void()> step;
+    std::function<void(const std::string &)> step;
     long long keepBytes = -1;
-    bool stepRan = false;
+    int stepsRun = 0;
 };
 
 std::atomic<bool> watching{false};
@@ -105,16 +105,17 @@ bool note(const char *call, const std::string &path, const std::string &text) {
         return false;
     State &s = state();
     s.calls.push_back(std::string(call) + " " + text);
-    return s.step && !s.stepRan && s.stepCall == call && nameOf(path) == s.stepName;
+    const bool kind = s.stepCall == call || (s.stepCall == "name" && std::strcmp(call, "write") != 0);
+    return s.step && kind && nameOf(path).starts_with(s.stepName);
 }
 
-void runStep() {
+void runStep(const std::string &path) {
     State &s = state();
-    s.stepRan = true;
-    const std::function<void()> step = std::move(s.step);
+    ++s.stepsRun;
+    const std::function<void(const std::string &)> step = std::move(s.step);
     s.step = nullptr;
     inStep = true;
-    step();
+    step(path);
     inStep = false;
 }
 
@@ -130,7 +131,7 @@ int syncCall(const char *name, int fd) {
 // due step before `go` does it.
 template <typename Go> int naming(const char *call, const std::string &from, const std::string &to, Go go) {
     if (looking() && note(call, to, from + " " + to))
-        runStep();
+        runStep(to);
     return go();
 }
 
@@ -150,18 +151,17 @@ std::vector<std::string> Calls() {
     return state().calls;
 }
 
-void AtNext(const std::string &call, const std::string &name, std::function<void()> step,
+void AtNext(const std::string &call, const std::string &name, std::function<void(const std::string &)> step,
             long long keepBytes) {
     State &s = state();
     s.stepCall = call;
     s.stepName = name;
     s.step = std::move(step);
     s.keepBytes = keepBytes;
-    s.stepRan = false;
 }
 
-bool StepRan() {
-    return state().stepRan;
+int StepsRun() {
+    return state().stepsRun;
 }
 
 void Stop() {
@@ -220,11 +220,11 @@ ssize_t write(int fd, const void *bytes, size_t count) {
         return go(fd, bytes, count);
     State &s = state();
     if (s.keepBytes < 0) {
-        runStep();
+        runStep(path);
         return go(fd, bytes, count);
     }
     const ssize_t put = go(fd, bytes, std::min(count, static_cast<size_t>(s.keepBytes)));
-    runStep();
+    runStep(path);
     return put;
 }
 

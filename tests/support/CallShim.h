@@ -30,18 +30,21 @@ void Watch(const std::string &folder);
 //   "write PATH"
 std::vector<std::string> Calls();
 
-// Once, at the next call `call` ("rename", "link", "write": each counts its
-// kin as above) whose path (the new name for rename and link) in the
-// watched folder has the file name `name`, runs `step` right before the
-// call goes to the system: the gap in which another station may change the
-// folder. For "write", `keepBytes` >= 0 makes that write fall short (at most
-// that many bytes go in, as on a full disk), and `step` runs right after it
-// instead. The step is forgotten once it has run, and by Watch and Stop.
-void AtNext(const std::string &call, const std::string &name, std::function<void()> step,
-            long long keepBytes = -1);
+// Once, at the next call `call` whose path (the new name for rename and
+// link) in the watched folder has a file name that begins with `name`, runs
+// `step` with that path right before the call goes to the system: the gap
+// in which another station may change the folder. `call` is "rename",
+// "link" or "write", each counting its kin as above, or "name" for either
+// of rename and link (whichever gives a file its name). For "write",
+// `keepBytes` >= 0 makes that write fall short (at most that many bytes go
+// in, as on a full disk), and `step` runs right after it instead. A step
+// may set the next one; it is forgotten once it has run, and by Watch and
+// Stop.
+void AtNext(const std::string &call, const std::string &name,
+            std::function<void(const std::string &path)> step, long long keepBytes = -1);
 
-// Whether the step of AtNext has run.
-bool StepRan();
+// How many steps of AtNext have run since Watch.
+int StepsRun();
 
 // Records nothing more and forgets any step.
 void Stop();

@@ -2,6 +2,8 @@
 // operator's messages and the main panel's control table rows.
 #pragma once
 
+#include "programstate/QMGen2State.h"
+
 #include <string>
 
 inline constexpr char kSettingsFile[] = "QMGEN2_Test_Info.txt";
@@ -17,6 +19,13 @@ inline constexpr char kBlankWaitingText[] = "Blank Calibration...Please wait..."
 inline constexpr char kLimitText[] = "Error when setting calibration values.";
 inline constexpr char kInvalidEntryText[] = "Error: Solution Current string entered is invalid.";
 inline constexpr char kRangeText[] = "Error: Solution Current is too high or too low.";
+
+// What the operator is told of `text` in the message box or a popup: the
+// text, and under it the line that says what to do where its cause is known.
+inline std::string Told(const std::string &text) {
+    const char *whatToDo = QMGen2_WhatToDo(text.c_str());
+    return whatToDo != nullptr ? text + "\n" + whatToDo : text;
+}
 
 // The message box after a popup ended a run: the waiting text stays, and a
 // line under it says that the run failed and why.

@@ -9,6 +9,8 @@
 // page there, as a settings file saved by an older editor may hold it.
 #pragma once
 
+#include "platform/translation.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -40,18 +42,22 @@ inline constexpr int FILE_FAILURE_SHORT_WRITE = 6;   // not every byte went in (
 inline constexpr int FILE_FAILURE_LOCKED = 7;        // a lock that another process kept holding
 inline constexpr int FILE_FAILURE_MISSING = 8;       // no file by that name
 inline constexpr int FILE_FAILURE_OTHER = 9;         // any other error of the system
-// What the operator reads, by kind; %s is the file's path.
+// What the operator reads, by kind; %s is the file's path (marked for the
+// translations, platform/translation.h).
 inline constexpr const char *FILE_FAILURE_TEXTS[] = {
-    "%s: no fault.",
-    "%s is a symbolic link; the program does not read or write through links.",
-    "%s has more than one name (hard links); the program does not rewrite it.",
-    "%s is not a regular file.",
-    "%s may not be written (read-only, or no permission in its folder).",
-    "%s cannot be written: its folder does not exist.",
-    "%s could not be written whole (the disk may be full); it keeps its old content.",
-    "%s is held by another station; try again.",
-    "%s does not exist.",
-    "%s could not be opened, read or written.",
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: no fault."),
+    QT_TRANSLATE_NOOP("QMGen2Texts",
+                      "%s is a symbolic link; the program does not read or write through links."),
+    QT_TRANSLATE_NOOP("QMGen2Texts",
+                      "%s has more than one name (hard links); the program does not rewrite it."),
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s is not a regular file."),
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s may not be written (read-only, or no permission in its folder)."),
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s cannot be written: its folder does not exist."),
+    QT_TRANSLATE_NOOP("QMGen2Texts",
+                      "%s could not be written whole (the disk may be full); it keeps its old content."),
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s is held by another station; try again."),
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s does not exist."),
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s could not be opened, read or written."),
 };
 int FileFailureKind(void);
 // Back to FILE_FAILURE_NONE: a caller that wants to tell a failure of its own

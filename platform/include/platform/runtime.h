@@ -3,6 +3,12 @@
 
 #include <string>
 
+// A program without a console of its own (a Windows GUI program started
+// from a command prompt) writes its standard output and error to the
+// console it was started from, or where they were redirected; elsewhere
+// this does nothing. Needs no toolkit: call it before the first write.
+void AttachToStartingConsole(void);
+
 // Starts the toolkit. `argv` is main's argument vector (NULL-terminated),
 // kept for the program's life. Returns 0 on failure, anything else on
 // success. When no display can be opened, the program ends at once with

@@ -7,7 +7,9 @@
 //
 // Results follow the toolkit convention: a negative value is a failure,
 // 0 or more is success (handles are always above 0). Callers ignore the
-// results except where they say otherwise.
+// results except where they say otherwise. A call that fails changes
+// nothing. What each call accepts is decided for both toolkits in
+// platform/panel/UiRules.h.
 //
 // Panels are identified by handles (int > 0) handed out by LoadPanel;
 // controls by the IDs that the resource file gives them (the "ctrlId"
@@ -19,10 +21,12 @@
 inline constexpr int EVENT_COMMIT = 1;      // button pressed; Enter pressed in a string entry (its
                                             // text is then selected whole, so that the next typing
                                             // or scan replaces it)
+inline constexpr int EVENT_VAL_CHANGED = 2; // the operator changed a string entry's text
 inline constexpr int EVENT_TIMER_TICK = 15; // timer control fired
 
 // Panel attributes.
 inline constexpr int ATTR_CLOSE_CTRL = 592; // control whose callback the window's close box runs
+inline constexpr int ATTR_TITLE = 700;      // text: the window's title (SetPanelAttribute with a text)
 
 // Menu item attributes.
 inline constexpr int ATTR_DIMMED = 1; // value 1: the item is dimmed (cannot be chosen); 0: enabled
@@ -40,7 +44,8 @@ inline constexpr int VAL_WHITE = 0xFFFFFF;
 inline constexpr int INPUT_DIMMED = 0; // the control receives no input and no events
 inline constexpr int INPUT_ENABLED = 1;
 
-// A control callback: returns 0. `event` is EVENT_COMMIT or EVENT_TIMER_TICK.
+// A control callback: returns 0. `event` is EVENT_COMMIT, EVENT_VAL_CHANGED or
+// EVENT_TIMER_TICK.
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData, int eventData1,
                                 int eventData2);
 // A menu item callback.
@@ -60,15 +65,19 @@ struct UiCallbackEntry {
 void SetUiCallbackTable(const UiCallbackEntry *table, int count);
 
 // Loads panel `resourceId` (the top-level widget whose "ctrlId" is that ID)
-// from `fileName` in the working directory. `parent` 0: a top-level panel.
+// from `fileName` in the working directory. `parent` 0: a top-level panel;
+// a panel's handle: a dialog of that panel (its own window, kept above it,
+// and discarded with it).
 // Returns the panel handle (> 0), or a negative value when the file is
 // missing or unreadable, the panel is not in it, or a callback name in it is
 // unknown. The panel is hidden until DisplayPanel.
 int LoadPanel(int parent, const char *fileName, int resourceId);
 
 // Binds the menu bar `resourceId` of `fileName` to `panel` and shows it.
-// Returns the menu bar handle (> 0) or a negative value; the panel then has
-// no working menu.
+// The menu bar is part of the panel's resource: `fileName` must be the file
+// the panel was loaded from, and a panel binds one menu bar. Its items are
+// the actions that the bar and its menus show. Returns the menu bar handle
+// (> 0) or a negative value; the panel then has no working menu.
 int LoadMenuBar(int panel, const char *fileName, int resourceId);
 
 // ATTR_DIMMED of one menu item of `menuBar` (its ctrlId). Returns 0, or a
@@ -83,19 +92,36 @@ int DiscardPanel(int panel); // destroys the panel and its menu bar; the handle 
 // runs that control's callback with EVENT_COMMIT (only while the control is
 // enabled). The window itself never closes from the close box.
 int SetPanelAttribute(int panel, int attribute, int value);
+// ATTR_TITLE: the window's title becomes `text` (UTF-8). Returns 0, or a
+// negative value for an unknown panel, another attribute or no text.
+int SetPanelAttribute(int panel, int attribute, const char *text);
 
-// LED: 0 off, 1 on. Other kinds ignore the numeric form.
+// The window's place and size, kept for the next start in `fileName` (in
+// the working directory; a text file of the toolkit's own) under `key`.
+// Restore before DisplayPanel: the panel takes what was saved, moved onto a
+// screen that exists now; with nothing saved it keeps the resource's size
+// and the window system places it. Both return 0, or a negative value for
+// an unknown panel or a file that cannot be read or written (the panel
+// then keeps its place).
+int RestorePanelGeometry(int panel, const char *fileName, const char *key);
+int SavePanelGeometry(int panel, const char *fileName, const char *key);
+
+// LED: 0 off, any other value on. Other kinds ignore the numeric form
+// (and return 0).
 int SetCtrlVal(int panel, int control, int value);
 // Text box: the text is appended. String entry and text: the text replaces
-// the content. `text` is 8-bit text, NUL-terminated.
+// the content. `text` is UTF-8, NUL-terminated; CR LF and CR line ends are
+// kept as LF. Other kinds show no text: a negative value.
 int SetCtrlVal(int panel, int control, const char *text);
 
-// String entry: copies its text into `buffer`, at most bufferSize - 1 bytes,
-// always NUL-terminated. Returns 0, or a negative value (buffer untouched)
-// when the control is unknown or bufferSize < 1.
+// String entry, text box or text: copies its text (UTF-8) into `buffer`, at
+// most bufferSize - 1 bytes, never cutting a character in two, always
+// NUL-terminated. Returns 0, or a negative value (buffer untouched) when the
+// control is unknown or holds no text, or bufferSize < 1.
 int GetCtrlVal(int panel, int control, char *buffer, int bufferSize);
 
-// ATTR_ON_COLOR / ATTR_OFF_COLOR with a 0xRRGGBB colour; takes effect at once.
+// LED: ATTR_ON_COLOR / ATTR_OFF_COLOR with a 0xRRGGBB colour; takes effect
+// at once. A value outside 0 .. 0xFFFFFF is no colour: a negative value.
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 
 // INPUT_DIMMED or INPUT_ENABLED.
@@ -121,8 +147,13 @@ inline constexpr int CHART_POINT = 4;      // value: the next reading, at the ne
 // not a finite number (nothing changes then).
 int PlotChartItem(int panel, int control, int kind, double value, const char *label);
 
+// Puts `text` (UTF-8) on the system's clipboard, as the operator's copy
+// does. Returns 0, or a negative value when there is no clipboard or no text.
+int ClipboardPutText(const char *text);
+
 // Modal box with one button; returns when the operator has closed it. The
-// event loop (timer ticks included) keeps running meanwhile.
+// event loop (timer ticks included) keeps running meanwhile. Texts as for
+// SetCtrlVal; nullptr shows as empty.
 int MessagePopup(const char *title, const char *message);
 
 // Modal folder chooser: the operator picks an existing directory. It opens
