@@ -71,11 +71,11 @@ void NoteFailure(const char *message, const char *deviceLine = "") {
 // The text of an exchange that a line of the device decided (a refusal, a
 // line that is no reading, a line nobody asked for), into QMGen2_MessageText;
 // nullptr for the other endings, whose texts are the steps' own.
-const char *DeviceLineText(const DeviceExchange &x) {
-    const char *format = x.answer == DEVICE_REFUSED         ? QMGEN2_TEXT_DEVICE_REFUSED
-                         : x.answer == DEVICE_NOT_A_READING ? QMGEN2_TEXT_NOT_A_READING
-                         : x.answer == DEVICE_UNASKED       ? QMGEN2_TEXT_UNASKED_LINE
-                                                            : nullptr;
+const char *DeviceLineText(const comm::DeviceExchange &x) {
+    const char *format = x.answer == comm::Answer::Refused       ? QMGEN2_TEXT_DEVICE_REFUSED
+                         : x.answer == comm::Answer::NotAReading ? QMGEN2_TEXT_NOT_A_READING
+                         : x.answer == comm::Answer::Unasked     ? QMGEN2_TEXT_UNASKED_LINE
+                                                                 : nullptr;
     if (format == nullptr)
         return nullptr;
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, format, x.command, x.line);
@@ -83,7 +83,7 @@ const char *DeviceLineText(const DeviceExchange &x) {
 }
 
 // A failed exchange: its text into the message box and the outcome; -1.
-int FailExchange(const DeviceExchange &x, const char *ownText) {
+int FailExchange(const comm::DeviceExchange &x, const char *ownText) {
     const char *text = DeviceLineText(x);
     NoteFailure(text != nullptr ? text : ownText, text != nullptr ? x.line : "");
     ShowMessage(outcome.message);
@@ -100,7 +100,7 @@ void DescribeReadings(const uint32_t *readings, int count, uint32_t median, char
 
 // A line of the device after the save's acknowledgement, when it was asked
 // nothing or only to be read back: the save is not confirmed. -1.
-int ContradictedSave(const DeviceExchange &save, const DeviceExchange &x) {
+int ContradictedSave(const comm::DeviceExchange &save, const comm::DeviceExchange &x) {
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command,
                   x.line);
     NoteFailure(QMGen2_MessageText, x.line);
@@ -110,15 +110,15 @@ int ContradictedSave(const DeviceExchange &save, const DeviceExchange &x) {
 
 // After the save's acknowledgement: what the device holds now. 1 when every
 // reading lies in the acceptance band; -1 with the reason shown and noted.
-int ReadBackAfterSave(const DeviceExchange &save) {
-    DeviceExchange x;
-    if (DEVICE_ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != 1)
+int ReadBackAfterSave(const comm::DeviceExchange &save) {
+    comm::DeviceExchange x;
+    if (comm::ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != comm::Answer::Answered)
         return ContradictedSave(save, x);
     CalibrationEvent back{};
     back.kind = CAL_EVENT_READBACK;
     for (int i = 0; i < QMGEN2_READ_BACKS; ++i) {
         uint32_t reading = 0;
-        if (DEVICE_NumericRead(HOST_DEV_CMD_RS, &reading, &x, DeviceStopRule::ThroughSave) != 1) {
+        if (!comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_RS, &reading, &x, comm::StopRule::ThroughSave))) {
             // RS is never answered with a refusal or a stray line: such a
             // line (an ERR that came a moment late) contradicts the save.
             if (x.line[0] != '\0')
@@ -175,8 +175,8 @@ void ReportStopped(Procedure procedure) {
     Conclude(procedure, CalibrationResult::Stopped, stopped);
 }
 
-int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
-    const int result = DEVICE_AcknowledgedExchange(code, n, x);
+int AcknowledgedStep(uint8_t code, int n, comm::DeviceExchange *x) {
+    const int result = comm::GoesOn(comm::AcknowledgedExchange(code, n, x)) ? 1 : -1;
     CalibrationEvent step{};
     step.kind = CAL_EVENT_STEP;
     step.command = code;
@@ -185,7 +185,7 @@ int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
     CalibrationEvents_Emit(step);
     if (result == 1)
         return 1;
-    if (x->answer == DEVICE_LINK_LOST)
+    if (x->answer == comm::Answer::LinkLost)
         return -1; // the caller reports: nobody knows whether the device saved
     return FailExchange(*x, commFailureText);
 }
@@ -213,17 +213,17 @@ void RestoreControlsAfterCalibration(void) {
 
 int SendSDPCommand(int n) {
     QMGen2_SelectedSDP = n;
-    DeviceExchange x;
+    comm::DeviceExchange x;
     return AcknowledgedStep(HOST_DEV_CMD_SDP, n, &x);
 }
 
 int SendIDPCommand(int n) {
-    DeviceExchange x;
+    comm::DeviceExchange x;
     return AcknowledgedStep(HOST_DEV_CMD_IDP, n, &x);
 }
 
 int SendDDPCommand(int n) {
-    DeviceExchange x;
+    comm::DeviceExchange x;
     return AcknowledgedStep(HOST_DEV_CMD_DDP, n, &x);
 }
 
@@ -233,8 +233,8 @@ int SendSVCommand(int procedure) {
 }
 
 int ReadRSValue(uint32_t *reading) {
-    DeviceExchange x;
-    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading, &x) == 1) {
+    comm::DeviceExchange x;
+    if (comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_RS, reading, &x))) {
         EmitValue(CAL_EVENT_READING, *reading);
         return 1;
     }
@@ -247,8 +247,8 @@ int ReadRSValue(uint32_t *reading) {
 }
 
 int ReadGBValue(uint32_t *gb) {
-    DeviceExchange x;
-    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb, &x) == 1) {
+    comm::DeviceExchange x;
+    if (comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_GB, gb, &x))) {
         EmitValue(CAL_EVENT_GB, *gb);
         return 1;
     }
@@ -322,9 +322,9 @@ CalibrationResult Save(Procedure procedure, int payload) {
         return CalibrationResult::Stopped;
     }
     // Once sent, the device has saved or not, whatever Stop did meanwhile.
-    DeviceExchange x;
+    comm::DeviceExchange x;
     if (AcknowledgedStep(HOST_DEV_CMD_SV, payload, &x) != 1) {
-        if (x.answer != DEVICE_LINK_LOST)
+        if (x.answer != comm::Answer::LinkLost)
             return CalibrationResult::Failed;
         ShowMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
         Conclude(procedure, CalibrationResult::Unknown, QMGEN2_TEXT_OUTCOME_UNKNOWN);
@@ -374,7 +374,7 @@ CalibrationResult EndCalibration(Procedure procedure, Ending ending, std::option
     end.outcome = outcome;
     CalibrationEvents_Emit(end);
     // The answers of requests that a stop cut short belong to this run.
-    DEVICE_CollectStoppedAnswers();
+    comm::CollectStoppedAnswers();
     RestoreControlsAfterCalibration();
     return outcome.result;
 }

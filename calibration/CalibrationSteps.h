@@ -156,7 +156,7 @@ void CountStep(AdjustTotals *totals, Direction dir, int k);
 // waiting text says that the run failed and why. The run's outcome
 // (CalibrationEvents.h) then goes to every listener with CAL_EVENT_END; the
 // answers still coming to requests that a stop cut short are collected
-// (DEVICE_CollectStoppedAnswers), and the controls are restored. The result
+// (comm::CollectStoppedAnswers), and the controls are restored. The result
 // is the outcome's.
 enum class Ending { Save, Failed, Stopped };
 [[nodiscard]] CalibrationResult EndCalibration(Procedure procedure, Ending ending,

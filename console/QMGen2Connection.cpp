@@ -103,7 +103,7 @@ int Handshake(const SearchPhase &phase) {
 bool IsVersion(const char *line) {
     const char *held = nullptr;
     const int count = HOST_DEV_COMM_LineBytes(&held);
-    return DEVICE_LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line))) == 1;
+    return comm::LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line)));
 }
 
 // How the log and the panel name a port.
