@@ -12,8 +12,9 @@
 #   - the installer and what it installed of ours (the program, its serial
 #     module, the uninstaller) carry a valid Authenticode signature of the
 #     certificate QMG2_SIGN_CERT (PEM) when that is set (osslsigncode verify);
-#   - the installer installs the project's licence and those of what it
-#     ships (Qt, the MinGW-w64 run-time); its licence page is the project's;
+#   - the installer's licence page shows the project's licence (LICENSE),
+#     and it installs that and the licences of what it ships (Qt, the
+#     MinGW-w64 run-time);
 #   - started as its Start-menu shortcut starts it (no option), the text
 #     boxes show their text (the program picks the FreeType font engine under
 #     Wine: the panel looks as with it, and not as with Wine's own engine);
@@ -154,6 +155,25 @@ mkdir -p "$WINEPREFIX"
 "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 [ "$(readlink "$WINEPREFIX/dosdevices/com1" 2>/dev/null)" = "$pty" ] || fail "Wine did not map COM1 to $pty"
 say "Wine prefix in $WINEPREFIX with COM1 on the simulator's $pty ($((SECONDS - started))s)"
+
+# ---- the licence page -------------------------------------------------------------
+
+# The installer started as a technician starts it: its licence page (after
+# Welcome) shows the project's licence, read from the page's text control.
+x86_64-w64-mingw32-gcc-posix -municode -O2 "$root/scripts/windows-dialog-text.c" -o "$tmp/dialog-text.exe" ||
+  fail "could not build the page reader (MinGW-w64: scripts/setup.sh --windows)"
+"$wine" "$installer" </dev/null >"$tmp/interactive.log" 2>&1 &
+interactive_pid=$!
+qmg2_track "$interactive_pid"
+"$wine" "$tmp/dialog-text.exe" "Setup" 1 </dev/null >"$tmp/licence-page.txt" 2>"$tmp/dialog-text.log" ||
+  fail "no licence page in the installer's window ($(cat "$tmp/dialog-text.log"))"
+import -window root "$out/installer-licence.png" 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true # the installer, cancelled
+"$wineserver" -w
+wait "$interactive_pid" 2>/dev/null || true
+cmp <(tr -s '\r\n' '\n' <"$tmp/licence-page.txt") <(tr -s '\r\n' '\n' <"$root/LICENSE") ||
+  fail "the installer's licence page is not LICENSE: $(head -c 300 "$tmp/licence-page.txt")"
+say "the installer's licence page shows LICENSE ($out/installer-licence.png)"
 
 # ---- install ------------------------------------------------------------------
 
