@@ -135,7 +135,7 @@ int ReadBackAfterSave(const comm::DeviceExchange &save) {
         CalibrationEvent each{};
         each.kind = CAL_EVENT_READING;
         each.value = reading;
-        CalibrationEvents_Emit(each); // taken through a stop: always a reading of the device
+        EmitEvent(each); // taken through a stop: always a reading of the device
     }
     uint32_t sorted[QMGEN2_READ_BACKS];
     std::copy(back.readings, back.readings + QMGEN2_READ_BACKS, sorted);
@@ -144,7 +144,7 @@ int ReadBackAfterSave(const comm::DeviceExchange &save) {
     const uint32_t highest = sorted[QMGEN2_READ_BACKS - 1];
     back.value = sorted[QMGEN2_READ_BACKS / 2];
     back.spread = highest - lowest;
-    CalibrationEvents_Emit(back);
+    EmitEvent(back);
     // Readings that straddle an edge of the band are not in it.
     if (lowest >= acceptLower && highest <= acceptUpper)
         return 1;
@@ -184,7 +184,7 @@ int AcknowledgedStep(uint8_t code, int n, comm::DeviceExchange *x) {
     step.command = code;
     step.n = n;
     step.result = result;
-    CalibrationEvents_Emit(step);
+    EmitEvent(step);
     if (result == 1)
         return 1;
     if (x->answer == comm::Answer::LinkLost)
@@ -200,7 +200,7 @@ void EmitValue(CalibrationEventKind kind, uint32_t value) {
     CalibrationEvent event{};
     event.kind = kind;
     event.value = value;
-    CalibrationEvents_Emit(event);
+    EmitEvent(event);
 }
 
 } // namespace
@@ -309,7 +309,7 @@ bool BeginCalibration(Procedure procedure, const char *waitingText) {
     begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
     begin.firmware = QMGen2_FirmwareVersionStr;
     begin.serialNumber = serial;
-    CalibrationEvents_Emit(begin);
+    EmitEvent(begin);
     DimControlsForCalibration();
     ShowMessage(waitingText);
     outcome = CalibrationOutcome{};
@@ -347,7 +347,7 @@ void ShowCalibrationPopup(const char *title, const char *text) {
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
     popup.text = text;
-    CalibrationEvents_Emit(popup);
+    EmitEvent(popup);
 }
 int SavePayload(void) {
     return QMGen2_SelectedSDP;
@@ -409,7 +409,7 @@ CalibrationResult EndCalibration(Procedure procedure, Ending ending, std::option
     CalibrationEvent end{};
     end.kind = CAL_EVENT_END;
     end.outcome = outcome;
-    CalibrationEvents_Emit(end);
+    EmitEvent(end);
     // The answers of requests that a stop cut short belong to this run.
     comm::CollectStoppedAnswers();
     RestoreControlsAfterCalibration();

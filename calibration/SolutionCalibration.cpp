@@ -185,7 +185,7 @@ Outcome RunSolutionCalibration(Run &run, Approach approach) {
     CalibrationEvent entered{};
     entered.kind = CAL_EVENT_CURRENT;
     entered.current = current->MilliAmps();
-    CalibrationEvents_Emit(entered);
+    EmitEvent(entered);
     // Stored before the range test, so that the operator finds the entry
     // again; a current of no int of thousandths is not stored.
     if (const std::optional<int> stored = current->Thousandths())
@@ -219,7 +219,7 @@ Outcome RunSolutionCalibration(Run &run, Approach approach) {
     band.lower = run.band.lower;
     band.upper = run.band.upper;
     band.centre = run.band.centre;
-    CalibrationEvents_Emit(band);
+    EmitEvent(band);
     SetAcceptanceBand(run.band.lower, run.band.upper);
     if (SendSDPCommand(2) != 1)
         return Outcome::Failed;
@@ -316,7 +316,7 @@ Ending FineApproach(const SolutionBand &band, uint32_t reading, AdjustTotals tot
             CalibrationEvent back{};
             back.kind = CAL_EVENT_UNDONE;
             back.value = previous;
-            CalibrationEvents_Emit(back);
+            EmitEvent(back);
             CalibrationPause(QMGEN2_SETTLE_SECONDS);
             undone = true;
         }

@@ -25,5 +25,5 @@
 
 #include "calibration/CalibrationEvents.h"
 
-// The listener; start-up registers it with CalibrationEvents_AddListener.
+// The listener; start-up registers it with calibration::AddEventListener.
 void QMGen2CalibrationView_OnEvent(const CalibrationEvent &event);

@@ -171,12 +171,12 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     }
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
     QMGen2CalibrationNotices_Install(); // what the calibration tells the operator goes on this panel
-    CalibrationEvents_AddListener(QMGen2CalibrationView_OnEvent); // the chart and status line follow each run
+    calibration::AddEventListener(QMGen2CalibrationView_OnEvent); // the chart and status line follow each run
     QMGen2RecordNotices_Install(); // what the records tell the operator goes on this panel
-    CalibrationEvents_AddListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
-    CalibrationEvents_AddListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
-    CalibrationEvents_AddListener(QMGen2Log_OnCalibrationEvent); // after the records: it reads their facts
-    CalibrationEvents_AddListener(QMGen2RunProgress_OnCalibrationEvent); // approach, time and steps
+    calibration::AddEventListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
+    calibration::AddEventListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
+    calibration::AddEventListener(QMGen2Log_OnCalibrationEvent); // after the records: it reads their facts
+    calibration::AddEventListener(QMGen2RunProgress_OnCalibrationEvent); // approach, time and steps
     // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);
     ShowStationInTitle();

@@ -15,7 +15,7 @@
 #include "calibration/CalibrationEvents.h"
 #include "records/RunFacts.h"
 
-// The listener: start-up registers it once with CalibrationEvents_AddListener.
+// The listener: start-up registers it once with calibration::AddEventListener.
 void CalibrationRun_OnEvent(const CalibrationEvent &event);
 
 // The facts of the run in progress, or of the last one that ended; its

@@ -30,10 +30,10 @@ class TruthTest : public FaultTest {
     void SetUp() override {
         FaultTest::SetUp();
         events.clear();
-        CalibrationEvents_AddListener(Keep);
+        calibration::AddEventListener(Keep);
     }
     void TearDown() override {
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
         FaultTest::TearDown();
     }
 };
