@@ -283,7 +283,7 @@ void BeginCalibration(Procedure procedure, const char *waitingText) {
     CalibrationEvent begin{};
     begin.kind = CAL_EVENT_BEGIN;
     begin.procedure = NumberOf(procedure);
-    begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
+    begin.comPort = comm::PortIsOpen() ? comm::PortNumber() : 0;
     begin.firmware = QMGen2_FirmwareVersionStr;
     EmitEvent(begin);
     DimControlsForCalibration();
