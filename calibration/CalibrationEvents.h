@@ -90,7 +90,8 @@ struct CalibrationEvent {
     CalibrationOutcome outcome;               // END
     const char *text;                         // POPUP: the popup's message; APPROACH: the approach
     int comPort;                              // BEGIN: the open COM port's number, 0 when none is open
-    const char *firmware; // BEGIN: the connected device's version (its own bytes); "" none
+    const char *firmware;     // BEGIN: the connected device's version (its own bytes); "" none
+    const char *serialNumber; // BEGIN: the unit's serial number entered (file text); "" none
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);

@@ -12,9 +12,11 @@
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
+#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -277,14 +279,36 @@ void ShowCalibrationErrorPopup(void) {
     ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
 }
 
+int ReadSerialNumberEntry(char *to) {
+    char entry[2 * QMGEN2_SERIAL_NUMBER_MAX + 2] = "";
+    to[0] = '\0';
+    if (GetCtrlVal(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, entry, sizeof entry) < 0)
+        return 0;
+    const size_t lead = std::strspn(entry, " \t");
+    size_t length = std::strlen(entry + lead);
+    while (length > 0 && (entry[lead + length - 1] == ' ' || entry[lead + length - 1] == '\t'))
+        --length;
+    entry[lead + length] = '\0';
+    if (length == 0)
+        return 0;
+    if (length > static_cast<size_t>(QMGEN2_SERIAL_NUMBER_MAX) ||
+        GEN_UTIL_CheckFileText(entry + lead) != GEN_UTIL_TEXT_OK)
+        return -1;
+    std::memcpy(to, entry + lead, length + 1);
+    return 1;
+}
+
 namespace calibration {
 
-void BeginCalibration(Procedure procedure, const char *waitingText) {
+bool BeginCalibration(Procedure procedure, const char *waitingText) {
+    char serial[QMGEN2_SERIAL_NUMBER_MAX + 1];
+    const int entered = ReadSerialNumberEntry(serial);
     CalibrationEvent begin{};
     begin.kind = CAL_EVENT_BEGIN;
     begin.procedure = NumberOf(procedure);
     begin.comPort = comm::PortIsOpen() ? comm::PortNumber() : 0;
     begin.firmware = QMGen2_FirmwareVersionStr;
+    begin.serialNumber = serial;
     EmitEvent(begin);
     DimControlsForCalibration();
     ShowMessage(waitingText);
@@ -293,6 +317,19 @@ void BeginCalibration(Procedure procedure, const char *waitingText) {
     SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
     QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
     QMGen2_ClearStopRequest();
+    char required[8] = "";
+    QMGEN2_Test_Info_GetLineText(QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED, required, sizeof required);
+    if (entered < 0) {
+        char text[sizeof QMGEN2_TEXT_SERIAL_INVALID + 16];
+        std::snprintf(text, sizeof text, QMGEN2_TEXT_SERIAL_INVALID, QMGEN2_SERIAL_NUMBER_MAX);
+        FailCalibrationStep(text);
+        return false;
+    }
+    if (entered == 0 && std::strcmp(required, QMGEN2_TEST_INFO_YES) == 0) {
+        FailCalibrationStep(QMGEN2_TEXT_SERIAL_REQUIRED);
+        return false;
+    }
+    return true;
 }
 
 void SetAcceptanceBand(uint32_t lower, uint32_t upper) {

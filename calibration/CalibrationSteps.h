@@ -84,11 +84,24 @@ void ShowCalibrationErrorPopup(void);
 // QMGEN2_ADJUST_LIMIT or more is the adjustment limit.
 inline constexpr int QMGEN2_ADJUST_LIMIT = 70;
 
+// The most bytes of a unit's serial number.
+inline constexpr int QMGEN2_SERIAL_NUMBER_MAX = 100;
+
+// The main panel's serial number entry without its surrounding spaces and
+// tabs, into `to` (QMGEN2_SERIAL_NUMBER_MAX + 1 bytes): 1 when it keeps the
+// file-text rule (GEN_UTIL_CheckFileText) and its length, 0 when empty, -1
+// (`to` emptied) when it does not.
+int ReadSerialNumberEntry(char *to);
+
 namespace calibration {
 
 // Start of a procedure: DimControlsForCalibration, `waitingText` into the
-// message box, its indicator green and blinking, the stop request cleared.
-void BeginCalibration(Procedure procedure, const char *waitingText);
+// message box, its indicator green and blinking, the stop request cleared;
+// the begin event names the unit's serial number entered. Returns true; or
+// false when the serial number is not acceptable, or missing while the
+// station requires one: the message box then says why and the caller ends
+// the run as failed before any step.
+[[nodiscard]] bool BeginCalibration(Procedure procedure, const char *waitingText);
 
 // The readings a run accepts, lower..upper, both included; the save is
 // judged by it. BeginCalibration sets the blank's 0..QMGEN2_BLANK_ACCEPTED;

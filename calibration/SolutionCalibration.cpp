@@ -353,7 +353,10 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(Procedure::Solution, QMGEN2_TEXT_SOLUTION_WAITING);
+    if (!BeginCalibration(Procedure::Solution, QMGEN2_TEXT_SOLUTION_WAITING)) {
+        static_cast<void>(EndCalibration(Procedure::Solution, Ending::Failed));
+        return 0;
+    }
     const Approach approach = ChosenApproach();
     BeginApproach(approach);
     Run run;

@@ -6,6 +6,7 @@
 #   bin\QuillmereGen2.exe, its panels, the manuals, the Qt and MinGW DLLs
 #   bin\platforms\qwindows.dll, bin\styles\qwindowsvistastyle.dll
 #   lib\quillmere-gen2\qmg2-serial.dll (the COM ports, loaded at the first use)
+#   bin\fonts\*.ttf (the program registers them at start), their licences in licenses
 #   Uninstall.exe
 
 set(QMG2_WINDOWS_ICON ${CMAKE_CURRENT_SOURCE_DIR}/windows/quillmere-gen2.ico)
@@ -120,6 +121,27 @@ set(CPACK_QMG2_SIGN_FILES
     ${CMAKE_INSTALL_BINDIR}/QuillmereGen2.exe ${QMG2_SERIAL_MODULE_DIR}/${QMG2_SERIAL_MODULE_NAME}.dll)
 set(CPACK_PRE_BUILD_SCRIPTS ${QMG2_SIGN_SCRIPT})
 set(CPACK_POST_BUILD_SCRIPTS ${QMG2_SIGN_SCRIPT})
+
+# ---- the fonts ----------------------------------------------------------------
+
+# The fonts of the Debian packages fonts-dejavu-core and fonts-droid-fallback
+# (scripts/setup.sh --windows installs them on the build machine), so that
+# the panels and the certificates draw every name as on Linux: the PDF
+# embeds the subsets that it uses.
+set(qmg2_fonts
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
+foreach(font ${qmg2_fonts})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing: scripts/setup.sh --windows installs it")
+  endif()
+endforeach()
+install(FILES ${qmg2_fonts} DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts)
+install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION ${QMG2_LICENSES_DIR}
+  RENAME "DejaVu fonts (copyright).txt")
+install(FILES /usr/share/doc/fonts-droid-fallback/copyright DESTINATION ${QMG2_LICENSES_DIR}
+  RENAME "Droid Sans Fallback font (copyright).txt")
 
 # ---- the installer ----------------------------------------------------------
 

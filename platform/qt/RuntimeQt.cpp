@@ -21,6 +21,8 @@
 // nothing from it, and the start says so (GetDuplicateCheckOutcome).
 #include "RuntimeQt.h"
 
+#include "BundledFonts.h"
+
 #include "platform/runtime.h"
 
 #include "Translation.h"
@@ -34,6 +36,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
+#include <QSysInfo>
 
 #include "RuntimeQtOs.h"
 
@@ -183,6 +186,7 @@ int InitCVIRTE(int argc, char *argv[]) {
 
     const QtMessageHandler previous = qInstallMessageHandler(holdStartUpMessage);
     new QApplication(savedArgc, qtArgv); // lives as long as the program
+    RegisterBundledFonts();              // before the first text is laid out
     qInstallMessageHandler(previous);
     for (const HeldMessage &message : heldMessages)
         qt_message_output(
@@ -291,4 +295,14 @@ int GetProgramDir(std::string &dir) {
         return -1;
     dir = QDir::toNativeSeparators(path).toStdString();
     return 0;
+}
+
+int GetStationHostName(std::string &name) {
+    name = QSysInfo::machineHostName().toStdString();
+    return name.empty() ? -1 : 0;
+}
+
+int GetStationUserName(std::string &name) {
+    name = AccountName().toStdString();
+    return name.empty() ? -1 : 0;
 }

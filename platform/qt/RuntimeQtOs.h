@@ -71,3 +71,7 @@ QByteArray DisplayPlatformOptions();
 // Why no display can be opened, when the system tells before the toolkit
 // does (" (neither DISPLAY nor WAYLAND_DISPLAY is set)"); "" otherwise.
 std::string DisplayMissingDetail();
+
+// The name of the account that runs the program, from the system's own
+// records (not from an environment variable); "" when it has none.
+QString AccountName();

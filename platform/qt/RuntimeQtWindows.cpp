@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <lmcons.h>
+
 struct InstanceLock::Held {
     std::unique_ptr<QLockFile> file; // unlocking removes the file
 };
@@ -65,4 +67,12 @@ void AttachToStartingConsole(void) {
     FILE *ignored = nullptr;
     freopen_s(&ignored, "CONOUT$", "w", stdout);
     freopen_s(&ignored, "CONOUT$", "w", stderr);
+}
+
+QString AccountName() {
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (GetUserNameW(name, &size) == 0 || size == 0)
+        return QString();
+    return QString::fromWCharArray(name, static_cast<int>(size) - 1);
 }
