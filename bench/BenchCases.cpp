@@ -448,7 +448,7 @@ int BenchCaseScan(int tickMs) {
                 if (e.port >= 1 && e.port < devicePort && e.result < 0)
                     ++failedOpens;
             }
-            if (BenchMessages() != "Device is now connected" || SerialCom_PortNumber() != devicePort)
+            if (BenchMessages() != "Device is now connected" || comm::PortNumber() != devicePort)
                 failure = "message box: " + BenchMessages();
             else if (first == 0 || device == 0 || failedOpens != devicePort - 1)
                 failure = "the scan did not try COM1..COM49 once each";

@@ -101,18 +101,18 @@ void DescribeReadings(const uint32_t *readings, int count, uint32_t median, char
 }
 
 // A line of the device after the save's acknowledgement, when it was asked
-// nothing or only to be read back: the save is not confirmed. -1.
-int ContradictedSave(const comm::DeviceExchange &save, const comm::DeviceExchange &x) {
+// nothing or only to be read back: the save is not confirmed.
+bool ContradictedSave(const comm::DeviceExchange &save, const comm::DeviceExchange &x) {
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command,
                   x.line);
     NoteFailure(QMGen2_MessageText, x.line);
     ShowMessage(outcome.message);
-    return -1;
+    return false;
 }
 
-// After the save's acknowledgement: what the device holds now. 1 when every
-// reading lies in the acceptance band; -1 with the reason shown and noted.
-int ReadBackAfterSave(const comm::DeviceExchange &save) {
+// After the save's acknowledgement: what the device holds now. Whether every
+// reading lies in the acceptance band; when not, the reason is shown and noted.
+bool ReadBackAfterSave(const comm::DeviceExchange &save) {
     comm::DeviceExchange x;
     if (comm::ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != comm::Answer::Answered)
         return ContradictedSave(save, x);
@@ -129,7 +129,7 @@ int ReadBackAfterSave(const comm::DeviceExchange &save) {
                           QMGEN2_TEXT_RS_FAILURE);
             NoteFailure(QMGen2_MessageText);
             ShowMessage(outcome.message);
-            return -1;
+            return false;
         }
         back.readings[back.readingCount++] = reading;
         CalibrationEvent each{};
@@ -147,14 +147,14 @@ int ReadBackAfterSave(const comm::DeviceExchange &save) {
     EmitEvent(back);
     // Readings that straddle an edge of the band are not in it.
     if (lowest >= acceptLower && highest <= acceptUpper)
-        return 1;
+        return true;
     char readings[96];
     DescribeReadings(back.readings, back.readingCount, back.value, readings, sizeof readings);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE, readings,
                   acceptLower, acceptUpper);
     NoteFailure(QMGen2_MessageText);
     ShowMessage(outcome.message);
-    return -1;
+    return false;
 }
 
 // The end of the run: the result and the message it gives, and the panel's
@@ -306,7 +306,7 @@ bool BeginCalibration(Procedure procedure, const char *waitingText) {
     CalibrationEvent begin{};
     begin.kind = CAL_EVENT_BEGIN;
     begin.procedure = NumberOf(procedure);
-    begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
+    begin.comPort = comm::PortIsOpen() ? comm::PortNumber() : 0;
     begin.firmware = QMGen2_FirmwareVersionStr;
     begin.serialNumber = serial;
     EmitEvent(begin);
@@ -367,7 +367,7 @@ CalibrationResult Save(Procedure procedure, int payload) {
         Conclude(procedure, CalibrationResult::Unknown, QMGEN2_TEXT_OUTCOME_UNKNOWN);
         return CalibrationResult::Unknown;
     }
-    if (ReadBackAfterSave(x) != 1)
+    if (!ReadBackAfterSave(x))
         return CalibrationResult::Failed;
     const char *done = ReportOf(procedure).doneText;
     Conclude(procedure, CalibrationResult::Done, done);

@@ -42,7 +42,7 @@ bool IsBlank(char c) {
 // (so that a NUL inside it is seen), else the text up to its NUL.
 std::string_view BytesOf(const char *reply) {
     const char *bytes = nullptr;
-    const int length = HOST_DEV_COMM_LineBytes(&bytes);
+    const int length = LineBytes(&bytes);
     if (reply != nullptr && reply == bytes && length >= 0)
         return std::string_view(bytes, static_cast<size_t>(length));
     return std::string_view(reply != nullptr ? reply : "");
@@ -141,13 +141,13 @@ WaitRule RuleFor(StopRule rule, uint32_t seconds) {
 }
 
 bool StopEnds(StopRule rule) {
-    return rule == StopRule::EndsWaits && HOST_DEV_COMM_StopRequested() == 1;
+    return rule == StopRule::EndsWaits && StopRequested();
 }
 
 // Before a command goes out: anything still unread answers no request.
 bool UnreadInputBefore(Running &x) {
     const char *unread = nullptr;
-    if (HOST_DEV_COMM_TakeUnreadInput(&unread) != 1)
+    if (!TakeUnreadInput(&unread))
         return false;
     x.end(Answer::Unasked, BytesOf(unread));
     return true;
@@ -234,7 +234,7 @@ Listened ListenForAck(Running &x, const char *reply, StopRule rule) {
         // A stop ends the further waits (the next attempt's send is then
         // not waited for); a wait ended without a line counts as one of them.
         if (wait == kFurtherWaits || StopEnds(rule) ||
-            HOST_DEV_COMM_WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) == -1)
+            WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) == Waited::TimedOut)
             return Listened::SendAgain;
     }
 }
@@ -247,8 +247,7 @@ Answer EndAcknowledged(Running &x, bool acknowledged, StopRule rule, bool linkBe
         return x.end(Answer::Answered);
     // Nobody can know whether a save that went out over a link that is now
     // gone was made.
-    if (rule == StopRule::ThroughSave && linkBefore &&
-        (SerialCom_LinkUp() != 1 || HOST_DEV_COMM_QuitRequested() == 1))
+    if (rule == StopRule::ThroughSave && linkBefore && (!LinkUp() || QuitRequested()))
         return x.end(Answer::LinkLost);
     return x.end(Answer::NotAnswered);
 }
@@ -269,25 +268,25 @@ Answer AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
     char payload[16];
     const int length = std::snprintf(payload, sizeof payload, "%d", n);
     char command[24];
-    std::snprintf(command, sizeof command, "%s%s", HOST_DEV_COMM_CommandPrefix(code), payload);
+    std::snprintf(command, sizeof command, "%s%s", CommandPrefix(code), payload);
     BeginRecord(out, command);
     Running x{out, command};
     // A save is never begun under a stop; once it is out, a stop no longer
     // cuts it short.
-    if (rule == StopRule::ThroughSave && HOST_DEV_COMM_StopRequested() == 1)
+    if (rule == StopRule::ThroughSave && StopRequested())
         return x.end(Answer::Stopped);
     if (UnreadInputBefore(x))
         return x.answer;
 
-    const bool linkBefore = SerialCom_LinkUp() == 1;
+    const bool linkBefore = LinkUp();
     bool acknowledged = false;
     int sends = 0;
     for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
         const char *reply = nullptr;
         ++sends;
-        if (HOST_DEV_COMM_SendAndWait(code, payload, length, &reply, RuleFor(rule, kFirstLineSeconds)) ==
-            -1) {
-            if (rule == StopRule::ThroughSave && SerialCom_LinkUp() != 1)
+        if (SendAndWait(code, payload, length, &reply, RuleFor(rule, kFirstLineSeconds)) ==
+            Waited::TimedOut) {
+            if (rule == StopRule::ThroughSave && !LinkUp())
                 break; // the link is gone: sending again reaches nobody
             continue;  // silence: send again
         }
@@ -306,7 +305,7 @@ Answer AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
 }
 
 Answer NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, StopRule rule) {
-    const std::string_view command = HOST_DEV_COMM_CommandPrefix(code);
+    const std::string_view command = CommandPrefix(code);
     BeginRecord(out, command);
     Running x{out, command};
     const auto fail = [value, &x] {
@@ -321,14 +320,13 @@ Answer NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, StopRule 
     for (int attempt = 0; attempt < kAttempts && !taken; ++attempt) {
         const char *reply = nullptr;
         ++sends;
-        if (HOST_DEV_COMM_SendAndWait(code, nullptr, 0, &reply, RuleFor(rule, kFirstLineSeconds)) != 1 ||
-            reply == nullptr) {
+        if (SendAndWait(code, nullptr, 0, &reply, RuleFor(rule, kFirstLineSeconds)) != Waited::Line) {
             stoppedOutstanding += reply == nullptr && StopEnds(rule) ? 1 : 0;
             continue; // silence, or stopped or quit: send again
         }
         for (int wait = 0; reply != nullptr && KindOf(BytesOf(reply), command) == LineKind::Echo; ++wait)
             if (wait == kFurtherWaits ||
-                HOST_DEV_COMM_WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) != 1) {
+                WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) == Waited::TimedOut) {
                 reply = nullptr;
             } else if (reply == nullptr) {
                 stoppedOutstanding += StopEnds(rule) ? 1 : 0; // the reading after the echo is to come
@@ -355,10 +353,10 @@ Answer NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, StopRule 
 }
 
 Answer ListenAfterSave(uint32_t seconds, DeviceExchange *out) {
-    BeginRecord(out, HOST_DEV_COMM_CommandPrefix(HOST_DEV_CMD_SV));
+    BeginRecord(out, CommandPrefix(HOST_DEV_CMD_SV));
     Running x{out, ""};
     const char *line = nullptr;
-    if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(StopRule::ThroughSave, seconds)) != 1 || line == nullptr)
+    if (WaitForLine(&line, RuleFor(StopRule::ThroughSave, seconds)) != Waited::Line)
         return x.end(Answer::Answered);
     return x.end(Answer::AfterSave, BytesOf(line));
 }
@@ -371,15 +369,14 @@ void CollectStoppedAnswers(void) {
     int answers = 0;
     for (int lines = 0; answers < stoppedOutstanding && lines < 4 * stoppedOutstanding; ++lines) {
         const char *line = nullptr;
-        if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(StopRule::ThroughSave, kStoppedAnswerSeconds)) != 1 ||
-            line == nullptr)
+        if (WaitForLine(&line, RuleFor(StopRule::ThroughSave, kStoppedAnswerSeconds)) != Waited::Line)
             break;
         const std::string_view t = Trimmed(BytesOf(line));
         long long number = 0;
         answers += t == "ACK" || ReadInteger(t, &number) ? 1 : 0;
     }
     stoppedOutstanding = 0;
-    HOST_DEV_COMM_DiscardStaleInput();
+    DiscardStaleInput();
 }
 
 int StoppedAnswersOutstanding(void) {

@@ -81,7 +81,7 @@ void Band(const CalibrationEvent &event) {
 }
 
 void Step(const CalibrationEvent &event) {
-    const char *word = HOST_DEV_COMM_CommandPrefix(event.command);
+    const char *word = comm::CommandPrefix(event.command);
     if (word == nullptr)
         return;
     std::snprintf(view.command, sizeof view.command, "%s%d", word, event.n);

@@ -194,7 +194,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
     QMGen2_ResetIndicators();
 
-    HOST_DEV_COMM_InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
+    comm::InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
     HOST_DEV_COMM_Init();
 
     for (int control : dimmedAtStartUp)

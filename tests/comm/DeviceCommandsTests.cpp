@@ -104,7 +104,7 @@ class StopWhileListeningTest : public DeviceCommandsTest,
 TEST_P(StopWhileListeningTest, EndsOnlyAStepsWaits) {
     const StopWhileListeningCase &c = GetParam();
     start();
-    const std::string prefix = HOST_DEV_COMM_CommandPrefix(c.code);
+    const std::string prefix = comm::CommandPrefix(c.code);
     device->scriptReplies(prefix, {c.firstLine});
     mem::DeliverBytes(1, "BUSY\r\n", 3000);
     mem::DeliverBytes(1, "ACK\r\n", 4000);

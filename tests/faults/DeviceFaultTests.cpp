@@ -155,7 +155,7 @@ TEST_F(FaultTest, ConnectAfterADeviceThatSentALineWithoutAnEndTakesOneRequest) {
     attachDevice(1, endless);
     press(PANEL_CONNECT);
     ASSERT_EQ(messages(), Told(kConnectFailedText));
-    EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_RECEIVING);
+    EXPECT_EQ(comm::PacketState(), HOST_DEV_PACKET_RECEIVING);
 
     qmg2sim::DeviceModel &sound = attachDevice(1);
     const long long before = mem::NowMs();
