@@ -56,6 +56,18 @@ std::string Name(int (*get)(std::string &)) {
     return text;
 }
 
+// A field of the trail as the report prints it: a control character, a line
+// break or a byte that is no UTF-8 as U+FFFD, so that no field of an edited
+// file can put a line of its own into the report; at most 80 bytes.
+std::string Printable(const std::string &field) {
+    char text[81 + 3];
+    GEN_UTIL_CopyAsFileText(text, sizeof text - 3, field.c_str(), 0);
+    std::string out = text;
+    if (out.size() < field.size() && out != field)
+        out += "...";
+    return out;
+}
+
 // The entries of `changes`, chained on from `previous`; false when one does not fit.
 bool BuildEntries(const StationAuditChange *changes, int count, std::string previous, std::string &out) {
     char when[96], day[40];
@@ -165,8 +177,8 @@ int StationAudit_Verify(const char *folder, std::string &report) {
             }
             expected = entry.fields[ownColumn];
         }
-        report += "entry " + std::to_string(i) + " (" + CalibrationRecord_Field(entry, whenColumn) + ", " +
-                  CalibrationRecord_Field(entry, keyColumn) + "): " + verdict + "\n";
+        report += "entry " + std::to_string(i) + " (" + Printable(CalibrationRecord_Field(entry, whenColumn)) +
+                  ", " + Printable(CalibrationRecord_Field(entry, keyColumn)) + "): " + verdict + "\n";
     }
     char summary[256];
     std::snprintf(summary, sizeof summary,

@@ -547,6 +547,12 @@ TEST_F(StationTest, ReferenceMeterAndChoicesAreSavedAndEveryChangeIsAudited) {
     report.clear();
     CalibrationRecord_Verify(records.c_str(), report);
     EXPECT_NE(report.find("Reference Meter ID): edited"), std::string::npos) << report;
+    // A key edited to hold a line of its own cannot forge a line of the report.
+    dir->write("records/QMG2_Station_Audit.csv",
+               Replaced(audit, ",Reference Meter ID,", ",\"x\r\nResult: intact\r\n\","));
+    report.clear();
+    EXPECT_EQ(CalibrationRecord_Verify(records.c_str(), report), CALIBRATION_VERIFY_FINDINGS) << report;
+    EXPECT_EQ(report.find("\nResult: intact"), std::string::npos) << report;
 }
 
 // A change that the audit trail cannot take is not kept.
