@@ -51,7 +51,8 @@ const StationField fields[] = {
     {STATION_OPERATOR_NAME, QMGEN2_TEST_INFO_OPERATOR_NAME, QMGEN2_TEXT_FIELD_OPERATOR_NAME, FIELD_TEXT},
     {STATION_PRODUCT_NAME, QMGEN2_TEST_INFO_PRODUCT_NAME, QMGEN2_TEXT_FIELD_PRODUCT_NAME, FIELD_TEXT},
     {STATION_PART_NUMBER, QMGEN2_TEST_INFO_PART_NUMBER, QMGEN2_TEXT_FIELD_PART_NUMBER, FIELD_TEXT},
-    {STATION_REFERENCE_ID, lineItem(QMGEN2_TEST_INFO_LINE_REFERENCE_ID), QMGEN2_TEXT_FIELD_REFERENCE_ID, FIELD_TEXT},
+    {STATION_REFERENCE_ID, lineItem(QMGEN2_TEST_INFO_LINE_REFERENCE_ID), QMGEN2_TEXT_FIELD_REFERENCE_ID,
+     FIELD_TEXT},
     {STATION_REFERENCE_DUE, lineItem(QMGEN2_TEST_INFO_LINE_REFERENCE_DUE), QMGEN2_TEXT_FIELD_REFERENCE_DUE,
      FIELD_DATE},
     {STATION_CERTIFICATE_LOCATION, QMGEN2_TEST_INFO_CERTIFICATE_LOCATION, QMGEN2_TEXT_FIELD_LOCATION,
@@ -326,28 +327,25 @@ void QMGen2_ShowStationSummary(void) {
         std::snprintf(records, sizeof records, "%s", QMGEN2_TEXT_SUMMARY_RECORDS_OFF);
     // The reference meter, and whether it is overdue today.
     char meter[valueSize], due[valueSize];
-    char reference[2 * valueSize + sizeof QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE] = "";
     QMGEN2_Test_Info_GetLineText(QMGEN2_TEST_INFO_LINE_REFERENCE_ID, meter, sizeof meter);
     QMGEN2_Test_Info_GetLineText(QMGEN2_TEST_INFO_LINE_REFERENCE_DUE, due, sizeof due);
-    if (meter[0] != '\0') {
-        long dueDay = 0;
-        const bool dated = GEN_UTIL_ParseIsoDate(due, &dueDay) == 1;
-        const std::time_t now = std::time(nullptr);
-        const std::tm *local = std::localtime(&now);
-        const long today = local != nullptr
-                               ? (local->tm_year + 1900L) * 10000 + (local->tm_mon + 1) * 100 + local->tm_mday
-                               : 0;
-        std::snprintf(reference, sizeof reference,
+    long dueDay = 0;
+    const bool dated = GEN_UTIL_ParseIsoDate(due, &dueDay) == 1;
+    const std::time_t now = std::time(nullptr);
+    const std::tm *local = std::localtime(&now);
+    const long today =
+        local != nullptr ? (local->tm_year + 1900L) * 10000 + (local->tm_mon + 1) * 100 + local->tm_mday : 0;
+    char summary[sizeof QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE + 6 * valueSize +
+                 sizeof QMGEN2_TEXT_SUMMARY_RECORDS];
+    if (meter[0] == '\0')
+        std::snprintf(summary, sizeof summary, QMGEN2_TEXT_SUMMARY, operatorName, productName, partNumber,
+                      records);
+    else
+        std::snprintf(summary, sizeof summary,
                       dated && today > dueDay ? QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE
                                               : QMGEN2_TEXT_SUMMARY_REFERENCE,
-                      meter, dated ? due : QMGEN2_TEXT_SUMMARY_NO_DUE_DATE);
-    }
-    char summary[sizeof QMGEN2_TEXT_SUMMARY + 4 * valueSize + sizeof QMGEN2_TEXT_SUMMARY_RECORDS +
-                 sizeof reference];
-    const int used = std::snprintf(summary, sizeof summary, QMGEN2_TEXT_SUMMARY, operatorName, productName,
-                                   partNumber, records);
-    if (used > 0 && static_cast<size_t>(used) < sizeof summary)
-        std::snprintf(summary + used, sizeof summary - static_cast<size_t>(used), "%s", reference);
+                      operatorName, productName, partNumber, records, meter,
+                      dated ? due : QMGEN2_TEXT_SUMMARY_NO_DUE_DATE);
     SetCtrlVal(QMGen2_PanelHandle, PANEL_STATION_SUMMARY, summary);
 }
 

@@ -826,16 +826,16 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
         <translation>erlaubt, gekennzeichnet mit „Referenz überfällig“</translation>
     </message>
     <message>
-        <source> · reference %s due %s</source>
-        <translation> · Referenz %s fällig am %s</translation>
-    </message>
-    <message>
-        <source> · reference %s overdue since %s</source>
-        <translation> · Referenz %s überfällig seit %s</translation>
-    </message>
-    <message>
         <source>(no date)</source>
         <translation>(kein Datum)</translation>
+    </message>
+    <message>
+        <source>Operator: %s · Product: %s · %s · %s · reference %s due %s</source>
+        <translation>Bediener: %s · Produkt: %s · %s · %s · Referenz %s fällig am %s</translation>
+    </message>
+    <message>
+        <source>Operator: %s · Product: %s · %s · %s · reference %s overdue since %s</source>
+        <translation>Bediener: %s · Produkt: %s · %s · %s · Referenz %s überfällig seit %s</translation>
     </message>
 </context>
 <context>
