@@ -531,3 +531,33 @@ TEST_F(CertificateTest, FullLocationLeavesNoFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A solution calibration with a reference meter past its due date: the
+// device is calibrated, but the page and the row say FAIL, and the message
+// box tells the operator so. A blank calibration uses no meter.
+TEST_F(CertificateTest, OverdueReferenceMeterIsNoPassAndToldOnThePanel) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    const QMGen2TestInfoChange meter[] = {
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_ID, 0, "DMM-3"},
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_DUE, 0, "2001-01-01"}};
+    ASSERT_EQ(QMGEN2_Test_Info_SaveStationValues(meter, 2), 1);
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    run(PANEL_SOLUTION_CAL, "14.9");
+    EXPECT_EQ(messages(),
+              kSolutionDoneText + std::string("\nReference meter overdue: the certificate says FAIL"));
+    ASSERT_EQ(mem::Documents().size(), 2u);
+    EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "PASS");
+    EXPECT_EQ(Field(mem::Documents()[1], "Reference meter"),
+              "DMM-3, calibration due 2001-01-01: reference overdue");
+    EXPECT_EQ(
+        Field(mem::Documents()[1], "Verdict").rfind("FAIL (reference overdue: the reference meter DMM-3", 0),
+        0u);
+    EXPECT_NE(rows().back().find(",DMM-3,2001-01-01,"), std::string::npos) << rows().back();
+    EXPECT_NE(rows().back().find(",FAIL,QMG2-"), std::string::npos) << rows().back();
+}
+
+} // namespace
