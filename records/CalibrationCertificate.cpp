@@ -74,11 +74,6 @@ std::string Number(long long value) {
     return GEN_UTIL_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
 }
 
-template <typename Number> std::string Decimal(Number value) {
-    char text[64];
-    return GEN_UTIL_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
-}
-
 // `value` with `decimals` places, in the "C" notation ("-0.44"); a value
 // that rounds to zero prints without a sign.
 std::string Fixed(double value, int decimals) {
