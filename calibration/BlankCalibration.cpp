@@ -63,7 +63,10 @@ int DoBlankCalibrationButtonCallBack(int panel, int control, int event, void *ca
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(Procedure::Blank, QMGEN2_TEXT_BLANK_WAITING);
+    if (!BeginCalibration(Procedure::Blank, QMGEN2_TEXT_BLANK_WAITING)) {
+        static_cast<void>(EndCalibration(Procedure::Blank, Ending::Failed));
+        return 0;
+    }
     // The run's outcome has gone to its listeners.
     static_cast<void>(EndCalibration(Procedure::Blank, RunBlankCalibration()));
     return 0;

@@ -92,18 +92,24 @@ struct CalibrationEvent {
     CalibrationOutcome outcome;               // END
     const char *text;                         // POPUP: the popup's message; APPROACH: the approach
     int comPort;                              // BEGIN: the open COM port's number, 0 when none is open
-    const char *firmware; // BEGIN: the connected device's version (its own bytes); "" none
+    const char *firmware;     // BEGIN: the connected device's version (its own bytes); "" none
+    const char *serialNumber; // BEGIN: the unit's serial number entered (file text); "" none
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);
 
+// More than the program and a test's rig register.
 inline constexpr int CAL_EVENTS_MAX_LISTENERS = 8;
 
-// Registers a listener (once; a second registration of the same one is
-// ignored). Returns 1, or -1 when the table is full.
-int CalibrationEvents_AddListener(CalibrationListener listener);
-void CalibrationEvents_RemoveAllListeners(void);
+namespace calibration {
+
+// Registers a listener, once: a second registration of the same one, a
+// null listener and one beyond CAL_EVENTS_MAX_LISTENERS are ignored.
+void AddEventListener(CalibrationListener listener);
+void RemoveEventListeners(void);
 
 // Sends `event` to every listener, with `procedure` set to that of the
 // running procedure (the one of the last CAL_EVENT_BEGIN).
-void CalibrationEvents_Emit(CalibrationEvent event);
+void EmitEvent(CalibrationEvent event);
+
+} // namespace calibration

@@ -13,6 +13,9 @@
 // calibration: the procedure as calibration::Procedure, results as enum
 // classes.
 //
+// What the steps show the operator (the message box, popups, the controls
+// around a run) goes through the console's notices (CalibrationNotices.h).
+//
 // Readings and GB values are unsigned 32-bit counts; pauses count in ticks of
 // the one-second timer.
 #pragma once
@@ -22,10 +25,12 @@
 #include <cstdint>
 #include <optional>
 
-// Dims PANEL_BLANK_CAL, PANEL_SOLUTION_CAL, enables PANEL_STOP_CAL, dims
-// PANEL_QUIT and PANEL_DISCONNECT, in this order.
+// The controls of a running procedure (calibration::RunControls::Running):
+// PANEL_BLANK_CAL and PANEL_SOLUTION_CAL dimmed, PANEL_STOP_CAL enabled,
+// PANEL_QUIT and PANEL_DISCONNECT dimmed, in this order.
 void DimControlsForCalibration(void);
-// The reverse: both calibration buttons, QUIT and Disconnect enabled, Stop dimmed.
+// The reverse (RunControls::Idle): both calibration buttons, QUIT and
+// Disconnect enabled, Stop dimmed.
 void RestoreControlsAfterCalibration(void);
 
 // SDP=n. Remembers n in QMGen2_SelectedSDP first. 1 or -1.
@@ -79,11 +84,24 @@ void ShowCalibrationErrorPopup(void);
 // QMGEN2_ADJUST_LIMIT or more is the adjustment limit.
 inline constexpr int QMGEN2_ADJUST_LIMIT = 70;
 
+// The most bytes of a unit's serial number.
+inline constexpr int QMGEN2_SERIAL_NUMBER_MAX = 100;
+
+// The main panel's serial number entry without its surrounding spaces and
+// tabs, into `to` (QMGEN2_SERIAL_NUMBER_MAX + 1 bytes): 1 when it keeps the
+// file-text rule (GEN_UTIL_CheckFileText) and its length, 0 when empty, -1
+// (`to` emptied) when it does not.
+int ReadSerialNumberEntry(char *to);
+
 namespace calibration {
 
 // Start of a procedure: DimControlsForCalibration, `waitingText` into the
-// message box, its indicator green and blinking, the stop request cleared.
-void BeginCalibration(Procedure procedure, const char *waitingText);
+// message box, its indicator green and blinking, the stop request cleared;
+// the begin event names the unit's serial number entered. Returns true; or
+// false when the serial number is not acceptable, or missing while the
+// station requires one: the message box then says why and the caller ends
+// the run as failed before any step.
+[[nodiscard]] bool BeginCalibration(Procedure procedure, const char *waitingText);
 
 // The readings a run accepts, lower..upper, both included; the save is
 // judged by it. BeginCalibration sets the blank's 0..QMGEN2_BLANK_ACCEPTED;
@@ -151,7 +169,7 @@ void CountStep(AdjustTotals *totals, Direction dir, int k);
 // waiting text says that the run failed and why. The run's outcome
 // (CalibrationEvents.h) then goes to every listener with CAL_EVENT_END; the
 // answers still coming to requests that a stop cut short are collected
-// (DEVICE_CollectStoppedAnswers), and the controls are restored. The result
+// (comm::CollectStoppedAnswers), and the controls are restored. The result
 // is the outcome's.
 enum class Ending { Save, Failed, Stopped };
 [[nodiscard]] CalibrationResult EndCalibration(Procedure procedure, Ending ending,

@@ -183,7 +183,7 @@ void EmitApproach() {
     CalibrationEvent used{};
     used.kind = CAL_EVENT_APPROACH;
     used.text = ApproachUsedText(Procedure::Solution);
-    CalibrationEvents_Emit(used);
+    EmitEvent(used);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "calibration/QuickApproach.h"
-#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
@@ -186,7 +185,7 @@ Outcome RunSolutionCalibration(Run &run, Approach approach) {
     CalibrationEvent entered{};
     entered.kind = CAL_EVENT_CURRENT;
     entered.current = current->MilliAmps();
-    CalibrationEvents_Emit(entered);
+    EmitEvent(entered);
     // Stored before the range test, so that the operator finds the entry
     // again; a current of no int of thousandths is not stored.
     if (const std::optional<int> stored = current->Thousandths())
@@ -220,7 +219,7 @@ Outcome RunSolutionCalibration(Run &run, Approach approach) {
     band.lower = run.band.lower;
     band.upper = run.band.upper;
     band.centre = run.band.centre;
-    CalibrationEvents_Emit(band);
+    EmitEvent(band);
     SetAcceptanceBand(run.band.lower, run.band.upper);
     if (SendSDPCommand(2) != 1)
         return Outcome::Failed;
@@ -317,7 +316,7 @@ Ending FineApproach(const SolutionBand &band, uint32_t reading, AdjustTotals tot
             CalibrationEvent back{};
             back.kind = CAL_EVENT_UNDONE;
             back.value = previous;
-            CalibrationEvents_Emit(back);
+            EmitEvent(back);
             CalibrationPause(QMGEN2_SETTLE_SECONDS);
             undone = true;
         }
@@ -349,22 +348,15 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
     return ended == CalibrationResult::Done ? 1 : ended == CalibrationResult::Stopped ? 0 : -1;
 }
 
-void QMGen2_ShowStoredSolutionCurrent(void) {
-    int thousandths = 0;
-    const char *text = nullptr;
-    if (QMGEN2_Test_Info_GetItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, &thousandths, &text) != 1)
-        return;
-    char shown[SOLUTION_CURRENT_TEXT_SIZE];
-    SolutionCurrent::FromThousandths(thousandths).Text(shown);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, shown);
-}
-
 int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                                         int eventData2) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(Procedure::Solution, QMGEN2_TEXT_SOLUTION_WAITING);
+    if (!BeginCalibration(Procedure::Solution, QMGEN2_TEXT_SOLUTION_WAITING)) {
+        static_cast<void>(EndCalibration(Procedure::Solution, Ending::Failed));
+        return 0;
+    }
     const Approach approach = ChosenApproach();
     BeginApproach(approach);
     Run run;

@@ -54,7 +54,7 @@ uint32_t NoClock() {
 int NothingRequested() {
     return 0;
 }
-HostDevCommHooks hooks = {NoClock, NothingRequested, NothingRequested};
+comm::LinkHooks hooks = {NoClock, NothingRequested, NothingRequested};
 
 bool isEndOfLine(uint8_t c) {
     return c == '\r' || c == '\n';
@@ -79,19 +79,27 @@ void storeLineByte(uint8_t c, int reserve) {
 
 } // namespace
 
-void HOST_DEV_COMM_InstallHooks(const HostDevCommHooks &installed) {
+namespace comm {
+
+void InstallHooks(const LinkHooks &installed) {
     hooks.seconds = installed.seconds != nullptr ? installed.seconds : NoClock;
     hooks.stopRequested = installed.stopRequested != nullptr ? installed.stopRequested : NothingRequested;
     hooks.quitRequested = installed.quitRequested != nullptr ? installed.quitRequested : NothingRequested;
 }
 
-int HOST_DEV_COMM_StopRequested(void) {
-    return hooks.stopRequested() == 1 ? 1 : 0;
+bool StopRequested(void) {
+    return hooks.stopRequested() == 1;
 }
 
-int HOST_DEV_COMM_QuitRequested(void) {
-    return hooks.quitRequested() == 1 ? 1 : 0;
+bool QuitRequested(void) {
+    return hooks.quitRequested() == 1;
 }
+
+const char *CommandPrefix(uint8_t code) {
+    return code < kCommandCount ? kCommandPrefix[code] : nullptr;
+}
+
+} // namespace comm
 
 void HOST_DEV_COMM_Init(void) {
     SerialCom_Init();
@@ -104,12 +112,8 @@ void HOST_DEV_COMM_Init(void) {
     assemblerState = kAssemblerIdle;
 }
 
-const char *HOST_DEV_COMM_CommandPrefix(uint8_t code) {
-    return code < kCommandCount ? kCommandPrefix[code] : nullptr;
-}
-
 int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
-    const char *prefix = HOST_DEV_COMM_CommandPrefix(code);
+    const char *prefix = comm::CommandPrefix(code);
     if (prefix == nullptr)
         return -1;
     char *end = GEN_UTIL_StrCpy(commandText, prefix);
@@ -207,38 +211,42 @@ void HOST_DEV_COMM_EmptyRXBuffer(void) {
     }
 }
 
-void HOST_DEV_COMM_DiscardStaleInput(void) {
-    SerialCom_DiscardReceived();
+namespace comm {
+
+void DiscardStaleInput(void) {
+    DiscardReceived();
     hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
     hostDeviceRxInfo.length = 0;
     hostDeviceRxInfo.text[0] = '\0';
     assemblerState = kAssemblerIdle;
 }
 
-int HOST_DEV_COMM_TakeUnreadInput(const char **text) {
+bool TakeUnreadInput(const char **text) {
     *text = nullptr;
-    SerialCom_ReceivePending();
+    ReceivePending();
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY && HOST_DEV_COMM_BuildRXPacket() != 1 &&
         assemblerState == kAssemblerIdle)
-        return 0;
+        return false;
     // A complete line ends in its NUL already; a begun one gets it here.
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY)
         hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
-    SerialCom_DiscardReceived();
+    DiscardReceived();
     hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
     assemblerState = kAssemblerIdle; // the next byte begins a new line (and its length) afresh
     *text = hostDeviceRxInfo.text;
-    return 1;
+    return true;
 }
 
-int HOST_DEV_COMM_LineBytes(const char **bytes) {
+int LineBytes(const char **bytes) {
     *bytes = hostDeviceRxInfo.text;
     return hostDeviceRxInfo.length;
 }
 
-uint8_t HOST_DEV_COMM_PacketState(void) {
+uint8_t PacketState(void) {
     return hostDeviceRxInfo.packetState;
 }
+
+} // namespace comm
 
 uint32_t TakeSystemTimeStamp(void) {
     return hooks.seconds();
@@ -249,7 +257,9 @@ int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout) {
     return elapsed > timeout ? 1 : 0;
 }
 
-int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
+namespace comm {
+
+Waited WaitForLine(const char **reply, WaitRule rule) {
     *reply = nullptr;
     HOST_DEV_COMM_SendDataInTXQueue();
     const bool limited = rule.seconds > 0;
@@ -260,10 +270,9 @@ int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
     bool firstPass = true;
     for (;;) {
         if (limited && IsSystemTimerExpired(stamp, rule.seconds) == 1)
-            return -1;
-        if (HOST_DEV_COMM_QuitRequested() == 1 ||
-            (limited && rule.stopEnds && HOST_DEV_COMM_StopRequested() == 1))
-            return 1;
+            return Waited::TimedOut;
+        if (QuitRequested() || (limited && rule.stopEnds && StopRequested()))
+            return Waited::Ended;
         if (firstPass)
             ProcessSystemEvents();
         else
@@ -274,26 +283,29 @@ int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
             const char *line = HOST_DEV_COMM_ProcessRXPacket();
             if (line != nullptr) {
                 *reply = line;
-                return 1;
+                return Waited::Line;
             }
         }
     }
 }
 
-int HOST_DEV_COMM_SendAndWait(uint8_t code, const char *payload, int length, const char **reply,
-                              WaitRule rule) {
+Waited SendAndWait(uint8_t code, const char *payload, int length, const char **reply, WaitRule rule) {
     HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
     HOST_DEV_COMM_SendDataInTXQueue();
-    return HOST_DEV_COMM_WaitForLine(reply, rule);
+    return WaitForLine(reply, rule);
 }
 
+} // namespace comm
+
 int WaitForReply(const char **reply, uint32_t timeout) {
-    return HOST_DEV_COMM_WaitForLine(reply, WaitRule{timeout, true});
+    return comm::WaitForLine(reply, comm::WaitRule{timeout, true}) == comm::Waited::TimedOut ? -1 : 1;
 }
 
 int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
                             uint32_t timeout) {
-    return HOST_DEV_COMM_SendAndWait(code, payload, length, reply, WaitRule{timeout, true});
+    const comm::Waited waited =
+        comm::SendAndWait(code, payload, length, reply, comm::WaitRule{timeout, true});
+    return waited == comm::Waited::TimedOut ? -1 : 1;
 }
 
 int CheckReplyPattern(const char *reply, const char *expected, uint8_t length) {

@@ -111,20 +111,24 @@ int SerialCom_GetChar(uint8_t *c) {
     return 1;
 }
 
-void SerialCom_DiscardReceived(void) {
+namespace comm {
+
+void DiscardReceived(void) {
     if (portOpen == 1)
         FlushInQ(portNumber);
     rxRing.readIndex = rxRing.writeIndex;
 }
 
-void SerialCom_ReceivePending(void) {
+void ReceivePending(void) {
     if (portOpen == 1)
         SerialCom_Callback(portNumber, LWRS_RECEIVE, nullptr);
 }
 
-int SerialCom_LinkUp(void) {
-    return portOpen == 1 && GetInQLen(portNumber) >= 0 ? 1 : 0;
+bool LinkUp(void) {
+    return portOpen == 1 && GetInQLen(portNumber) >= 0;
 }
+
+} // namespace comm
 
 void SerialCom_RestoreGetChar(void) {
     if (rxRing.readIndex == 0)
@@ -172,9 +176,14 @@ void SerialCom_ReSendLastCommand(void) {
     }
 }
 
-int SerialCom_IsOpen(void) {
-    return portOpen;
+namespace comm {
+
+bool PortIsOpen(void) {
+    return portOpen == 1;
 }
-int SerialCom_PortNumber(void) {
+
+int PortNumber(void) {
     return portNumber;
 }
+
+} // namespace comm

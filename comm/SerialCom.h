@@ -43,14 +43,6 @@ void SerialCom_Callback(int port, int eventMask, void *callbackData);
 // Takes the next unread byte: 1, or -1 when the ring is empty (*c untouched).
 int SerialCom_GetChar(uint8_t *c);
 
-// Discards every received byte not yet read: the receive ring's and those
-// that the platform still holds for the open port.
-void SerialCom_DiscardReceived(void);
-
-// Moves what the platform holds for the open port into the receive ring,
-// as the callback does; nothing while closed.
-void SerialCom_ReceivePending(void);
-
 // Steps the receive read index back one byte (0 steps back to 1999).
 void SerialCom_RestoreGetChar(void);
 
@@ -68,10 +60,22 @@ void SerialCom_SaveBeginCommandIndex(void);
 // Sends everything from the remembered start up to the write index again.
 void SerialCom_ReSendLastCommand(void);
 
-// 1 while the open port still reaches a line: 0 once the platform lost it
-// (a USB adapter pulled, a port error) or after a close.
-int SerialCom_LinkUp(void);
+namespace comm {
 
-// 1 while a port is open. Number of the open port (0 after a close).
-int SerialCom_IsOpen(void);
-int SerialCom_PortNumber(void);
+// Discards every received byte not yet read: the receive ring's and those
+// that the platform still holds for the open port.
+void DiscardReceived(void);
+
+// Moves what the platform holds for the open port into the receive ring,
+// as the callback does; nothing while closed.
+void ReceivePending(void);
+
+// While the open port still reaches a line: false once the platform lost it
+// (a USB adapter pulled, a port error) or after a close.
+[[nodiscard]] bool LinkUp(void);
+
+// While a port is open. Number of the open port (0 after a close).
+[[nodiscard]] bool PortIsOpen(void);
+[[nodiscard]] int PortNumber(void);
+
+} // namespace comm

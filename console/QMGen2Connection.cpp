@@ -78,7 +78,7 @@ bool IsHandshakeReply(const char *line) {
 int Handshake(const SearchPhase &phase) {
     // On every port: what the ring still holds may come from the port tried
     // before, and a line from another port must never pass for this one's reply.
-    HOST_DEV_COMM_DiscardStaleInput();
+    comm::DiscardStaleInput();
     for (int attempt = 0; attempt < connection.attemptsPerPort && QMGen2_QuitRequest != 1; attempt++) {
         const char *line = nullptr;
         int result = SendCommandAndWaitReply(HOST_DEV_CMD_PC2DEV, nullptr, 0, &line, connection.replyTimeout);
@@ -102,8 +102,8 @@ int Handshake(const SearchPhase &phase) {
 // The line (with whatever follows a NUL inside it) looks like a version.
 bool IsVersion(const char *line) {
     const char *held = nullptr;
-    const int count = HOST_DEV_COMM_LineBytes(&held);
-    return DEVICE_LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line))) == 1;
+    const int count = comm::LineBytes(&held);
+    return comm::LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line)));
 }
 
 // How the log and the panel name a port.
@@ -139,7 +139,7 @@ void EnableCalibrationButtonsIfConnected(void) {
 int QueryFirmwareVersion(void) {
     // A line left from the handshake (a second handshake line, a doubled
     // reply) is no version: only a line that came after VER is.
-    HOST_DEV_COMM_DiscardStaleInput();
+    comm::DiscardStaleInput();
     for (int attempt = 0; attempt < connection.versionTries; attempt++) {
         const char *line = nullptr;
         int result = SendCommandAndWaitReply(HOST_DEV_CMD_VER, nullptr, 0, &line, connection.versionTimeout);
@@ -222,8 +222,8 @@ int DisconnectDeviceButtonCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT)
         return 0;
     SetInputMode(QMGen2_PanelHandle, PANEL_DISCONNECT, INPUT_DIMMED);
-    if (SerialCom_IsOpen() == 1)
-        QMGen2Log_Add(QMGEN2_TEXT_LOG_DISCONNECTED, PortName(SerialCom_PortNumber()).c_str());
+    if (comm::PortIsOpen())
+        QMGen2Log_Add(QMGEN2_TEXT_LOG_DISCONNECTED, PortName(comm::PortNumber()).c_str());
     SerialCom_Close();
     QMGen2_DeviceConnected = 0;
     QMGen2_ClearStopRequest();

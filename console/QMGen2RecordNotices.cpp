@@ -88,6 +88,13 @@ void Tried(int written, int left, const char *location, const char *why, bool as
         Popup(QMGEN2_TEXT_PENDING_TITLE, {QMGEN2_TEXT_PENDING_NONE});
 }
 
+void ReferenceOverdue(const char *verdict) {
+    char line[sizeof QMGEN2_TEXT_REFERENCE_OVERDUE_LINE + 64];
+    line[0] = '\n';
+    std::snprintf(line + 1, sizeof line - 1, QMGEN2_TEXT_REFERENCE_OVERDUE_LINE, verdict);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+}
+
 } // namespace
 
 void QMGen2RecordNotices_Install(void) {
@@ -97,5 +104,6 @@ void QMGen2RecordNotices_Install(void) {
     notices.pending = Pending;
     notices.lost = Lost;
     notices.tried = Tried;
+    notices.referenceOverdue = ReferenceOverdue;
     RecordNotices_Install(notices);
 }

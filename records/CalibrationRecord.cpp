@@ -49,9 +49,11 @@ int WriteLocked(CalibrationRun &run, const RecordStationKey &key, const std::str
     if (!state.found || headerFirst)
         RecordChain_Pass(chain, header.text, header.length);
 
-    const bool issue =
-        run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
-    if (issue && CalibrationCertificate_Issue(run, state.highestOfDay, key.publicHex) != 1) {
+    // Every run that has something to certify of the unit gets its page: a
+    // failed one says FAIL with what the device was found and left at.
+    const bool issue = CalibrationRun_Verdict(run) != CALIBRATION_VERDICT_NONE;
+    std::snprintf(run.stationKey, sizeof run.stationKey, "%s", key.publicHex.c_str());
+    if (issue && CalibrationCertificate_Issue(run, state.highestOfDay) != 1) {
         why = FailureOr(QMGEN2_TEXT_CERTIFICATE_NOT_MADE, run.location);
         return CALIBRATION_RECORD_NOT_WRITTEN;
     }
@@ -80,6 +82,8 @@ int WriteLocked(CalibrationRun &run, const RecordStationKey &key, const std::str
         return CALIBRATION_RECORD_NOT_WRITTEN;
     }
     CalibrationRecord_KeepAnchor(run.location, seal.sequence, hash);
+    if (issue && CalibrationRun_ReferenceOverdue(run))
+        RecordNotices_ReferenceOverdue(CalibrationRun_VerdictWord(CalibrationRun_Verdict(run)));
     return CALIBRATION_RECORD_WRITTEN;
 }
 
@@ -133,9 +137,7 @@ void CalibrationRecord_Write(CalibrationRun &run) {
         RecordNotices_Pending(run.location, why.c_str());
         return;
     }
-    const bool issue =
-        run.outcome.result == CalibrationResult::Done || run.outcome.result == CalibrationResult::Unknown;
-    if (issue)
+    if (CalibrationRun_Verdict(run) != CALIBRATION_VERDICT_NONE)
         RecordNotices_NotWrittenBecause(RECORD_ITEM_CERTIFICATE, run.location, why.c_str());
     RecordNotices_NotWrittenBecause(RECORD_ITEM_ROW, run.location, why.c_str());
     RecordNotices_Lost(run.location, why.c_str(), notKept.c_str());

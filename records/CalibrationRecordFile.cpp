@@ -37,6 +37,36 @@ std::string CalibrationRecord_PathIn(const char *folder, const std::string &name
     return path;
 }
 
+int CalibrationRecord_Read(const char *path, CalibrationRecordText &text) {
+    text = CalibrationRecordText{};
+    CalibrationRecordReader reader;
+    const int opened = reader.Open(path);
+    if (opened <= 0)
+        return opened;
+    bool tooLong = false;
+    const int read = reader.ForEachLine([&](const CalibrationRecordLine &line) {
+        tooLong = tooLong || text.bytes.size() + line.raw.size() > CALIBRATION_RECORD_MAX_LINE * 1024;
+        if (!tooLong)
+            text.bytes += line.raw;
+    });
+    if (read < 0 || tooLong) {
+        text = CalibrationRecordText{};
+        return -1;
+    }
+    CalibrationRecord_Split(text.bytes, text.entries);
+    return 1;
+}
+
+std::string CalibrationRecord_Sha256(const char *bytes, size_t count) {
+    return RecordChain_Hash(bytes, count);
+}
+
+std::string CalibrationRecord_LineEndBefore(const std::string &bytes) {
+    if (bytes.empty() || bytes.back() == '\n')
+        return "";
+    return bytes.back() == '\r' ? "\n" : "\r\n";
+}
+
 long long CalibrationRecord_SequenceField(const std::string &field) {
     return SequenceOf(field);
 }

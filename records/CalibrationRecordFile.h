@@ -46,6 +46,21 @@ int CalibrationRecord_Scan(const char *path, const std::string &day, Calibration
 // The reason that goes with a result of CalibrationRecord_Scan below 0, for `path`.
 std::string CalibrationRecord_ScanFailureText(int result, const char *path);
 
+// Reads the whole of a small file in the record's format (the station
+// audit trail; never the record itself, which is read a piece at a time)
+// and splits it. Returns 1; 0 when there is no file; -1 when it cannot be
+// read or is larger than CALIBRATION_RECORD_MAX_LINE * 1024 bytes
+// (FileFailureText says why). Never through a link.
+int CalibrationRecord_Read(const char *path, CalibrationRecordText &text);
+
+// The SHA-256 of `count` bytes, as the chain writes it (RecordChain_Hash).
+std::string CalibrationRecord_Sha256(const char *bytes, size_t count);
+
+// The bytes that an append puts in front of a new line in a file of these
+// bytes: CR LF after a last line without its end (LF after a lone CR), else
+// nothing (AppendToFile in platform/files.h does the same).
+std::string CalibrationRecord_LineEndBefore(const std::string &bytes);
+
 // The path of `name` in `folder`; "" when it does not fit.
 std::string CalibrationRecord_PathIn(const char *folder, const std::string &name);
 

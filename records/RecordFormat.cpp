@@ -94,6 +94,17 @@ std::optional<uint32_t> BandValue(const Run &r, uint32_t Band::*member) {
 
 const char *const resultWords[] = {"done", "failed", "stopped", "unknown"}; // by CalibrationResult
 
+const char *ToleranceWords(const Run &r, const std::optional<uint32_t> &reading) {
+    switch (CalibrationRun_Judge(r, reading)) {
+    case CALIBRATION_IN_TOLERANCE:
+        return "in tolerance";
+    case CALIBRATION_OUT_OF_TOLERANCE:
+        return "out of tolerance";
+    default:
+        return "";
+    }
+}
+
 inline constexpr int noRole = -1;
 
 struct Column {
@@ -117,20 +128,27 @@ const Column columns[] = {
     {"Part number", [](Row &row, const Run &r) { PutText(row, r.partNumber); }},
     {"COM port", [](Row &row, const Run &r) { if (r.comPort > 0) PutNumber(row, r.comPort); }},
     {"Firmware version", [](Row &row, const Run &r) { PutText(row, r.firmware); }},
+    {"Serial number", [](Row &row, const Run &r) { PutText(row, r.serialNumber); }},
+    {"Host name", [](Row &row, const Run &r) { PutText(row, r.hostName); }},
     {"Solution current (mA)", [](Row &row, const Run &r) { PutNumber(row, r.current); }},
+    {"Reference meter", [](Row &row, const Run &r) { if (r.procedure != QMGEN2_PROC_BLANK) PutText(row, r.referenceId); }},
+    {"Reference due date", [](Row &row, const Run &r) { if (r.procedure != QMGEN2_PROC_BLANK) PutText(row, r.referenceDue); }},
     {"GB value", [](Row &row, const Run &r) { PutNumber(row, r.gb); }},
     {"Target", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::target)); }},
     {"Band lower", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::lower)); }},
     {"Band upper", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::upper)); }},
     {"Centre", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::centre)); }},
     {"As found", [](Row &row, const Run &r) { PutNumber(row, r.asFound); }},
+    {"As found verdict", [](Row &row, const Run &r) { PutText(row, ToleranceWords(r, r.asFound)); }},
     {"As left", [](Row &row, const Run &r) { PutNumber(row, r.asLeft); }},
     {"As left spread", [](Row &row, const Run &r) { PutNumber(row, r.asLeftSpread); }},
+    {"As left verdict", [](Row &row, const Run &r) { PutText(row, ToleranceWords(r, r.asLeft)); }},
     {"IDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.idpSent)); }},
     {"DDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.ddpSent)); }},
     {"Deviation (counts)", [](Row &row, const Run &r) { PutNumber(row, Deviation(r)); }},
     {"Deviation (mA)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationMilliampere(r)); }},
     {"Deviation (% of span)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationPercentOfSpan(r)); }},
+    {"Verdict", [](Row &row, const Run &r) { if (r.certificate[0] != '\0') PutText(row, CalibrationRun_VerdictWord(CalibrationRun_Verdict(r))); }},
     {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }, CALIBRATION_RECORD_CERTIFICATE},
     {"Certificate SHA-256", [](Row &row, const Run &r) { PutText(row, r.certificateSha256); }, CALIBRATION_RECORD_CERTIFICATE_SHA},
     {"Sequence number", PutSequence, CALIBRATION_RECORD_SEQUENCE},
@@ -141,6 +159,28 @@ const Column columns[] = {
     {"Signature", nullptr, CALIBRATION_RECORD_SIGNATURE},
 };
 // clang-format on
+
+// Every layout that a version of the program has written rows of the
+// chain in, by its number of columns, with the place of its first chain
+// field (the certificate's number; its SHA-256, the previous row's hash and
+// the row's own hash follow it). A record keeps the rows of older versions
+// as they were written, so each is read by its own layout.
+struct ChainedLayout {
+    size_t columns;
+    int certificate;
+};
+const ChainedLayout chainedLayouts[] = {
+    {27, 23},                                 // the first chained rows
+    {28, 24},                                 // "As left spread"
+    {sizeof columns / sizeof columns[0], -1}, // this version's (its places from the table)
+};
+
+const ChainedLayout *LayoutOf(const CalibrationRecordEntry &entry) {
+    for (const ChainedLayout &layout : chainedLayouts)
+        if (entry.fields.size() == layout.columns)
+            return &layout;
+    return nullptr;
+}
 
 } // namespace
 
@@ -155,6 +195,27 @@ int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
     return -1;
 }
 
+int CalibrationRecord_ColumnOf(const CalibrationRecordEntry &entry, CalibrationRecordColumn column) {
+    const ChainedLayout *layout = LayoutOf(entry);
+    if (layout == nullptr || layout->certificate < 0)
+        return CalibrationRecord_ColumnOf(column);
+    // The first form of the chain: the number, its SHA-256, the previous and the row's hash.
+    switch (column) {
+    case CALIBRATION_RECORD_CERTIFICATE:
+        return layout->certificate;
+    case CALIBRATION_RECORD_CERTIFICATE_SHA:
+        return layout->certificate + 1;
+    case CALIBRATION_RECORD_PREVIOUS_HASH:
+        return layout->certificate + 2;
+    case CALIBRATION_RECORD_ROW_HASH:
+        return layout->certificate + 3;
+    case CALIBRATION_RECORD_DATE:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 int CalibrationRecord_ColumnCount(void) {
     return static_cast<int>(sizeof columns / sizeof columns[0]);
 }
@@ -165,6 +226,24 @@ void CalibrationRecord_BuildHeader(CalibrationRecordRow &row) {
             Put(row, ',');
         PutText(row, column.title);
     }
+    Put(row, "\r\n", 2);
+}
+
+void CalibrationRecord_PutText(CalibrationRecordRow &row, const char *text) {
+    PutText(row, text);
+}
+
+void CalibrationRecord_PutSeparator(CalibrationRecordRow &row) {
+    Put(row, ',');
+}
+
+void CalibrationRecord_PutOwnHash(CalibrationRecordRow &row) {
+    char hash[65];
+    GEN_UTIL_Sha256Hex(row.text, row.length, hash);
+    Put(row, hash, 64);
+}
+
+void CalibrationRecord_PutLineEnd(CalibrationRecordRow &row) {
     Put(row, "\r\n", 2);
 }
 
@@ -475,5 +554,9 @@ const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry, 
 
 const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry,
                                            CalibrationRecordColumn column) {
-    return CalibrationRecord_Field(entry, CalibrationRecord_ColumnOf(column));
+    return CalibrationRecord_Field(entry, CalibrationRecord_ColumnOf(entry, column));
+}
+
+bool CalibrationRecord_IsHash(const std::string &field) {
+    return RecordChain_IsHash(field);
 }

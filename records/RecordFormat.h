@@ -72,6 +72,14 @@ struct CalibrationRecordSeal {
 };
 
 void CalibrationRecord_BuildHeader(CalibrationRecordRow &row);
+
+// Appends to `row` one text field as the record writes them (quoted when it
+// must be, a formula defused), the separator before a field, the SHA-256
+// of every byte of the row so far (the chain's own hash), and the line end.
+void CalibrationRecord_PutText(CalibrationRecordRow &row, const char *text);
+void CalibrationRecord_PutSeparator(CalibrationRecordRow &row);
+void CalibrationRecord_PutOwnHash(CalibrationRecordRow &row);
+void CalibrationRecord_PutLineEnd(CalibrationRecordRow &row);
 // The row of `run`, sealed by `seal`; its own hash is also put in `hash`.
 void CalibrationRecord_BuildRow(CalibrationRecordRow &row, const CalibrationRun &run,
                                 const CalibrationRecordSeal &seal, std::string *hash = nullptr);
@@ -212,10 +220,25 @@ struct CalibrationRecordEntry {
     std::vector<std::string> fields;
 };
 
+// A small file of the record's format, whole (CalibrationRecord_Read).
+struct CalibrationRecordText {
+    std::string bytes;
+    std::vector<CalibrationRecordEntry> entries; // the header first; blank lines left out
+};
+
 // Splits `bytes` into its records, blank lines left out.
 void CalibrationRecord_Split(const std::string &bytes, std::vector<CalibrationRecordEntry> &entries);
 
-// The field in `column` of `entry`; "" when the entry has fewer.
+// Its place in `entry`, by the layout of the version that wrote it (rows
+// of older versions have fewer columns; each version's are known), else as
+// in this version.
+int CalibrationRecord_ColumnOf(const CalibrationRecordEntry &entry, CalibrationRecordColumn column);
+
+// The field in `column` of `entry`; "" when the entry has fewer. A column
+// named by what it holds is looked up in the entry's own layout.
 const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry, int column);
 const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry,
                                            CalibrationRecordColumn column);
+
+// Whether `field` is a hash as the chain writes them (RecordChain_IsHash).
+bool CalibrationRecord_IsHash(const std::string &field);

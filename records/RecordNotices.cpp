@@ -45,3 +45,8 @@ void RecordNotices_Tried(int written, int left, const char *location, const char
     if (installed.tried != nullptr)
         installed.tried(written, left, location, why, asked);
 }
+
+void RecordNotices_ReferenceOverdue(const char *verdict) {
+    if (installed.referenceOverdue != nullptr)
+        installed.referenceOverdue(verdict);
+}

@@ -27,6 +27,8 @@ struct RecordNotices {
     // `asked` for by the operator) wrote `written` runs and left `left`, the
     // first of them for `location`, waiting because `why`.
     void (*tried)(int written, int left, const char *location, const char *why, bool asked) = nullptr;
+    // The run's reference meter was overdue; `verdict` is what its certificate says.
+    void (*referenceOverdue)(const char *verdict) = nullptr;
 };
 
 // Start-up: the notices the records use from now on.
@@ -41,3 +43,6 @@ void RecordNotices_NotWrittenBecause(RecordItem item, const char *location, cons
 void RecordNotices_Pending(const char *location, const char *why);
 void RecordNotices_Lost(const char *location, const char *why, const char *notKept);
 void RecordNotices_Tried(int written, int left, const char *location, const char *why, bool asked);
+
+// Tells that the run's reference meter was overdue, and the certificate's verdict.
+void RecordNotices_ReferenceOverdue(const char *verdict);

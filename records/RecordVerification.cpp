@@ -12,6 +12,7 @@
 #include "records/CalibrationCertificate.h"
 #include "records/RecordChain.h"
 #include "records/RecordSigning.h"
+#include "records/StationAudit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,14 +55,27 @@ const char *const verdictTexts[VERDICTS] = {
 
 // ---- the report ----
 
-std::string JsonString(const std::string &text) {
+std::string JsonString(const std::string &text, size_t limit = 200) {
     std::string out = "\"";
-    for (char c : CalibrationRecord_Printable(text, 200)) {
+    for (char c : CalibrationRecord_Printable(text, limit)) {
         if (c == '"' || c == '\\')
             out += '\\';
         out += c;
     }
     return out + "\"";
+}
+
+// Lines of text as a JSON array of strings.
+std::string JsonLines(const std::string &text) {
+    std::string out = "[";
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        out += (out.size() > 1 ? "," : "") + JsonString(text.substr(at, end - at), 4096);
+        at = end + 1;
+    }
+    return out + "]";
 }
 
 // Writes the report as lines of text or as one JSON object.
@@ -75,11 +89,15 @@ class Report {
         else
             out_("Calibration record: " + CalibrationRecord_Printable(path, 4096) + "\n");
     }
-    void Cannot(const std::string &text) {
+    // `more`: lines of a report of their own that follow (the audit trail's), `found` when they found
+    // something.
+    void Cannot(const std::string &text, const std::string &more = "", bool found = false) {
         if (json_)
-            out_("{\"result\":\"cannot verify\",\"reason\":" + JsonString(text) + "}\n");
+            out_("{\"result\":\"" + std::string(found ? "not intact" : "cannot verify") +
+                 "\",\"reason\":" + JsonString(text) + ",\"audit_trail\":" + JsonLines(more) + "}\n");
         else
-            out_(CalibrationRecord_Printable(text, 4096) + "\nResult: CANNOT VERIFY\n");
+            out_(CalibrationRecord_Printable(text, 4096) + "\n" + more +
+                 (found ? "Result: NOT INTACT\n" : "Result: CANNOT VERIFY\n"));
     }
     void Row(long long number, long long sequence, const std::string &date, const std::string &certificate,
              Verdict verdict, const std::string &detail) {
@@ -107,8 +125,9 @@ class Report {
         else
             ++findingsLeft_;
     }
+    // `result`: "intact", "not intact" or "incomplete"; `audit` the station audit trail's report.
     void End(const std::vector<std::pair<std::string, long long>> &counts, const std::string &signatures,
-             const std::string &anchors, bool intact) {
+             const std::string &anchors, const std::string &audit, const std::string &result) {
         if (json_) {
             std::string text = "\n],\"findings\":[";
             for (size_t i = 0; i < findings_.size(); ++i)
@@ -118,7 +137,7 @@ class Report {
                 text +=
                     (i > 0 ? "," : "") + JsonString(counts[i].first) + ":" + std::to_string(counts[i].second);
             text += "},\"signatures\":" + JsonString(signatures) + ",\"anchors\":" + JsonString(anchors) +
-                    ",\"result\":\"" + (intact ? "intact" : "not intact") + "\"}\n";
+                    ",\"audit_trail\":" + JsonLines(audit) + ",\"result\":\"" + result + "\"}\n";
             out_(text);
             return;
         }
@@ -126,8 +145,8 @@ class Report {
         for (size_t i = 1; i < counts.size(); ++i)
             text += (i > 1 ? (i == VERDICTS + 1 ? "; " : ", ") : "") + std::to_string(counts[i].second) +
                     " " + counts[i].first;
-        out_(text + ".\nSignatures: " + signatures + "\nAnchors: " + anchors + "\n" +
-             (intact ? "Result: intact\n" : "Result: NOT INTACT\n"));
+        out_(text + ".\nSignatures: " + signatures + "\nAnchors: " + anchors + "\n" + audit +
+             "Result: " + (result == "not intact" ? "NOT INTACT" : result) + "\n");
     }
 
   private:
@@ -310,6 +329,13 @@ int Verifier::Run() {
     const std::string path = CalibrationRecord_PathIn(folder.c_str(), CALIBRATION_RECORD_FILE_NAME);
     CalibrationRecordReader reader;
     const int opened = path.empty() ? -1 : reader.Open(path.c_str());
+    if (opened == 0) {
+        // The station audit trail may be there before the first calibration.
+        std::string audit;
+        const int checked = StationAudit_Verify(folder.c_str(), audit);
+        report_.Cannot("No calibration record in the folder: " + path, audit, checked == 1);
+        return checked == 1 ? CALIBRATION_VERIFY_FINDINGS : CALIBRATION_VERIFY_CANNOT;
+    }
     if (opened != 1) {
         report_.Cannot(opened == 0    ? "No calibration record in the folder: " + path
                        : opened == -2 ? CalibrationRecord_ScanFailureText(-2, path.c_str())
@@ -372,8 +398,18 @@ int Verifier::Run() {
             ? "none given (--anchors FILE): rows removed from the end of the record together with "
               "their certificates would not be found."
             : std::to_string(anchors_.size()) + " checked.";
-    report_.End(counts, signatures, anchors, findings == 0);
-    return findings == 0 ? CALIBRATION_VERIFY_INTACT : CALIBRATION_VERIFY_FINDINGS;
+    // The station audit trail of the same folder (StationAudit.h), checked as well.
+    std::string audit;
+    const int checked = StationAudit_Verify(folder.c_str(), audit);
+    findings += checked == 1 ? 1 : 0;
+    const bool incomplete = findings == 0 && checked == 2;
+    report_.End(counts, signatures, anchors, audit,
+                findings > 0 ? "not intact"
+                : incomplete ? "incomplete"
+                             : "intact");
+    return findings > 0 ? CALIBRATION_VERIFY_FINDINGS
+           : incomplete ? CALIBRATION_VERIFY_CANNOT
+                        : CALIBRATION_VERIFY_INTACT;
 }
 
 void Verifier::Line(const CalibrationRecordLine &line) {

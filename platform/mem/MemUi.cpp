@@ -488,7 +488,8 @@ namespace mem {
 
 void Press(int panel, int control) {
     Control *c = LookUpControl(panel, control);
-    if (c != nullptr && panelvocab::CallbackEvent(c->kind) == EVENT_COMMIT)
+    // A string entry is "pressed" by Enter.
+    if (c != nullptr && (panelvocab::CallbackEvent(c->kind) == EVENT_COMMIT || c->kind == Kind::StringEntry))
         Commit(panel, control);
 }
 

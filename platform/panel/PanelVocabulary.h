@@ -70,7 +70,9 @@ constexpr ControlKind KindOfClass(std::string_view className) {
 // The event with which the toolkit runs a control's callback of its own
 // accord: a command button's EVENT_COMMIT when it is pressed, a string
 // entry's EVENT_VAL_CHANGED when the operator changes its text (not when the
-// program sets it), a timer's EVENT_TIMER_TICK; 0 for the other kinds,
+// program sets it; Enter pressed in it runs the same callback with
+// EVENT_COMMIT, as a barcode scanner ends its code), a timer's
+// EVENT_TIMER_TICK; 0 for the other kinds,
 // which nothing presses. (The
 // close box runs the close control's callback with EVENT_COMMIT, whatever
 // its kind.)

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalibrationRunTest, ::testing::ValuesIn(runCases
 // solution indicator.
 TEST_F(CalibrationTest, FineApproachAndSaveSavesWithTheNumberItIsGiven) {
     ASSERT_NO_FATAL_FAILURE(connect()); // the device reads 700, in 612..732
-    calibration::BeginCalibration(calibration::Procedure::Solution, solutionWaiting);
+    ASSERT_TRUE(calibration::BeginCalibration(calibration::Procedure::Solution, solutionWaiting));
     calibration::SetAcceptanceBand(612, 732);
 
     EXPECT_EQ(FineApproachAndSave(QMGEN2_PROC_SOLUTION, 672, 732, 612, 0, 0), 1);

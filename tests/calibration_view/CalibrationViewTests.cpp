@@ -51,7 +51,7 @@ class CalibrationViewTest : public ProgramTest {
 
     void TearDown() override {
         ProgramTest::TearDown();
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
     }
 
     void connect(const qmg2sim::DeviceConfig &deviceConfig) {
@@ -59,7 +59,7 @@ class CalibrationViewTest : public ProgramTest {
         device = &attachDevice(1, config);
         ASSERT_NO_FATAL_FAILURE(startUp());
         // After the view's listener, which start-up registered.
-        CalibrationEvents_AddListener(RecordStatus);
+        calibration::AddEventListener(RecordStatus);
         ConnectToDeviceButtonCallback(QMGen2_PanelHandle, PANEL_CONNECT, EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(QMGen2_DeviceConnected, 1);
     }

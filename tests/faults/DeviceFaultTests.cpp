@@ -155,7 +155,7 @@ TEST_F(FaultTest, ConnectAfterADeviceThatSentALineWithoutAnEndTakesOneRequest) {
     attachDevice(1, endless);
     press(PANEL_CONNECT);
     ASSERT_EQ(messages(), Told(kConnectFailedText));
-    EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_RECEIVING);
+    EXPECT_EQ(comm::PacketState(), HOST_DEV_PACKET_RECEIVING);
 
     qmg2sim::DeviceModel &sound = attachDevice(1);
     const long long before = mem::NowMs();
@@ -227,7 +227,7 @@ void PrintTo(const UnplugCase &c, std::ostream *out) {
 class UnplugTest : public FaultTest, public ::testing::WithParamInterface<UnplugCase> {
   protected:
     void TearDown() override {
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
         FaultTest::TearDown();
     }
 };
@@ -243,7 +243,7 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
     config.unplugAfterCommands = c.unplugAfterCommands;
     qmg2sim::DeviceModel &device = attachDevice(1, config);
     if (c.unplugAfterCommands < 0)
-        CalibrationEvents_AddListener(UnplugWhenThePauseBegins);
+        calibration::AddEventListener(UnplugWhenThePauseBegins);
 
     press(PANEL_CONNECT);
     long long start = 0;
@@ -273,7 +273,7 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
     }
 
     // Plugged in again: Disconnect, Connect and a calibration work.
-    CalibrationEvents_RemoveAllListeners();
+    calibration::RemoveEventListeners();
     qmg2sim::DeviceModel &again = attachDevice(1);
     if (c.calibrate)
         press(PANEL_DISCONNECT);

@@ -8,6 +8,7 @@
 #include "calibration/CalibrationEvents.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "records/RecordFormat.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <filesystem>
@@ -29,10 +30,10 @@ class TruthTest : public FaultTest {
     void SetUp() override {
         FaultTest::SetUp();
         events.clear();
-        CalibrationEvents_AddListener(Keep);
+        calibration::AddEventListener(Keep);
     }
     void TearDown() override {
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
         FaultTest::TearDown();
     }
 };
@@ -163,6 +164,18 @@ std::string RecordedResult(const std::string &csv) {
     return row.substr(second + 1, row.find(',', second + 1) - second - 1);
 }
 
+// Whether the record's last row has an as found reading: the run read the device.
+bool RecordedAsFound(const std::string &csv) {
+    std::vector<CalibrationRecordEntry> entries;
+    CalibrationRecord_Split(csv, entries);
+    if (entries.size() < 2)
+        return false;
+    for (size_t i = 0; i < entries[0].fields.size(); ++i)
+        if (entries[0].fields[i] == "As found")
+            return !CalibrationRecord_Field(entries.back(), static_cast<int>(i)).empty();
+    return false;
+}
+
 } // namespace
 
 TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
@@ -204,16 +217,20 @@ TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
             EXPECT_NEAR(device.reading(), 672, 60);
     }
     EXPECT_EQ(RecordedResult(dir->read("records/QMG2_Calibration_Record.csv")), c.recorded);
-    // The certificate agrees: PASS only when done, UNKNOWN when nobody knows, none after a failure.
+    // The certificate agrees: PASS only when done, UNKNOWN when nobody knows, FAIL after a
+    // failure that read the device, and none after one that did not.
     const std::vector<Document> &pages = mem::Documents();
-    ASSERT_EQ(pages.size(), c.result == CalibrationResult::Failed ? 0u : 1u);
+    const bool read = RecordedAsFound(dir->read("records/QMG2_Calibration_Record.csv"));
+    ASSERT_EQ(pages.size(), c.result != CalibrationResult::Failed || read ? 1u : 0u);
     if (pages.empty())
         return;
     std::string verdict;
     for (const DocumentLine &line : pages[0].lines)
         if (line.kind == DOC_VERDICT)
             verdict = line.text;
-    EXPECT_EQ(verdict.substr(0, verdict.find(' ')), c.result == CalibrationResult::Done ? "PASS" : "UNKNOWN");
+    EXPECT_EQ(verdict.substr(0, verdict.find(' ')), c.result == CalibrationResult::Done      ? "PASS"
+                                                    : c.result == CalibrationResult::Unknown ? "UNKNOWN"
+                                                                                             : "FAIL");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(answerCases), ParamName);
