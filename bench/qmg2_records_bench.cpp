@@ -4,7 +4,9 @@
 // --verify-records` does, in a child process whose peak memory the system
 // reports, beside `sha256sum` of the same file. Prints one table row per
 // size. Not part of the test suite; bench/records.sh runs it.
-//   qmg2_records_bench [--rows N]... [--gib G]... [--folder DIR] [--keys]
+//   qmg2_records_bench [--rows N]... [--gib G]... [--folder DIR] [--keys] [--keep]
+// (--keep leaves the last record in DIR/records, its station's key and
+// registered keys in DIR, to look at.)
 #include "records/CalibrationRecordFile.h"
 #include "records/RecordChain.h"
 #include "records/RecordFormat.h"
@@ -109,7 +111,7 @@ template <typename Work> Measured InChild(Work &&work) {
 int main(int argc, char *argv[]) {
     std::vector<long long> rowCounts, byteCounts;
     std::string folder = (fs::temp_directory_path() / "qmg2-records-bench").string();
-    bool keys = false;
+    bool keys = false, keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--rows" && i + 1 < argc)
@@ -120,8 +122,10 @@ int main(int argc, char *argv[]) {
             folder = argv[++i];
         else if (option == "--keys")
             keys = true;
+        else if (option == "--keep")
+            keep = true;
         else {
-            std::fprintf(stderr, "usage: %s [--rows N]... [--gib G]... [--folder DIR] [--keys]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rows N]... [--gib G]... [--folder DIR] [--keys] [--keep]\n", argv[0]);
             return 2;
         }
     }
@@ -170,7 +174,8 @@ int main(int argc, char *argv[]) {
                     verified.seconds / summed.seconds, static_cast<double>(verified.peakKb) / 1024.0,
                     verified.exitCode);
         std::fflush(stdout);
-        fs::remove_all(records);
+        if (!keep)
+            fs::remove_all(records);
     }
     return 0;
 }
