@@ -189,6 +189,26 @@ TEST_P(JournalFaultTest, RecordWaitsIsToldAndIsWrittenAtTheNextChance) {
 INSTANTIATE_TEST_SUITE_P(Cases, JournalFaultTest, ::testing::ValuesIn(faults),
                          [](const ::testing::TestParamInfo<Fault> &param) { return param.param.name; });
 
+// Neither the folder nor the station's journal can take the run: the
+// operator is told in a popup to note the result by hand, and the lines
+// say what was not written.
+TEST_F(JournalTest, RunThatCannotBeKeptEitherIsToldToBeNotedByHand) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    fs::create_directory(dir->file(RECORD_JOURNAL_FILE_NAME)); // a folder in the journal's place
+    fs::rename(records, dir->file("away"));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records +
+                              "\nCalibration record not written: " + records);
+    ASSERT_EQ(mem::Popups().size(), 1u);
+    EXPECT_EQ(mem::Popups()[0].title, "Calibration Record Not Written");
+    EXPECT_NE(lastPopup().find("Nor could this station keep it to write later:\n"), std::string::npos)
+        << lastPopup();
+    EXPECT_NE(lastPopup().find("is not a regular file."), std::string::npos) << lastPopup();
+    EXPECT_NE(lastPopup().find("Note the result by hand: it is not recorded."), std::string::npos)
+        << lastPopup();
+}
+
 // A folder that the station's user may not write: pending, and written by
 // Station > Write Pending Records once it may. The whole station runs as a
 // user whom permissions bind (the tests may run as root).
