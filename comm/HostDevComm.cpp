@@ -36,17 +36,12 @@ struct TxInfo {
 };
 TxInfo hostDeviceTxInfo;
 
-struct RxInfo {
-    uint8_t packetState;
-    int32_t length;
-    char text[HOST_DEV_COMM_LINE_MAX + 1];
-};
-RxInfo hostDeviceRxInfo;
+// The open port's reply line.
+HostDevLine hostDeviceRxInfo;
 
 constexpr uint8_t kAssemblerIdle = 1;
 constexpr uint8_t kAssemblerCollecting = 4;
 constexpr uint8_t kAssemblerOneEol = 5;
-uint8_t assemblerState = kAssemblerIdle;
 
 uint32_t NoClock() {
     return 0;
@@ -65,9 +60,9 @@ bool isEndOfLine(uint8_t c) {
 // with its terminators. A full line keeps its first bytes and its newest
 // ones: a reply that follows bytes without a line end (a device's garbage,
 // a line cut off when its port closed) is still found in it.
-void storeLineByte(uint8_t c, int reserve) {
-    char *text = hostDeviceRxInfo.text;
-    int32_t &length = hostDeviceRxInfo.length;
+void storeLineByte(HostDevLine &line, uint8_t c, int reserve) {
+    char *text = line.text;
+    int32_t &length = line.length;
     if (length < HOST_DEV_COMM_LINE_MAX - reserve) {
         text[length++] = static_cast<char>(c);
         return;
@@ -95,34 +90,44 @@ int HOST_DEV_COMM_QuitRequested(void) {
 
 void HOST_DEV_COMM_Init(void) {
     SerialCom_Init();
-    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
-    hostDeviceRxInfo.length = 0;
-    hostDeviceRxInfo.text[0] = '\0';
+    HOST_DEV_COMM_ResetLine(&hostDeviceRxInfo);
     hostDeviceTxInfo.count = 0;
     hostDeviceTxInfo.readIndex = 0;
     hostDeviceTxInfo.writeIndex = 0;
-    assemblerState = kAssemblerIdle;
+}
+
+void HOST_DEV_COMM_ResetLine(HostDevLine *line) {
+    line->packetState = HOST_DEV_PACKET_NONE;
+    line->length = 0;
+    line->text[0] = '\0';
+    line->assembler = kAssemblerIdle;
 }
 
 const char *HOST_DEV_COMM_CommandPrefix(uint8_t code) {
     return code < kCommandCount ? kCommandPrefix[code] : nullptr;
 }
 
-int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
+const char *HOST_DEV_COMM_FrameCommand(uint8_t code, const char *payload, int length) {
     const char *prefix = HOST_DEV_COMM_CommandPrefix(code);
     if (prefix == nullptr)
-        return -1;
+        return nullptr;
     char *end = GEN_UTIL_StrCpy(commandText, prefix);
     if (payload != nullptr && length != 0) {
         int room = kCommandTextSize - static_cast<int>(end - commandText) - 2; // CR and NUL
         if (length < 0 || length > room)
-            return -1;
+            return nullptr;
         end = GEN_UTIL_StrnCpy(end, payload, static_cast<uint32_t>(length));
     }
     // The payload ends at its first NUL: append the terminator there.
     end = commandText + std::strlen(commandText);
     end[0] = kTerminator;
     end[1] = '\0';
+    return commandText;
+}
+
+int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
+    if (HOST_DEV_COMM_FrameCommand(code, payload, length) == nullptr)
+        return -1;
     uint16_t textLength = static_cast<uint16_t>(std::strlen(commandText));
     return HOST_DEV_COMM_AddToTXQueue(reinterpret_cast<const uint8_t *>(commandText), textLength);
 }
@@ -156,41 +161,45 @@ void HOST_DEV_COMM_SendString(const char *text) {
         SerialCom_PutChar(static_cast<uint8_t>(*p));
 }
 
+int HOST_DEV_COMM_AssembleLineByte(HostDevLine *line, uint8_t c) {
+    switch (line->assembler) {
+    case kAssemblerIdle:
+        // The first byte begins the line whatever it is.
+        line->length = 0;
+        line->packetState = HOST_DEV_PACKET_RECEIVING;
+        storeLineByte(*line, c, 2);
+        line->assembler = kAssemblerCollecting;
+        return 0;
+    case kAssemblerCollecting:
+        if (isEndOfLine(c)) {
+            storeLineByte(*line, c, 1);
+            line->packetState = HOST_DEV_PACKET_ONE_EOL;
+            line->assembler = kAssemblerOneEol;
+        } else {
+            storeLineByte(*line, c, 2);
+        }
+        return 0;
+    case kAssemblerOneEol:
+        if (isEndOfLine(c)) {
+            storeLineByte(*line, c, 0);
+            line->text[line->length] = '\0';
+            line->packetState = HOST_DEV_PACKET_READY;
+            line->assembler = kAssemblerIdle;
+            return 1;
+        }
+        storeLineByte(*line, c, 1);
+        return 0;
+    default:
+        line->assembler = kAssemblerIdle;
+        return 0;
+    }
+}
+
 int HOST_DEV_COMM_BuildRXPacket(void) {
     uint8_t c;
-    while (SerialCom_GetChar(&c) == 1) {
-        switch (assemblerState) {
-        case kAssemblerIdle:
-            // The first byte begins the line whatever it is.
-            hostDeviceRxInfo.length = 0;
-            hostDeviceRxInfo.packetState = HOST_DEV_PACKET_RECEIVING;
-            storeLineByte(c, 2);
-            assemblerState = kAssemblerCollecting;
-            break;
-        case kAssemblerCollecting:
-            if (isEndOfLine(c)) {
-                storeLineByte(c, 1);
-                hostDeviceRxInfo.packetState = HOST_DEV_PACKET_ONE_EOL;
-                assemblerState = kAssemblerOneEol;
-            } else {
-                storeLineByte(c, 2);
-            }
-            break;
-        case kAssemblerOneEol:
-            if (isEndOfLine(c)) {
-                storeLineByte(c, 0);
-                hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
-                hostDeviceRxInfo.packetState = HOST_DEV_PACKET_READY;
-                assemblerState = kAssemblerIdle;
-                return 1;
-            }
-            storeLineByte(c, 1);
-            break;
-        default:
-            assemblerState = kAssemblerIdle;
-            break;
-        }
-    }
+    while (SerialCom_GetChar(&c) == 1)
+        if (HOST_DEV_COMM_AssembleLineByte(&hostDeviceRxInfo, c) == 1)
+            return 1;
     return 0;
 }
 
@@ -209,24 +218,21 @@ void HOST_DEV_COMM_EmptyRXBuffer(void) {
 
 void HOST_DEV_COMM_DiscardStaleInput(void) {
     SerialCom_DiscardReceived();
-    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
-    hostDeviceRxInfo.length = 0;
-    hostDeviceRxInfo.text[0] = '\0';
-    assemblerState = kAssemblerIdle;
+    HOST_DEV_COMM_ResetLine(&hostDeviceRxInfo);
 }
 
 int HOST_DEV_COMM_TakeUnreadInput(const char **text) {
     *text = nullptr;
     SerialCom_ReceivePending();
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY && HOST_DEV_COMM_BuildRXPacket() != 1 &&
-        assemblerState == kAssemblerIdle)
+        hostDeviceRxInfo.assembler == kAssemblerIdle)
         return 0;
     // A complete line ends in its NUL already; a begun one gets it here.
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY)
         hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
     SerialCom_DiscardReceived();
     hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
-    assemblerState = kAssemblerIdle; // the next byte begins a new line (and its length) afresh
+    hostDeviceRxInfo.assembler = kAssemblerIdle; // the next byte begins a new line (and its length) afresh
     *text = hostDeviceRxInfo.text;
     return 1;
 }

@@ -56,19 +56,42 @@ void SerialCom_Init(void) {
     portNumber = 1;
 }
 
-int SerialCom_Open(int port, int baud) {
+int SerialCom_PortName(int port, char *name, int size) {
     // "COM%d" in 8 bytes: port numbers of more than four digits have no name.
     char deviceName[8];
     int n = std::snprintf(deviceName, sizeof deviceName, "COM%d", port);
-    if (n < 0 || n >= static_cast<int>(sizeof deviceName))
+    if (n < 0 || n >= static_cast<int>(sizeof deviceName) || name == nullptr || size <= n)
+        return -1;
+    std::snprintf(name, static_cast<size_t>(size), "%s", deviceName);
+    return 1;
+}
+
+int SerialCom_OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData) {
+    char deviceName[8];
+    if (SerialCom_PortName(port, deviceName, sizeof deviceName) != 1)
         return -1;
     if (OpenComConfig(port, deviceName, baud, kParityNone, kDataBits, kStopBits, kQueueSize, kQueueSize) < 0)
+        return -1;
+    InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, callback, callbackData);
+    FlushOutQ(port);
+    FlushInQ(port);
+    return 1;
+}
+
+int SerialCom_Adopt(int port) {
+    if (portOpen == 1)
         return -1;
     InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, SerialCom_Callback, nullptr);
     portOpen = 1;
     portNumber = port;
-    FlushOutQ(port);
-    FlushInQ(port);
+    return 1;
+}
+
+int SerialCom_Open(int port, int baud) {
+    if (SerialCom_OpenAside(port, baud, SerialCom_Callback, nullptr) != 1)
+        return -1;
+    portOpen = 1;
+    portNumber = port;
     return 1;
 }
 

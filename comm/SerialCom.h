@@ -8,6 +8,8 @@
 // SerialCom_Init resets them. All functions run on the user-interface thread.
 #pragma once
 
+#include "platform/rs232.h"
+
 #include <cstdint>
 
 inline constexpr int SERIAL_COM_RING_SIZE = 2000;
@@ -20,6 +22,23 @@ void SerialCom_Init(void);
 // the platform's queues. Returns 1 when open, -1 when not (state unchanged).
 // Does not close a port that is already open.
 int SerialCom_Open(int port, int baud);
+
+// "COM<port>", the name by which the platform knows the port, into `name`
+// (at least 8 bytes for any port): 1, or -1 when it has none (more than
+// four digits) or does not fit.
+int SerialCom_PortName(int port, char *name, int size);
+
+// Opens COM<port> as SerialCom_Open does (8N1, the queues flushed), but
+// for a caller of its own: `callback` receives for it, and it is not the
+// transport's port (the connection search asks several side by side).
+// Returns 1 when open, -1 when not. The caller closes it with CloseCom, or
+// hands it over (SerialCom_Adopt).
+int SerialCom_OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData);
+
+// Makes COM<port>, opened aside and still open, the transport's open port:
+// its bytes go to the receive ring from now on. Returns 1, or -1 when a port
+// is open already.
+int SerialCom_Adopt(int port);
 
 // Closes the open port, if any.
 void SerialCom_Close(void);

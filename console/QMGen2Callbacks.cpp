@@ -32,6 +32,7 @@ const UiCallbackEntry callbackTable[] = {
     {"Station_BrowseCallBack", Station_BrowseCallBack, nullptr},
     {"Station_ApproachCallBack", Station_ApproachCallBack, nullptr},
     {"SessionLogButtonCallback", SessionLogButtonCallback, nullptr},
+    {"PortChoiceCallback", PortChoiceCallback, nullptr},
     {"Log_SearchCallBack", Log_SearchCallBack, nullptr},
     {"Log_CopyCallBack", Log_CopyCallBack, nullptr},
     {"Log_CloseCallBack", Log_CloseCallBack, nullptr},

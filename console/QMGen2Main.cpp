@@ -13,6 +13,7 @@
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
 #include "console/QMGen2Callbacks.h"
+#include "console/QMGen2Connection.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2RecordNotices.h"
 #include "console/QMGen2RunProgress.h"
@@ -205,6 +206,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
     QMGen2_ShowStoredSolutionCurrent();
     QMGen2Log_StartUp();
+    QMGen2_ConnectionStartUp();
     QMGen2_StationStartUp();
     QMGen2RunProgress_ShowApproach();
     TellUnreadableSettings();
