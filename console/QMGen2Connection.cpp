@@ -158,7 +158,7 @@ std::string FailureReport() {
         if (std::find(items.begin(), items.end(), item) != items.end())
             continue; // the saved port, tried again alike in the scan
         items.emplace_back(item);
-        tried += (tried.empty() ? "" : "; ") + std::string(item);
+        tried.append(tried.empty() ? "" : "; ").append(item);
         char name[8], missing[128];
         if (t.result == PORT_TRY_NOT_OPENED && group.empty() &&
             SerialCom_PortName(t.port, name, sizeof name) == 1 &&
@@ -180,7 +180,7 @@ std::string FailureReport() {
     if (!group.empty()) {
         std::snprintf(line, sizeof line, QMGEN2_TEXT_CONNECT_GROUP, group.c_str(), groupDevice.c_str(),
                       group.c_str());
-        report += "\n" + std::string(line);
+        report.append("\n").append(line);
     }
     return report;
 }

@@ -105,7 +105,7 @@ void ShowStationInTitle() {
     const size_t homeLength = home != nullptr ? std::strlen(home) : 0;
     if (homeLength > 1 && where.compare(0, homeLength, home) == 0 &&
         (where.size() == homeLength || where[homeLength] == PathSeparator()))
-        where = "~" + where.substr(homeLength);
+        where.replace(0, homeLength, 1, '~');
     std::vector<char> title(sizeof QMGEN2_TEXT_WINDOW_TITLE + where.size());
     std::snprintf(title.data(), title.size(), QMGEN2_TEXT_WINDOW_TITLE, where.c_str());
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_TITLE, title.data());

@@ -49,6 +49,7 @@ settings=$work/QMGEN2_Test_Info.txt
 records=$work
 simlog=$out/simulator.log
 toollog=$out/tool.log
+# The main window's title names the station's folder before the program's name.
 title="Quillmere Gen2 Calibration"
 
 tmp=$(mktemp -d)
@@ -101,7 +102,7 @@ press_until() {
   done
 }
 
-panel_window() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1; }
+panel_window() { xdotool search --onlyvisible --name " — ${title}\$" 2>/dev/null | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 
 panel_key() {
@@ -257,12 +258,17 @@ say "connected on COM1 ($((SECONDS - started))s)"
 say "Blank Calibration (Alt+B)"
 press_until alt+b "RX SDP=2" 60
 wait_for 420 "end of the blank calibration (the device's save)" in_simlog "SAVED SV=1"
+# The run reads the device back after its save: its row marks its end, when
+# Solution Calibration is enabled again (a mnemonic of a dimmed button would
+# be typed into the focused entry).
+record=$records/QMG2_Calibration_Record.csv
+blank_row() { grep -q '^[^,]*,blank,' "$record" 2>/dev/null; }
+wait_for 60 "the blank calibration's row in $record" blank_row
 
 say "Solution Calibration (Alt+O) with the stored 14.9 mA"
 press_until alt+o "RX GB" 120
 wait_for 900 "end of the solution calibration (the device's save)" in_simlog "SAVED SV=2"
 
-record=$records/QMG2_Calibration_Record.csv
 rows_done() { [ "$(grep -c ',done,' "$record" 2>/dev/null)" -ge 2 ]; }
 wait_for 60 "two rows with the result done in $record" rows_done
 grep -q '^[^,]*,blank,done,' "$record" || fail "the record has no blank calibration done: $(cat "$record")"
