@@ -29,8 +29,14 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # its cache outside the clone), the program and its installer; then, under
 # Wine, installed, started, connected to the simulator on COM1, calibrated,
 # quit and uninstalled.
-installer=$(./scripts/windows-installer.sh "$jobs")
-./scripts/windows-check.sh "$installer" build build-windows/check
+# Signed as a release is, with a code-signing certificate made for this run
+# alone (openssl), against which the check verifies the signatures.
+sign=$(mktemp -d)
+trap 'rm -rf "$sign"' EXIT
+openssl req -x509 -newkey rsa:3072 -nodes -days 1 -keyout "$sign/key.pem" -out "$sign/cert.pem" \
+  -subj "/CN=Quillmere Gen2 throw-away test signing" -addext extendedKeyUsage=codeSigning 2>/dev/null
+installer=$(QMG2_SIGN_CERT=$sign/cert.pem QMG2_SIGN_KEY=$sign/key.pem ./scripts/windows-installer.sh "$jobs")
+QMG2_SIGN_CERT=$sign/cert.pem ./scripts/windows-check.sh "$installer" build build-windows/check
 
 # The Debian package, checked as Debian checks one: lintian (pedantic; no
 # error or warning), and the desktop entry and AppStream metadata as the
@@ -45,7 +51,7 @@ for object in $(find "$(dirname "$deb")" -name '*.o'); do
   readelf -n "$object" | grep -c 'x86 feature: IBT, SHSTK' >/dev/null || { echo "no control-flow protection: $object"; exit 1; }
 done
 staged=$(mktemp -d)
-trap 'rm -rf "$staged"' EXIT
+trap 'rm -rf "$staged" "$sign"' EXIT
 dpkg-deb -x "$deb" "$staged"
 for binary in "$staged"/usr/bin/QuillmereGen2 "$staged"/usr/bin/qmg2-sim "$staged"/usr/lib/*/quillmere-gen2/*.so; do
   objdump -d "$binary" | grep -c endbr64 >/dev/null || { echo "no control-flow protection: $binary"; exit 1; }

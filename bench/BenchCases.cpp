@@ -448,7 +448,7 @@ int BenchCaseScan(int tickMs) {
                 if (e.port >= 1 && e.port < devicePort && e.result < 0)
                     ++failedOpens;
             }
-            if (BenchMessages() != "Device is now connected" || SerialCom_PortNumber() != devicePort)
+            if (BenchMessages() != "Device is now connected" || comm::PortNumber() != devicePort)
                 failure = "message box: " + BenchMessages();
             else if (first == 0 || device == 0 || failedOpens != devicePort - 1)
                 failure = "the scan did not try COM1..COM49 once each";
@@ -560,15 +560,15 @@ double LeastNs(int64_t start, const std::vector<Exchange> &exchanges, const Tick
 // makes the same steps.
 bool ResetReading(uint32_t wanted, int countsPerStep) {
     uint32_t reading = 0;
-    if (DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2) != 1 ||
-        DEVICE_NumericRead(HOST_DEV_CMD_RS, &reading) != 1)
+    if (!comm::GoesOn(comm::AcknowledgedExchange(HOST_DEV_CMD_SDP, 2)) ||
+        !comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_RS, &reading)))
         return false;
     if (reading < wanted)
-        return DEVICE_AcknowledgedExchange(HOST_DEV_CMD_DDP,
-                                           static_cast<int>(wanted - reading) / countsPerStep) == 1;
+        return comm::GoesOn(
+            comm::AcknowledgedExchange(HOST_DEV_CMD_DDP, static_cast<int>(wanted - reading) / countsPerStep));
     if (reading > wanted)
-        return DEVICE_AcknowledgedExchange(HOST_DEV_CMD_IDP,
-                                           static_cast<int>(reading - wanted) / countsPerStep) == 1;
+        return comm::GoesOn(
+            comm::AcknowledgedExchange(HOST_DEV_CMD_IDP, static_cast<int>(reading - wanted) / countsPerStep));
     return true;
 }
 

@@ -96,7 +96,7 @@ Result RunOnce(const Response &response, int startReading, bool quick, const fs:
         if (quick)
             QMGEN2_Test_Info_SaveApproachQuick(1);
         if (std::getenv("QMG2_BENCH_TRACE") != nullptr)
-            CalibrationEvents_AddListener(Trace);
+            calibration::AddEventListener(Trace);
         ConnectToDeviceButtonCallback(QMGen2_PanelHandle, PANEL_CONNECT, EVENT_COMMIT, nullptr, 0, 0);
         if (QMGen2_DeviceConnected == 1) {
             const size_t before = device.commands().size();

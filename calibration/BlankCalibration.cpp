@@ -22,36 +22,36 @@ struct SetupStep {
 };
 const SetupStep blankSetup[] = {{SendSDPCommand, 2}, {SendIDPCommand, 64}, {SendSDPCommand, 1}};
 
-CalibrationEnding RunBlankCalibration(void) {
+Ending RunBlankCalibration(void) {
     AdjustTotals totals;
     uint32_t reading = 0;
 
     for (const SetupStep &step : blankSetup)
         if (step.send(step.n) != 1)
-            return CalibrationFailed;
+            return Ending::Failed;
     CalibrationPause(QMGEN2_SETUP_SETTLE_SECONDS);
     if (ReadRSValue(&reading) != 1)
-        return CalibrationFailed;
+        return Ending::Failed;
     if (QMGen2_StopRequest == 1)
-        return CalibrationStopped;
+        return Ending::Stopped;
     if (reading <= QMGEN2_BLANK_ACCEPTED)
-        return CalibrationSave;
+        return Ending::Save;
 
     // The IDP=64 of the set-up does not count towards the limit.
     for (;;) {
         if (QMGen2_StopRequest == 1)
-            return CalibrationStopped;
+            return Ending::Stopped;
         if (SendIDPCommand(blankStep) != 1)
-            return CalibrationFailed;
+            return Ending::Failed;
         CountStep(&totals, Direction::Lower, blankStep);
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1)
-            return CalibrationFailed;
+            return Ending::Failed;
         if (reading <= QMGEN2_BLANK_ACCEPTED)
-            return CalibrationSave;
+            return Ending::Save;
         if (totals.idp >= QMGEN2_ADJUST_LIMIT) {
             ShowCalibrationErrorPopup();
-            return CalibrationFailed;
+            return Ending::Failed;
         }
     }
 }
@@ -63,7 +63,11 @@ int DoBlankCalibrationButtonCallBack(int panel, int control, int event, void *ca
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(QMGEN2_PROC_BLANK, QMGEN2_TEXT_BLANK_WAITING);
-    EndCalibration(QMGEN2_PROC_BLANK, RunBlankCalibration());
+    if (!BeginCalibration(Procedure::Blank, QMGEN2_TEXT_BLANK_WAITING)) {
+        static_cast<void>(EndCalibration(Procedure::Blank, Ending::Failed));
+        return 0;
+    }
+    // The run's outcome has gone to its listeners.
+    static_cast<void>(EndCalibration(Procedure::Blank, RunBlankCalibration()));
     return 0;
 }

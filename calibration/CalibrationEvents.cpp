@@ -9,21 +9,22 @@ int runningProcedure = 0;
 
 } // namespace
 
-int CalibrationEvents_AddListener(CalibrationListener listener) {
+namespace calibration {
+
+void AddEventListener(CalibrationListener listener) {
     for (int i = 0; i < listenerCount; ++i)
         if (listeners[i] == listener)
-            return 1;
+            return;
     if (listener == nullptr || listenerCount == CAL_EVENTS_MAX_LISTENERS)
-        return -1;
+        return;
     listeners[listenerCount++] = listener;
-    return 1;
 }
 
-void CalibrationEvents_RemoveAllListeners(void) {
+void RemoveEventListeners(void) {
     listenerCount = 0;
 }
 
-void CalibrationEvents_Emit(CalibrationEvent event) {
+void EmitEvent(CalibrationEvent event) {
     if (event.kind == CAL_EVENT_BEGIN)
         runningProcedure = event.procedure;
     else
@@ -31,3 +32,5 @@ void CalibrationEvents_Emit(CalibrationEvent event) {
     for (int i = 0; i < listenerCount; ++i)
         listeners[i](event);
 }
+
+} // namespace calibration

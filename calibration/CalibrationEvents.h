@@ -11,6 +11,19 @@
 inline constexpr int QMGEN2_PROC_BLANK = 1;    // procedure number of the blank calibration
 inline constexpr int QMGEN2_PROC_SOLUTION = 2; // any other number means the solution calibration
 
+namespace calibration {
+
+// The two procedures, and their procedure numbers (the events carry the number).
+enum class Procedure { Blank, Solution };
+constexpr int NumberOf(Procedure procedure) {
+    return procedure == Procedure::Blank ? QMGEN2_PROC_BLANK : QMGEN2_PROC_SOLUTION;
+}
+constexpr Procedure ProcedureOf(int number) {
+    return number == QMGEN2_PROC_BLANK ? Procedure::Blank : Procedure::Solution;
+}
+
+} // namespace calibration
+
 // What a run is judged by. The blank calibration accepts readings of this or less.
 inline constexpr uint32_t QMGEN2_BLANK_ACCEPTED = 30;
 // The solution band's reach either side of the target, in counts.
@@ -35,12 +48,12 @@ enum CalibrationEventKind {
 };
 
 // How a run ended.
-enum CalibrationResult {
-    CAL_OUTCOME_DONE,    // the device acknowledged the save and, read back, holds a reading in the band
-    CAL_OUTCOME_FAILED,  // it ended before the save, the device did not save, or what it holds after the
-                         // save is not in the band (or could not be read back)
-    CAL_OUTCOME_STOPPED, // the operator stopped it before the save went out
-    CAL_OUTCOME_UNKNOWN, // the link was lost after the save went out: it may or may not have saved
+enum class CalibrationResult {
+    Done,    // the device acknowledged the save and, read back, holds a reading in the band
+    Failed,  // it ended before the save, the device did not save, or what it holds after the save is not in
+             // the band (or could not be read back)
+    Stopped, // the operator stopped it before the save went out
+    Unknown, // the link was lost after the save went out: it may or may not have saved
 };
 
 inline constexpr int CAL_OUTCOME_MESSAGE_SIZE = 1000;
@@ -50,7 +63,7 @@ inline constexpr int CAL_OUTCOME_DEVICE_LINE_SIZE = 100;
 // per run (calibration/CalibrationSteps.cpp) and carried by CAL_EVENT_END to
 // the panel's followers, the record and the certificate.
 struct CalibrationOutcome {
-    CalibrationResult result = CAL_OUTCOME_FAILED;
+    CalibrationResult result = CalibrationResult::Failed;
     // What told the operator why: the done or stopped text, the failing
     // step's text, or the popup's message. NUL-terminated.
     char message[CAL_OUTCOME_MESSAGE_SIZE] = "";
@@ -77,18 +90,24 @@ struct CalibrationEvent {
     CalibrationOutcome outcome;               // END
     const char *text;                         // POPUP: the popup's message; APPROACH: the approach
     int comPort;                              // BEGIN: the open COM port's number, 0 when none is open
-    const char *firmware;                     // BEGIN: the connected device's version (its own bytes); "" none
+    const char *firmware;     // BEGIN: the connected device's version (its own bytes); "" none
+    const char *serialNumber; // BEGIN: the unit's serial number entered (file text); "" none
 };
 
 using CalibrationListener = void (*)(const CalibrationEvent &event);
 
+// More than the program and a test's rig register.
 inline constexpr int CAL_EVENTS_MAX_LISTENERS = 8;
 
-// Registers a listener (once; a second registration of the same one is
-// ignored). Returns 1, or -1 when the table is full.
-int CalibrationEvents_AddListener(CalibrationListener listener);
-void CalibrationEvents_RemoveAllListeners(void);
+namespace calibration {
+
+// Registers a listener, once: a second registration of the same one, a
+// null listener and one beyond CAL_EVENTS_MAX_LISTENERS are ignored.
+void AddEventListener(CalibrationListener listener);
+void RemoveEventListeners(void);
 
 // Sends `event` to every listener, with `procedure` set to that of the
 // running procedure (the one of the last CAL_EVENT_BEGIN).
-void CalibrationEvents_Emit(CalibrationEvent event);
+void EmitEvent(CalibrationEvent event);
+
+} // namespace calibration

@@ -7,20 +7,24 @@
 #include "calibration/CalibrationSteps.h"
 
 #include "calibration/CalibrationEvents.h"
+#include "calibration/CalibrationNotices.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/DeviceCommands.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
+#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
+#include "testinfo/QMGen2TestInfo.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 int QMGen2_SelectedSDP = 2;
+
+using namespace calibration;
 
 namespace {
 
@@ -40,8 +44,8 @@ const ProcedureReport blankReport = {QMGEN2_INDICATOR_BLANK, QMGEN2_TEXT_BLANK_D
 const ProcedureReport solutionReport = {QMGEN2_INDICATOR_SOLUTION, QMGEN2_TEXT_SOLUTION_DONE,
                                         QMGEN2_TEXT_SOLUTION_STOPPED, QMGEN2_TEXT_SOLUTION_FAILED_LINE};
 
-const ProcedureReport &ReportOf(int procedure) {
-    return procedure == QMGEN2_PROC_BLANK ? blankReport : solutionReport;
+const ProcedureReport &ReportOf(Procedure procedure) {
+    return procedure == Procedure::Blank ? blankReport : solutionReport;
 }
 
 // The outcome of the run in progress. BeginCalibration clears it; a failing
@@ -69,11 +73,11 @@ void NoteFailure(const char *message, const char *deviceLine = "") {
 // The text of an exchange that a line of the device decided (a refusal, a
 // line that is no reading, a line nobody asked for), into QMGen2_MessageText;
 // nullptr for the other endings, whose texts are the steps' own.
-const char *DeviceLineText(const DeviceExchange &x) {
-    const char *format = x.answer == DEVICE_REFUSED         ? QMGEN2_TEXT_DEVICE_REFUSED
-                         : x.answer == DEVICE_NOT_A_READING ? QMGEN2_TEXT_NOT_A_READING
-                         : x.answer == DEVICE_UNASKED       ? QMGEN2_TEXT_UNASKED_LINE
-                                                            : nullptr;
+const char *DeviceLineText(const comm::DeviceExchange &x) {
+    const char *format = x.answer == comm::Answer::Refused       ? QMGEN2_TEXT_DEVICE_REFUSED
+                         : x.answer == comm::Answer::NotAReading ? QMGEN2_TEXT_NOT_A_READING
+                         : x.answer == comm::Answer::Unasked     ? QMGEN2_TEXT_UNASKED_LINE
+                                                                 : nullptr;
     if (format == nullptr)
         return nullptr;
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, format, x.command, x.line);
@@ -81,10 +85,10 @@ const char *DeviceLineText(const DeviceExchange &x) {
 }
 
 // A failed exchange: its text into the message box and the outcome; -1.
-int FailExchange(const DeviceExchange &x, const char *ownText) {
+int FailExchange(const comm::DeviceExchange &x, const char *ownText) {
     const char *text = DeviceLineText(x);
     NoteFailure(text != nullptr ? text : ownText, text != nullptr ? x.line : "");
-    DisplayStatusMessage(outcome.message);
+    ShowMessage(outcome.message);
     return -1;
 }
 
@@ -97,43 +101,41 @@ void DescribeReadings(const uint32_t *readings, int count, uint32_t median, char
 }
 
 // A line of the device after the save's acknowledgement, when it was asked
-// nothing or only to be read back: the save is not confirmed. -1.
-int ContradictedSave(const DeviceExchange &save, const DeviceExchange &x) {
+// nothing or only to be read back: the save is not confirmed.
+bool ContradictedSave(const comm::DeviceExchange &save, const comm::DeviceExchange &x) {
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_AFTER_SAVE_LINE, save.command,
                   x.line);
     NoteFailure(QMGen2_MessageText, x.line);
-    DisplayStatusMessage(outcome.message);
-    return -1;
+    ShowMessage(outcome.message);
+    return false;
 }
 
-// After the save's acknowledgement: what the device holds now. 1 when every
-// reading lies in the acceptance band; -1 with the reason shown and noted.
-int ReadBackAfterSave(const DeviceExchange &save) {
-    DeviceExchange x;
-    if (DEVICE_ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != 1)
+// After the save's acknowledgement: what the device holds now. Whether every
+// reading lies in the acceptance band; when not, the reason is shown and noted.
+bool ReadBackAfterSave(const comm::DeviceExchange &save) {
+    comm::DeviceExchange x;
+    if (comm::ListenAfterSave(QMGEN2_READ_BACK_PAUSE, &x) != comm::Answer::Answered)
         return ContradictedSave(save, x);
     CalibrationEvent back{};
     back.kind = CAL_EVENT_READBACK;
     for (int i = 0; i < QMGEN2_READ_BACKS; ++i) {
         uint32_t reading = 0;
-        if (DEVICE_NumericRead(HOST_DEV_CMD_RS, &reading, &x, DeviceStopRule::ThroughSave) != 1) {
+        if (!comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_RS, &reading, &x, comm::StopRule::ThroughSave))) {
             // RS is never answered with a refusal or a stray line: such a
             // line (an ERR that came a moment late) contradicts the save.
             if (x.line[0] != '\0')
                 return ContradictedSave(save, x);
-            const char *line = DeviceLineText(x);
-            const std::string why = line != nullptr ? line : QMGEN2_TEXT_RS_FAILURE;
             std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_READ_BACK,
-                          why.c_str());
-            NoteFailure(QMGen2_MessageText, line != nullptr ? x.line : "");
-            DisplayStatusMessage(outcome.message);
-            return -1;
+                          QMGEN2_TEXT_RS_FAILURE);
+            NoteFailure(QMGen2_MessageText);
+            ShowMessage(outcome.message);
+            return false;
         }
         back.readings[back.readingCount++] = reading;
         CalibrationEvent each{};
         each.kind = CAL_EVENT_READING;
         each.value = reading;
-        CalibrationEvents_Emit(each); // taken through a stop: always a reading of the device
+        EmitEvent(each); // taken through a stop: always a reading of the device
     }
     uint32_t sorted[QMGEN2_READ_BACKS];
     std::copy(back.readings, back.readings + QMGEN2_READ_BACKS, sorted);
@@ -142,51 +144,50 @@ int ReadBackAfterSave(const DeviceExchange &save) {
     const uint32_t highest = sorted[QMGEN2_READ_BACKS - 1];
     back.value = sorted[QMGEN2_READ_BACKS / 2];
     back.spread = highest - lowest;
-    CalibrationEvents_Emit(back);
+    EmitEvent(back);
     // Readings that straddle an edge of the band are not in it.
     if (lowest >= acceptLower && highest <= acceptUpper)
-        return 1;
+        return true;
     char readings[96];
     DescribeReadings(back.readings, back.readingCount, back.value, readings, sizeof readings);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, QMGEN2_TEXT_NOT_IN_BAND_AFTER_SAVE, readings,
                   acceptLower, acceptUpper);
     NoteFailure(QMGen2_MessageText);
-    DisplayStatusMessage(outcome.message);
-    return -1;
+    ShowMessage(outcome.message);
+    return false;
 }
 
 // The end of the run: the result and the message it gives, and the panel's
 // indicator for it (green done, red failed or unknown, white stopped).
-void Conclude(int procedure, CalibrationResult result, const char *message) {
+void Conclude(Procedure procedure, CalibrationResult result, const char *message) {
     static const int colourOf[] = {VAL_GREEN, VAL_RED, VAL_WHITE, VAL_RED}; // by CalibrationResult
     outcome.result = result;
     if (message != nullptr)
         CopyText(outcome.message, sizeof outcome.message, message);
-    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[result]);
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 0, colourOf[static_cast<int>(result)]);
 }
 
-struct InputModeStep {
-    int control;
-    int calibrating; // input mode while a procedure runs
-};
+void ReportFailed(Procedure procedure) {
+    Conclude(procedure, CalibrationResult::Failed, nullptr);
+}
 
-// The order is that in which the controls change.
-const InputModeStep calibrationControls[] = {
-    {PANEL_BLANK_CAL, INPUT_DIMMED}, {PANEL_SOLUTION_CAL, INPUT_DIMMED}, {PANEL_STOP_CAL, INPUT_ENABLED},
-    {PANEL_QUIT, INPUT_DIMMED},      {PANEL_DISCONNECT, INPUT_DIMMED},
-};
+void ReportStopped(Procedure procedure) {
+    const char *stopped = ReportOf(procedure).stoppedText;
+    ShowMessage(stopped);
+    Conclude(procedure, CalibrationResult::Stopped, stopped);
+}
 
-int AcknowledgedStep(uint8_t code, int n, DeviceExchange *x) {
-    const int result = DEVICE_AcknowledgedExchange(code, n, x);
+int AcknowledgedStep(uint8_t code, int n, comm::DeviceExchange *x) {
+    const int result = comm::GoesOn(comm::AcknowledgedExchange(code, n, x)) ? 1 : -1;
     CalibrationEvent step{};
     step.kind = CAL_EVENT_STEP;
     step.command = code;
     step.n = n;
     step.result = result;
-    CalibrationEvents_Emit(step);
+    EmitEvent(step);
     if (result == 1)
         return 1;
-    if (x->answer == DEVICE_LINK_LOST)
+    if (x->answer == comm::Answer::LinkLost)
         return -1; // the caller reports: nobody knows whether the device saved
     return FailExchange(*x, commFailureText);
 }
@@ -199,84 +200,43 @@ void EmitValue(CalibrationEventKind kind, uint32_t value) {
     CalibrationEvent event{};
     event.kind = kind;
     event.value = value;
-    CalibrationEvents_Emit(event);
+    EmitEvent(event);
 }
 
 } // namespace
 
 void DimControlsForCalibration(void) {
-    for (const InputModeStep &step : calibrationControls)
-        SetInputMode(QMGen2_PanelHandle, step.control, step.calibrating);
+    ShowControls(RunControls::Running);
 }
 
 void RestoreControlsAfterCalibration(void) {
-    for (const InputModeStep &step : calibrationControls)
-        SetInputMode(QMGen2_PanelHandle, step.control,
-                     step.calibrating == INPUT_DIMMED ? INPUT_ENABLED : INPUT_DIMMED);
-}
-
-void BeginCalibration(int procedure, const char *waitingText) {
-    CalibrationEvent begin{};
-    begin.kind = CAL_EVENT_BEGIN;
-    begin.procedure = procedure;
-    begin.comPort = SerialCom_IsOpen() == 1 ? SerialCom_PortNumber() : 0;
-    begin.firmware = QMGen2_FirmwareVersionStr;
-    CalibrationEvents_Emit(begin);
-    DimControlsForCalibration();
-    DisplayStatusMessage(waitingText);
-    outcome = CalibrationOutcome{};
-    popupEnded = false;
-    SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
-    QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
-    QMGen2_ClearStopRequest();
+    ShowControls(RunControls::Idle);
 }
 
 int SendSDPCommand(int n) {
     QMGen2_SelectedSDP = n;
-    DeviceExchange x;
+    comm::DeviceExchange x;
     return AcknowledgedStep(HOST_DEV_CMD_SDP, n, &x);
 }
 
 int SendIDPCommand(int n) {
-    DeviceExchange x;
+    comm::DeviceExchange x;
     return AcknowledgedStep(HOST_DEV_CMD_IDP, n, &x);
 }
 
 int SendDDPCommand(int n) {
-    DeviceExchange x;
+    comm::DeviceExchange x;
     return AcknowledgedStep(HOST_DEV_CMD_DDP, n, &x);
 }
 
 int SendSVCommand(int procedure) {
-    if (QMGen2_StopRequest == 1) {
-        ReportCalibrationStopped(procedure);
-        return 1;
-    }
-    // Once sent, the device has saved or not, whatever Stop did meanwhile.
-    DeviceExchange x;
-    if (AcknowledgedStep(HOST_DEV_CMD_SV, procedure, &x) != 1) {
-        if (x.answer == DEVICE_LINK_LOST) {
-            DisplayStatusMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
-            Conclude(procedure, CAL_OUTCOME_UNKNOWN, QMGEN2_TEXT_OUTCOME_UNKNOWN);
-        }
-        return -1;
-    }
-    if (ReadBackAfterSave(x) != 1)
-        return -1;
-    const char *done = ReportOf(procedure).doneText;
-    Conclude(procedure, CAL_OUTCOME_DONE, done);
-    DisplayStatusMessage(done);
-    return 1;
-}
-
-void SetAcceptanceBand(uint32_t lower, uint32_t upper) {
-    acceptLower = lower;
-    acceptUpper = upper;
+    const CalibrationResult saved = Save(ProcedureOf(procedure), procedure);
+    return saved == CalibrationResult::Done || saved == CalibrationResult::Stopped ? 1 : -1;
 }
 
 int ReadRSValue(uint32_t *reading) {
-    DeviceExchange x;
-    if (DEVICE_NumericRead(HOST_DEV_CMD_RS, reading, &x) == 1) {
+    comm::DeviceExchange x;
+    if (comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_RS, reading, &x))) {
         EmitValue(CAL_EVENT_READING, *reading);
         return 1;
     }
@@ -284,22 +244,17 @@ int ReadRSValue(uint32_t *reading) {
         return FailExchange(x, nullptr);
     NoteFailure(rsFailureText);
     std::snprintf(QMGen2_MessageText, sizeof QMGen2_MessageText, "%s", rsFailureText);
-    DisplayStatusMessage(QMGen2_MessageText);
+    ShowMessage(QMGen2_MessageText);
     return -1;
 }
 
 int ReadGBValue(uint32_t *gb) {
-    DeviceExchange x;
-    if (DEVICE_NumericRead(HOST_DEV_CMD_GB, gb, &x) == 1) {
+    comm::DeviceExchange x;
+    if (comm::GoesOn(comm::NumericRead(HOST_DEV_CMD_GB, gb, &x))) {
         EmitValue(CAL_EVENT_GB, *gb);
         return 1;
     }
     return FailExchange(x, commFailureText);
-}
-
-void FailCalibrationStep(const char *text) {
-    NoteFailure(text);
-    DisplayStatusMessage(text);
 }
 
 int CalibrationPause(int seconds) {
@@ -313,30 +268,112 @@ int CalibrationPause(int seconds) {
 }
 
 void ReportCalibrationFailure(int procedure) {
-    Conclude(procedure, CAL_OUTCOME_FAILED, nullptr);
+    ReportFailed(ProcedureOf(procedure));
 }
 
 void ReportCalibrationStopped(int procedure) {
-    const char *stopped = ReportOf(procedure).stoppedText;
-    DisplayStatusMessage(stopped);
-    Conclude(procedure, CAL_OUTCOME_STOPPED, stopped);
-}
-
-void ShowCalibrationPopup(const char *title, const char *text) {
-    NoteFailure(text);
-    popupEnded = true;
-    QMGen2_MessagePopup(title, text);
-    CalibrationEvent popup{};
-    popup.kind = CAL_EVENT_POPUP;
-    popup.text = text;
-    CalibrationEvents_Emit(popup);
+    ReportStopped(ProcedureOf(procedure));
 }
 
 void ShowCalibrationErrorPopup(void) {
     ShowCalibrationPopup(QMGEN2_TEXT_LIMIT_TITLE, QMGEN2_TEXT_LIMIT);
 }
 
+int ReadSerialNumberEntry(char *to) {
+    char entry[2 * QMGEN2_SERIAL_NUMBER_MAX + 2] = "";
+    to[0] = '\0';
+    if (GetCtrlVal(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, entry, sizeof entry) < 0)
+        return 0;
+    const size_t lead = std::strspn(entry, " \t");
+    size_t length = std::strlen(entry + lead);
+    while (length > 0 && (entry[lead + length - 1] == ' ' || entry[lead + length - 1] == '\t'))
+        --length;
+    entry[lead + length] = '\0';
+    if (length == 0)
+        return 0;
+    if (length > static_cast<size_t>(QMGEN2_SERIAL_NUMBER_MAX) ||
+        GEN_UTIL_CheckFileText(entry + lead) != GEN_UTIL_TEXT_OK)
+        return -1;
+    std::memcpy(to, entry + lead, length + 1);
+    return 1;
+}
+
 namespace calibration {
+
+bool BeginCalibration(Procedure procedure, const char *waitingText) {
+    char serial[QMGEN2_SERIAL_NUMBER_MAX + 1];
+    const int entered = ReadSerialNumberEntry(serial);
+    CalibrationEvent begin{};
+    begin.kind = CAL_EVENT_BEGIN;
+    begin.procedure = NumberOf(procedure);
+    begin.comPort = comm::PortIsOpen() ? comm::PortNumber() : 0;
+    begin.firmware = QMGen2_FirmwareVersionStr;
+    begin.serialNumber = serial;
+    EmitEvent(begin);
+    DimControlsForCalibration();
+    ShowMessage(waitingText);
+    outcome = CalibrationOutcome{};
+    popupEnded = false;
+    SetAcceptanceBand(0, QMGEN2_BLANK_ACCEPTED);
+    QMGen2_SetIndicator(ReportOf(procedure).indicator, 1, VAL_GREEN);
+    QMGen2_ClearStopRequest();
+    char required[8] = "";
+    QMGEN2_Test_Info_GetLineText(QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED, required, sizeof required);
+    if (entered < 0) {
+        char text[sizeof QMGEN2_TEXT_SERIAL_INVALID + 16];
+        std::snprintf(text, sizeof text, QMGEN2_TEXT_SERIAL_INVALID, QMGEN2_SERIAL_NUMBER_MAX);
+        FailCalibrationStep(text);
+        return false;
+    }
+    if (entered == 0 && std::strcmp(required, QMGEN2_TEST_INFO_YES) == 0) {
+        FailCalibrationStep(QMGEN2_TEXT_SERIAL_REQUIRED);
+        return false;
+    }
+    return true;
+}
+
+void SetAcceptanceBand(uint32_t lower, uint32_t upper) {
+    acceptLower = lower;
+    acceptUpper = upper;
+}
+void FailCalibrationStep(const char *text) {
+    NoteFailure(text);
+    ShowMessage(text);
+}
+void ShowCalibrationPopup(const char *title, const char *text) {
+    NoteFailure(text);
+    popupEnded = true;
+    ShowPopup(title, text);
+    CalibrationEvent popup{};
+    popup.kind = CAL_EVENT_POPUP;
+    popup.text = text;
+    EmitEvent(popup);
+}
+int SavePayload(void) {
+    return QMGen2_SelectedSDP;
+}
+
+CalibrationResult Save(Procedure procedure, int payload) {
+    if (QMGen2_StopRequest == 1) {
+        ReportStopped(procedure);
+        return CalibrationResult::Stopped;
+    }
+    // Once sent, the device has saved or not, whatever Stop did meanwhile.
+    comm::DeviceExchange x;
+    if (AcknowledgedStep(HOST_DEV_CMD_SV, payload, &x) != 1) {
+        if (x.answer != comm::Answer::LinkLost)
+            return CalibrationResult::Failed;
+        ShowMessage(QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        Conclude(procedure, CalibrationResult::Unknown, QMGEN2_TEXT_OUTCOME_UNKNOWN);
+        return CalibrationResult::Unknown;
+    }
+    if (!ReadBackAfterSave(x))
+        return CalibrationResult::Failed;
+    const char *done = ReportOf(procedure).doneText;
+    Conclude(procedure, CalibrationResult::Done, done);
+    ShowMessage(done);
+    return CalibrationResult::Done;
+}
 
 StepResult SendStep(Direction dir, int n) {
     const int sent = dir == Direction::Raise ? SendDDPCommand(n) : SendIDPCommand(n);
@@ -350,46 +387,43 @@ void CountStep(AdjustTotals *totals, Direction dir, int k) {
     other = other > k ? other - k : 0;
 }
 
-} // namespace calibration
-
-int EndCalibration(int procedure, CalibrationEnding ending) {
-    int result = -1;
+CalibrationResult EndCalibration(Procedure procedure, Ending ending, std::optional<int> savePayload) {
     switch (ending) {
-    case CalibrationSave:
-        result = SendSVCommand(procedure);
-        if (result != 1 && outcome.result != CAL_OUTCOME_UNKNOWN)
-            ReportCalibrationFailure(procedure);
+    case Ending::Save:
+        if (Save(procedure, savePayload.value_or(SavePayload())) == CalibrationResult::Failed)
+            ReportFailed(procedure);
         break;
-    case CalibrationFailed:
-        ReportCalibrationFailure(procedure);
+    case Ending::Failed:
+        ReportFailed(procedure);
         if (popupEnded) {
             // The box keeps the waiting text; the line under it says the run is over.
             char line[QMGEN2_MESSAGE_TEXT_SIZE + 64];
             std::snprintf(line, sizeof line, ReportOf(procedure).failedLine, outcome.message);
-            SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+            AppendMessage(line);
         }
         break;
-    case CalibrationStopped:
-        ReportCalibrationStopped(procedure);
-        result = 0;
+    case Ending::Stopped:
+        ReportStopped(procedure);
         break;
     }
     CalibrationEvent end{};
     end.kind = CAL_EVENT_END;
     end.outcome = outcome;
-    CalibrationEvents_Emit(end);
+    EmitEvent(end);
     // The answers of requests that a stop cut short belong to this run.
-    DEVICE_CollectStoppedAnswers();
+    comm::CollectStoppedAnswers();
     RestoreControlsAfterCalibration();
-    return result;
+    return outcome.result;
 }
+
+} // namespace calibration
 
 int StopCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                                   int eventData2) {
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    SetInputMode(QMGen2_PanelHandle, PANEL_STOP_CAL, INPUT_DIMMED);
+    ShowControls(RunControls::Stopping);
     QMGen2_RequestStop();
     return 0;
 }

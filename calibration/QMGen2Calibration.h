@@ -8,11 +8,6 @@
 
 extern int QMGen2_SelectedSDP; // the number last sent with SDP=; 2 at start-up
 
-// Start-up: shows the stored solution current in PANEL_SOLUTION_CURRENT
-// ("%1.2f" of the stored thousandths); leaves the entry alone when it cannot
-// be read. This is the program's first access to the settings file.
-void QMGen2_ShowStoredSolutionCurrent(void);
-
 // Control callbacks of the calibration buttons (return 0; act on commit only).
 int DoBlankCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                                      int eventData2);

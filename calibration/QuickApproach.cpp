@@ -15,7 +15,7 @@
 #include <cmath>
 #include <span>
 
-using namespace calibration;
+namespace calibration {
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr int stepsMax = 8;             // then the reading stands where it is (
 constexpr double roundingOfTwoReadings = 2.0;
 constexpr double nonLinearShare = 0.15;
 
-CalibrationApproach runApproach = CAL_APPROACH_AS_SPECIFIED;
+Approach runApproach = Approach::AsSpecified;
 bool fellBack = false;
 
 // The response as learnt so far: least squares through zero of the moves
@@ -81,14 +81,14 @@ Choice Choose(Direction dir, uint32_t distance, double countsPerStep, bool probi
     return best;
 }
 
-QuickApproachEnd FallBack() {
-    CalibrationApproach_FellBack();
-    return QUICK_FALL_BACK;
+QuickEnd FallBack() {
+    ApproachFellBack();
+    return QuickEnd::FallBack;
 }
 
 } // namespace
 
-QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals) {
+QuickEnd RunQuickApproach(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals) {
     Estimate estimate;
     double noiseSeen = 0; // counts between two readings of one setting
     bool relearnt = false;
@@ -99,31 +99,31 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
         // The limit comes first, as in the stages: even under a stop request.
         if (totals->AtLimit()) {
             if (inBand)
-                return QUICK_SAVE;
+                return QuickEnd::Save;
             ShowCalibrationErrorPopup();
-            return QUICK_FAILED;
+            return QuickEnd::Failed;
         }
         const bool raise = *reading < band.centre;
         const uint32_t distance = raise ? band.centre - *reading : *reading - band.centre;
         if (inBand && distance <= std::fmax(nearEnough, noiseSeen))
-            return QUICK_SAVE;
+            return QuickEnd::Save;
         if (QMGen2_StopRequest == 1)
-            return QUICK_STOPPED;
+            return QuickEnd::Stopped;
 
         const Direction dir = Towards(*reading, band.centre);
         const bool probing = !estimate.Known();
         const double countsPerStep = probing ? steepestPlanned : estimate.CountsPerStep();
         const Choice choice = Choose(dir, distance, countsPerStep, probing, totals->Of(dir));
         if (choice.payload == 0 || choice.left > static_cast<double>(distance) - 1.0 || steps == stepsMax)
-            return inBand ? QUICK_SAVE : FallBack();
+            return inBand ? QuickEnd::Save : FallBack();
 
         const uint32_t before = *reading;
         if (SendStep(dir, choice.payload) == StepResult::Failed)
-            return QUICK_FAILED;
+            return QuickEnd::Failed;
         CountStep(totals, dir, choice.payload);
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(reading) != 1)
-            return QUICK_FAILED;
+            return QuickEnd::Failed;
         if (QMGen2_StopRequest == 1)
             continue; // the reading is the old one: the tests above end the run
 
@@ -137,7 +137,7 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
             const uint32_t first = *reading;
             CalibrationPause(QMGEN2_SETTLE_SECONDS);
             if (ReadRSValue(reading) != 1)
-                return QUICK_FAILED;
+                return QuickEnd::Failed;
             if (QMGen2_StopRequest == 1)
                 continue;
             const double further =
@@ -172,8 +172,8 @@ QuickApproachEnd QuickApproach_Run(const SolutionBand &band, uint32_t *reading, 
     }
 }
 
-CalibrationApproach CalibrationApproach_Chosen(void) {
-    return QMGEN2_Test_Info_GetApproachQuick() == 1 ? CAL_APPROACH_QUICK : CAL_APPROACH_AS_SPECIFIED;
+Approach ChosenApproach(void) {
+    return QMGEN2_Test_Info_GetApproachQuick() == 1 ? Approach::Quick : Approach::AsSpecified;
 }
 
 namespace {
@@ -182,25 +182,27 @@ namespace {
 void EmitApproach() {
     CalibrationEvent used{};
     used.kind = CAL_EVENT_APPROACH;
-    used.text = CalibrationApproach_UsedText(QMGEN2_PROC_SOLUTION);
-    CalibrationEvents_Emit(used);
+    used.text = ApproachUsedText(Procedure::Solution);
+    EmitEvent(used);
 }
 
 } // namespace
 
-void CalibrationApproach_BeginRun(CalibrationApproach approach) {
+void BeginApproach(Approach approach) {
     runApproach = approach;
     fellBack = false;
     EmitApproach();
 }
 
-void CalibrationApproach_FellBack(void) {
+void ApproachFellBack(void) {
     fellBack = true;
     EmitApproach();
 }
 
-const char *CalibrationApproach_UsedText(int procedure) {
-    if (procedure == QMGEN2_PROC_BLANK || runApproach == CAL_APPROACH_AS_SPECIFIED)
+const char *ApproachUsedText(Procedure procedure) {
+    if (procedure == Procedure::Blank || runApproach == Approach::AsSpecified)
         return QMGEN2_TEXT_APPROACH_AS_SPECIFIED;
     return fellBack ? QMGEN2_TEXT_APPROACH_FELL_BACK : QMGEN2_TEXT_APPROACH_QUICK;
 }
+
+} // namespace calibration

@@ -29,34 +29,37 @@
 
 #include <cstdint>
 
+namespace calibration {
+
 // The approach a station's solution calibration takes.
-enum CalibrationApproach { CAL_APPROACH_AS_SPECIFIED, CAL_APPROACH_QUICK };
+enum class Approach { AsSpecified, Quick };
 
 // How the quick approach ended.
-enum QuickApproachEnd {
-    QUICK_SAVE,      // the reading is in the band and as near the centre as the approach gets: send SV=
-    QUICK_FALL_BACK, // the device departed from its estimate: the stages go on from *reading
-    QUICK_FAILED,    // a request failed (its text shown) or the limit popup was shown
-    QUICK_STOPPED,   // the stop request
+enum class QuickEnd {
+    Save,     // the reading is in the band and as near the centre as the approach gets: send SV=
+    FallBack, // the device departed from its estimate: the stages go on from *reading
+    Failed,   // a request failed (its text shown) or the limit popup was shown
+    Stopped,  // the stop request
 };
 
 // Runs the approach from `*reading` (the first reading, taken after SDP=2)
 // with the run's totals; both are updated as the steps go. Sends IDP=/DDP=
 // with a 4 s pause and an RS reading after each; never SV=.
-QuickApproachEnd QuickApproach_Run(const calibration::SolutionBand &band, uint32_t *reading,
-                                   calibration::AdjustTotals *totals);
+[[nodiscard]] QuickEnd RunQuickApproach(const SolutionBand &band, uint32_t *reading, AdjustTotals *totals);
 
 // The approach this station has chosen (the settings file; as specified when
 // it holds no choice or cannot be read).
-CalibrationApproach CalibrationApproach_Chosen(void);
+[[nodiscard]] Approach ChosenApproach(void);
 
 // The approach of the solution run in progress or last ended, for its record
 // and certificate: "as specified", "quick", or "quick, then as specified"
-// when the quick approach handed over to the stages. A blank run (procedure
-// QMGEN2_PROC_BLANK) has only the one approach: "as specified".
-const char *CalibrationApproach_UsedText(int procedure);
+// when the quick approach handed over to the stages. A blank run has only
+// the one approach: "as specified".
+[[nodiscard]] const char *ApproachUsedText(Procedure procedure);
 
 // Set by the solution procedure: the approach it starts with, and that the
 // quick approach handed over to the stages.
-void CalibrationApproach_BeginRun(CalibrationApproach approach);
-void CalibrationApproach_FellBack(void);
+void BeginApproach(Approach approach);
+void ApproachFellBack(void);
+
+} // namespace calibration

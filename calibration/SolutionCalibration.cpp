@@ -14,7 +14,6 @@
 #include "calibration/CalibrationSteps.h"
 #include "calibration/QMGen2Calibration.h"
 #include "calibration/QuickApproach.h"
-#include "genutil/GenUtil.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
 #include "programstate/QMGen2Texts.h"
@@ -59,10 +58,6 @@ struct Run {
     // limit (the quick approach promises it): a step is cut to what is left.
     bool withinLimit = false;
 };
-
-// A run that keeps within the limit, for the fine approach (which has the
-// Parts' signature and so no room for it in its arguments).
-bool fineWithinLimit = false;
 
 bool InBand(const Run &run) {
     return InBand(run.band, run.reading);
@@ -168,7 +163,7 @@ void KeepFirstCharacters(char *text, int count) {
     }
 }
 
-Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
+Outcome RunSolutionCalibration(Run &run, Approach approach) {
     char entry[SOLUTION_ENTRY_SIZE];
     // Filled first with a byte that is never the terminator: a NUL before the
     // last one is then the text's own (pasted in), and the text is rejected
@@ -190,7 +185,7 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     CalibrationEvent entered{};
     entered.kind = CAL_EVENT_CURRENT;
     entered.current = current->MilliAmps();
-    CalibrationEvents_Emit(entered);
+    EmitEvent(entered);
     // Stored before the range test, so that the operator finds the entry
     // again; a current of no int of thousandths is not stored.
     if (const std::optional<int> stored = current->Thousandths())
@@ -224,7 +219,7 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
     band.lower = run.band.lower;
     band.upper = run.band.upper;
     band.centre = run.band.centre;
-    CalibrationEvents_Emit(band);
+    EmitEvent(band);
     SetAcceptanceBand(run.band.lower, run.band.upper);
     if (SendSDPCommand(2) != 1)
         return Outcome::Failed;
@@ -233,15 +228,15 @@ Outcome RunSolutionCalibration(Run &run, CalibrationApproach approach) {
         return Outcome::Failed;
     if (QMGen2_StopRequest == 1)
         return Outcome::Stopped;
-    if (approach == CAL_APPROACH_QUICK) {
-        switch (QuickApproach_Run(run.band, &run.reading, &run.totals)) {
-        case QUICK_SAVE:
+    if (approach == Approach::Quick) {
+        switch (RunQuickApproach(run.band, &run.reading, &run.totals)) {
+        case QuickEnd::Save:
             return Outcome::Save;
-        case QUICK_FAILED:
+        case QuickEnd::Failed:
             return Outcome::Failed;
-        case QUICK_STOPPED:
+        case QuickEnd::Stopped:
             return Outcome::Stopped;
-        case QUICK_FALL_BACK:
+        case QuickEnd::FallBack:
             run.withinLimit = true;
             break; // the stages go on from where the reading is
         }
@@ -273,34 +268,34 @@ uint32_t StageThreshold(uint32_t target, uint32_t percent) {
 
 } // namespace calibration
 
-int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
-                        int ddpTotal) {
-    const uint32_t centre = static_cast<uint32_t>((static_cast<uint64_t>(upper) + lower) / 2);
+namespace calibration {
+
+Ending FineApproach(const SolutionBand &band, uint32_t reading, AdjustTotals totals, bool withinLimit) {
+    const uint32_t centre = band.centre;
     const auto distance = [centre](uint32_t r) { return r < centre ? centre - r : r - centre; };
-    AdjustTotals totals{idpTotal, ddpTotal};
     uint32_t previous = reading;
     bool undone = false;
     int counter = 0;
-    CalibrationEnding ending = CalibrationSave;
+    Ending ending = Ending::Save;
 
     while (reading != centre) {
         if (QMGen2_StopRequest == 1) {
-            ending = CalibrationStopped;
+            ending = Ending::Stopped;
             break;
         }
         const Direction dir = Towards(reading, centre);
         // A run that keeps within the limit saves at it rather than pass it.
-        if (fineWithinLimit && totals.Of(dir) >= QMGEN2_ADJUST_LIMIT)
+        if (withinLimit && totals.Of(dir) >= QMGEN2_ADJUST_LIMIT)
             break;
         if (SendStep(dir, 1) == StepResult::Failed) {
-            ending = CalibrationFailed;
+            ending = Ending::Failed;
             break;
         }
         CountStep(&totals, dir, 1);
         ++counter;
         CalibrationPause(QMGEN2_SETTLE_SECONDS);
         if (ReadRSValue(&reading) != 1) {
-            ending = CalibrationFailed;
+            ending = Ending::Failed;
             break;
         }
         if (reading == centre || totals.AtLimit())
@@ -314,14 +309,14 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
         // Crossed the centre: keep whichever side lies nearer, the new one on a tie.
         if (distance(reading) > distance(previous)) {
             if (SendStep(Opposite(dir), 1) == StepResult::Failed) {
-                ending = CalibrationFailed;
+                ending = Ending::Failed;
                 break;
             }
             CountStep(&totals, Opposite(dir), 1);
             CalibrationEvent back{};
             back.kind = CAL_EVENT_UNDONE;
             back.value = previous;
-            CalibrationEvents_Emit(back);
+            EmitEvent(back);
             CalibrationPause(QMGEN2_SETTLE_SECONDS);
             undone = true;
         }
@@ -332,21 +327,25 @@ int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_
     // has left the band (a device that drifts as it is stepped): such a
     // setting is never saved as done.
     const uint32_t standing = undone ? previous : reading;
-    if (ending == CalibrationSave && (standing < lower || standing > upper)) {
+    if (ending == Ending::Save && !InBand(band, standing)) {
         ShowCalibrationErrorPopup();
-        ending = CalibrationFailed;
+        ending = Ending::Failed;
     }
-    return EndCalibration(procedure, ending);
+    return ending;
 }
 
-void QMGen2_ShowStoredSolutionCurrent(void) {
-    int thousandths = 0;
-    const char *text = nullptr;
-    if (QMGEN2_Test_Info_GetItemValue(QMGEN2_TEST_INFO_SOLUTION_CURRENT, &thousandths, &text) != 1)
-        return;
-    char shown[SOLUTION_CURRENT_TEXT_SIZE];
-    SolutionCurrent::FromThousandths(thousandths).Text(shown);
-    SetCtrlVal(QMGen2_PanelHandle, PANEL_SOLUTION_CURRENT, shown);
+} // namespace calibration
+
+int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
+                        int ddpTotal) {
+    SolutionBand band{};
+    band.upper = upper;
+    band.lower = lower;
+    band.centre = static_cast<uint32_t>((static_cast<uint64_t>(upper) + lower) / 2);
+    const Ending ending = FineApproach(band, reading, AdjustTotals{idpTotal, ddpTotal}, false);
+    // SV= carries the number it was given.
+    const CalibrationResult ended = EndCalibration(ProcedureOf(procedure), ending, procedure);
+    return ended == CalibrationResult::Done ? 1 : ended == CalibrationResult::Stopped ? 0 : -1;
 }
 
 int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void *callbackData, int eventData1,
@@ -354,29 +353,31 @@ int DoSolutionCalibrationButtonCallBack(int panel, int control, int event, void 
     (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
     if (event != EVENT_COMMIT)
         return 0;
-    BeginCalibration(QMGEN2_PROC_SOLUTION, QMGEN2_TEXT_SOLUTION_WAITING);
-    const CalibrationApproach approach = CalibrationApproach_Chosen();
-    CalibrationApproach_BeginRun(approach);
+    if (!BeginCalibration(Procedure::Solution, QMGEN2_TEXT_SOLUTION_WAITING)) {
+        static_cast<void>(EndCalibration(Procedure::Solution, Ending::Failed));
+        return 0;
+    }
+    const Approach approach = ChosenApproach();
+    BeginApproach(approach);
     Run run;
+    // The quick approach ends only in the band. The save carries SDP=2's 2,
+    // the last number sent with SDP=.
+    Ending ending = Ending::Failed;
     switch (RunSolutionCalibration(run, approach)) {
     case Outcome::Save:
-        // The quick approach ends only in the band; SDP=2 went out last.
-        EndCalibration(QMGen2_SelectedSDP, CalibrationSave);
+        ending = Ending::Save;
         break;
     case Outcome::FineApproach:
-        // SDP=2 went out last, so this is the solution procedure's number.
-        fineWithinLimit = run.withinLimit;
-        FineApproachAndSave(QMGen2_SelectedSDP, run.reading, run.band.upper, run.band.lower, run.totals.idp,
-                            run.totals.ddp);
-        fineWithinLimit = false;
+        ending = FineApproach(run.band, run.reading, run.totals, run.withinLimit);
         break;
     case Outcome::Stopped:
-        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationStopped);
+        ending = Ending::Stopped;
         break;
     case Outcome::Failed:
     case Outcome::Next:
-        EndCalibration(QMGEN2_PROC_SOLUTION, CalibrationFailed);
         break;
     }
+    // The run's outcome has gone to its listeners.
+    static_cast<void>(EndCalibration(Procedure::Solution, ending));
     return 0;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "calibration/CalibrationEvents.h" // SOLUTION_BAND_HALF_WIDTH
+#include "calibration/CalibrationSteps.h"
 #include "calibration/SolutionCurrent.h"
 
 #include <cstdint>
@@ -34,15 +35,24 @@ struct SolutionBand {
 
 } // namespace calibration
 
-// The last phase: single steps from `reading` towards the centre of
-// lower..upper, at most six, keeping the side of the centre that lies
-// nearer after a crossing, then SV=procedure, and the procedure's ending
-// report; the controls are restored. `idpTotal`/`ddpTotal` are the run's
-// totals so far. SV= is sent only when the reading that stands at the end
-// (the last one read, or after an undone step the one read before it) lies
-// in lower..upper; otherwise the limit popup and the failed report.
-// Returns 1 when it ended through SV= (done report, or the stopped report
-// when SV= found the stop request), 0 when it ended with the stopped report
-// before SV=, -1 with the failed report.
+namespace calibration {
+
+// The fine approach: single steps from `reading` towards the band's centre,
+// at most six, keeping the side of the centre that lies nearer after a
+// crossing. `totals` are the run's so far; a run that keeps `withinLimit`
+// (the quick approach handed over) stops stepping at a total of the limit
+// instead of passing it. How the run is to end: Save when the reading that
+// stands at the end (the last one read, or after an undone step the one
+// read before it) lies in the band; otherwise the limit popup and Failed;
+// Failed after a failed request; Stopped on a stop request.
+[[nodiscard]] Ending FineApproach(const SolutionBand &band, uint32_t reading, AdjustTotals totals,
+                                  bool withinLimit);
+
+} // namespace calibration
+
+// The last phase: FineApproach in lower..upper (centre (upper + lower) / 2,
+// rounded down) with the totals given, then EndCalibration with SV=procedure
+// and the reports of the procedure number. 1 when the run is done, 0 when it
+// was stopped, -1 when it failed or its outcome is unknown.
 int FineApproachAndSave(int procedure, uint32_t reading, uint32_t upper, uint32_t lower, int idpTotal,
                         int ddpTotal);

@@ -2,7 +2,7 @@
 // rules by which a device's line is read.
 //
 // Invariant: stoppedOutstanding counts the sends whose answer a stop kept
-// the exchange from waiting for; only DEVICE_CollectStoppedAnswers (and a
+// the exchange from waiting for; only CollectStoppedAnswers (and a
 // new Init of the link) brings it back to 0.
 #include "comm/DeviceCommands.h"
 
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+namespace comm {
 
 namespace {
 
@@ -40,7 +42,7 @@ bool IsBlank(char c) {
 // (so that a NUL inside it is seen), else the text up to its NUL.
 std::string_view BytesOf(const char *reply) {
     const char *bytes = nullptr;
-    const int length = HOST_DEV_COMM_LineBytes(&bytes);
+    const int length = LineBytes(&bytes);
     if (reply != nullptr && reply == bytes && length >= 0)
         return std::string_view(bytes, static_cast<size_t>(length));
     return std::string_view(reply != nullptr ? reply : "");
@@ -118,53 +120,57 @@ bool ReadInteger(std::string_view t, long long *value) {
     return true;
 }
 
-struct Exchange {
+// The exchange in progress, and the caller's record of it (when asked for).
+struct Running {
     DeviceExchange *out;
     std::string_view command;
-    void end(DeviceAnswer answer, std::string_view line = {}) {
+    Answer answer = Answer::NotAnswered;
+    Answer end(Answer how, std::string_view line = {}) {
+        answer = how;
         if (out == nullptr)
-            return;
-        out->answer = answer;
+            return how;
+        out->answer = how;
         if (line.data() != nullptr)
-            DEVICE_QuoteLine(line.data(), out->line, sizeof out->line, static_cast<int>(line.size()));
+            QuoteLine(line.data(), out->line, sizeof out->line, static_cast<int>(line.size()));
+        return how;
     }
 };
 
-WaitRule RuleFor(DeviceStopRule rule, uint32_t seconds) {
-    return WaitRule{seconds, rule == DeviceStopRule::EndsWaits};
+WaitRule RuleFor(StopRule rule, uint32_t seconds) {
+    return WaitRule{seconds, rule == StopRule::EndsWaits};
 }
 
-bool StopEnds(DeviceStopRule rule) {
-    return rule == DeviceStopRule::EndsWaits && HOST_DEV_COMM_StopRequested() == 1;
+bool StopEnds(StopRule rule) {
+    return rule == StopRule::EndsWaits && StopRequested();
 }
 
 // Before a command goes out: anything still unread answers no request.
-bool UnreadInputBefore(Exchange &x) {
+bool UnreadInputBefore(Running &x) {
     const char *unread = nullptr;
-    if (HOST_DEV_COMM_TakeUnreadInput(&unread) != 1)
+    if (!TakeUnreadInput(&unread))
         return false;
-    x.end(DEVICE_UNASKED, BytesOf(unread));
+    x.end(Answer::Unasked, BytesOf(unread));
     return true;
 }
 
 // After an answer that followed a re-send, the device may still answer the
 // send it was thought to have missed: listen for it as long as the sends lay
 // apart (a first-line wait), and a tick more.
-bool SecondAnswerAfterReSend(Exchange &x) {
+bool SecondAnswerAfterReSend(Running &x) {
     const char *late = nullptr;
     if (WaitForReply(&late, kFirstLineSeconds + 1) != 1 || late == nullptr)
         return false;
-    x.end(DEVICE_UNASKED, BytesOf(late));
+    x.end(Answer::Unasked, BytesOf(late));
     return true;
 }
 
 } // namespace
 
-DeviceStopRule DEVICE_StopRuleOf(uint8_t code) {
-    return code == HOST_DEV_CMD_SV ? DeviceStopRule::ThroughSave : DeviceStopRule::EndsWaits;
+StopRule StopRuleOf(uint8_t code) {
+    return code == HOST_DEV_CMD_SV ? StopRule::ThroughSave : StopRule::EndsWaits;
 }
 
-void DEVICE_QuoteLine(const char *line, char *out, int size, int length) {
+void QuoteLine(const char *line, char *out, int size, int length) {
     if (size <= 0)
         return;
     std::string_view t = line == nullptr ? std::string_view()
@@ -194,19 +200,19 @@ void DEVICE_QuoteLine(const char *line, char *out, int size, int length) {
     out[used] = '\0';
 }
 
-int DEVICE_LooksLikeVersion(const char *line, int length) {
+bool LooksLikeVersion(const char *line, int length) {
     if (line == nullptr || length <= 0)
-        return 0;
+        return false;
     const std::string_view t = WithoutLineEnd(std::string_view(line, static_cast<size_t>(length)));
     static constexpr std::string_view punctuation = " .-_+/():";
     bool digit = false;
     for (char c : t) {
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!alnum && punctuation.find(c) == std::string_view::npos)
-            return 0;
+            return false;
         digit = digit || (c >= '0' && c <= '9');
     }
-    return digit && !Trimmed(t).empty() ? 1 : 0;
+    return digit && !Trimmed(t).empty();
 }
 
 namespace {
@@ -215,42 +221,35 @@ enum class Listened { Acknowledged, SendAgain, Decided };
 
 // The lines after one send of an acknowledged command, from `reply` on:
 // an echo or any other line is listened past, up to the further waits.
-Listened ListenForAck(Exchange &x, const char *reply, DeviceStopRule rule) {
+Listened ListenForAck(Running &x, const char *reply, StopRule rule) {
     for (int wait = 0;; ++wait) {
         const std::string_view line = BytesOf(reply);
         const LineKind kind = reply != nullptr ? KindOf(line, x.command) : LineKind::Other;
         if (kind == LineKind::Ack)
             return Listened::Acknowledged;
         if (kind == LineKind::Refusal || kind == LineKind::Unasked) {
-            x.end(kind == LineKind::Refusal ? DEVICE_REFUSED : DEVICE_UNASKED, line);
+            x.end(kind == LineKind::Refusal ? Answer::Refused : Answer::Unasked, line);
             return Listened::Decided;
         }
         // A stop ends the further waits (the next attempt's send is then
         // not waited for); a wait ended without a line counts as one of them.
         if (wait == kFurtherWaits || StopEnds(rule) ||
-            HOST_DEV_COMM_WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) == -1)
+            WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) == Waited::TimedOut)
             return Listened::SendAgain;
     }
 }
 
 // How an acknowledged exchange that no line decided ends.
-int EndAcknowledged(Exchange &x, bool acknowledged, DeviceStopRule rule, bool linkBefore) {
-    if (StopEnds(rule)) {
-        x.end(DEVICE_STOPPED);
-        return 1;
-    }
-    if (acknowledged) {
-        x.end(DEVICE_ANSWERED);
-        return 1;
-    }
+Answer EndAcknowledged(Running &x, bool acknowledged, StopRule rule, bool linkBefore) {
+    if (StopEnds(rule))
+        return x.end(Answer::Stopped);
+    if (acknowledged)
+        return x.end(Answer::Answered);
     // Nobody can know whether a save that went out over a link that is now
     // gone was made.
-    if (rule == DeviceStopRule::ThroughSave && linkBefore &&
-        (SerialCom_LinkUp() != 1 || HOST_DEV_COMM_QuitRequested() == 1))
-        x.end(DEVICE_LINK_LOST);
-    else
-        x.end(DEVICE_NOT_ANSWERED);
-    return -1;
+    if (rule == StopRule::ThroughSave && linkBefore && (!LinkUp() || QuitRequested()))
+        return x.end(Answer::LinkLost);
+    return x.end(Answer::NotAnswered);
 }
 
 // The caller's record of the exchange, emptied and named after the command.
@@ -264,32 +263,30 @@ void BeginRecord(DeviceExchange *out, std::string_view command) {
 
 } // namespace
 
-int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
-    const DeviceStopRule rule = DEVICE_StopRuleOf(code);
+Answer AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
+    const StopRule rule = StopRuleOf(code);
     char payload[16];
     const int length = std::snprintf(payload, sizeof payload, "%d", n);
     char command[24];
-    std::snprintf(command, sizeof command, "%s%s", HOST_DEV_COMM_CommandPrefix(code), payload);
+    std::snprintf(command, sizeof command, "%s%s", CommandPrefix(code), payload);
     BeginRecord(out, command);
-    Exchange x{out, command};
+    Running x{out, command};
     // A save is never begun under a stop; once it is out, a stop no longer
     // cuts it short.
-    if (rule == DeviceStopRule::ThroughSave && HOST_DEV_COMM_StopRequested() == 1) {
-        x.end(DEVICE_STOPPED);
-        return 1;
-    }
+    if (rule == StopRule::ThroughSave && StopRequested())
+        return x.end(Answer::Stopped);
     if (UnreadInputBefore(x))
-        return -1;
+        return x.answer;
 
-    const bool linkBefore = SerialCom_LinkUp() == 1;
+    const bool linkBefore = LinkUp();
     bool acknowledged = false;
     int sends = 0;
     for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
         const char *reply = nullptr;
         ++sends;
-        if (HOST_DEV_COMM_SendAndWait(code, payload, length, &reply, RuleFor(rule, kFirstLineSeconds)) ==
-            -1) {
-            if (rule == DeviceStopRule::ThroughSave && SerialCom_LinkUp() != 1)
+        if (SendAndWait(code, payload, length, &reply, RuleFor(rule, kFirstLineSeconds)) ==
+            Waited::TimedOut) {
+            if (rule == StopRule::ThroughSave && !LinkUp())
                 break; // the link is gone: sending again reaches nobody
             continue;  // silence: send again
         }
@@ -299,21 +296,21 @@ int DEVICE_AcknowledgedExchange(uint8_t code, int n, DeviceExchange *out) {
         }
         const Listened listened = ListenForAck(x, reply, rule);
         if (listened == Listened::Decided)
-            return -1;
+            return x.answer;
         acknowledged = listened == Listened::Acknowledged;
     }
     if (acknowledged && sends > 1 && !StopEnds(rule) && SecondAnswerAfterReSend(x))
-        return -1;
+        return x.answer;
     return EndAcknowledged(x, acknowledged, rule, linkBefore);
 }
 
-int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, DeviceStopRule rule) {
-    const std::string_view command = HOST_DEV_COMM_CommandPrefix(code);
+Answer NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, StopRule rule) {
+    const std::string_view command = CommandPrefix(code);
     BeginRecord(out, command);
-    Exchange x{out, command};
-    const auto fail = [value] {
+    Running x{out, command};
+    const auto fail = [value, &x] {
         *value = 0;
-        return -1;
+        return x.answer;
     };
     if (UnreadInputBefore(x))
         return fail();
@@ -323,14 +320,13 @@ int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, Devic
     for (int attempt = 0; attempt < kAttempts && !taken; ++attempt) {
         const char *reply = nullptr;
         ++sends;
-        if (HOST_DEV_COMM_SendAndWait(code, nullptr, 0, &reply, RuleFor(rule, kFirstLineSeconds)) != 1 ||
-            reply == nullptr) {
+        if (SendAndWait(code, nullptr, 0, &reply, RuleFor(rule, kFirstLineSeconds)) != Waited::Line) {
             stoppedOutstanding += reply == nullptr && StopEnds(rule) ? 1 : 0;
             continue; // silence, or stopped or quit: send again
         }
         for (int wait = 0; reply != nullptr && KindOf(BytesOf(reply), command) == LineKind::Echo; ++wait)
             if (wait == kFurtherWaits ||
-                HOST_DEV_COMM_WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) != 1) {
+                WaitForLine(&reply, RuleFor(rule, kFurtherLineSeconds)) == Waited::TimedOut) {
                 reply = nullptr;
             } else if (reply == nullptr) {
                 stoppedOutstanding += StopEnds(rule) ? 1 : 0; // the reading after the echo is to come
@@ -339,38 +335,33 @@ int DEVICE_NumericRead(uint8_t code, uint32_t *value, DeviceExchange *out, Devic
             continue;
         const std::string_view line = BytesOf(reply);
         if (HoldsControlByte(line) || !ReadInteger(Trimmed(line), &reading)) {
-            x.end(KindOf(line, command) == LineKind::Unasked ? DEVICE_UNASKED : DEVICE_NOT_A_READING, line);
+            x.end(KindOf(line, command) == LineKind::Unasked ? Answer::Unasked : Answer::NotAReading, line);
             return fail();
         }
         taken = true;
     }
     if (taken && sends > 1 && !StopEnds(rule) && SecondAnswerAfterReSend(x))
         return fail();
-    if (StopEnds(rule)) {
-        x.end(DEVICE_STOPPED);
-        return 1;
-    }
+    if (StopEnds(rule))
+        return x.end(Answer::Stopped);
     if (!taken) {
-        x.end(DEVICE_NOT_ANSWERED);
+        x.end(Answer::NotAnswered);
         return fail();
     }
-    x.end(DEVICE_ANSWERED);
     *value = static_cast<uint32_t>(static_cast<int32_t>(reading));
-    return 1;
+    return x.end(Answer::Answered);
 }
 
-int DEVICE_ListenAfterSave(uint32_t seconds, DeviceExchange *out) {
-    BeginRecord(out, HOST_DEV_COMM_CommandPrefix(HOST_DEV_CMD_SV));
-    Exchange x{out, ""};
+Answer ListenAfterSave(uint32_t seconds, DeviceExchange *out) {
+    BeginRecord(out, CommandPrefix(HOST_DEV_CMD_SV));
+    Running x{out, ""};
     const char *line = nullptr;
-    if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, seconds)) != 1 ||
-        line == nullptr)
-        return 1;
-    x.end(DEVICE_AFTER_SAVE, BytesOf(line));
-    return -1;
+    if (WaitForLine(&line, RuleFor(StopRule::ThroughSave, seconds)) != Waited::Line)
+        return x.end(Answer::Answered);
+    return x.end(Answer::AfterSave, BytesOf(line));
 }
 
-void DEVICE_CollectStoppedAnswers(void) {
+void CollectStoppedAnswers(void) {
     if (stoppedOutstanding == 0)
         return;
     // An answer is an acknowledgement or a number; an echo or other line
@@ -378,18 +369,18 @@ void DEVICE_CollectStoppedAnswers(void) {
     int answers = 0;
     for (int lines = 0; answers < stoppedOutstanding && lines < 4 * stoppedOutstanding; ++lines) {
         const char *line = nullptr;
-        if (HOST_DEV_COMM_WaitForLine(&line, RuleFor(DeviceStopRule::ThroughSave, kStoppedAnswerSeconds)) !=
-                1 ||
-            line == nullptr)
+        if (WaitForLine(&line, RuleFor(StopRule::ThroughSave, kStoppedAnswerSeconds)) != Waited::Line)
             break;
         const std::string_view t = Trimmed(BytesOf(line));
         long long number = 0;
         answers += t == "ACK" || ReadInteger(t, &number) ? 1 : 0;
     }
     stoppedOutstanding = 0;
-    HOST_DEV_COMM_DiscardStaleInput();
+    DiscardStaleInput();
 }
 
-int DEVICE_StoppedAnswersOutstanding(void) {
+int StoppedAnswersOutstanding(void) {
     return stoppedOutstanding;
 }
+
+} // namespace comm

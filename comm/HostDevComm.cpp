@@ -37,7 +37,7 @@ struct TxInfo {
 TxInfo hostDeviceTxInfo;
 
 // The open port's reply line.
-HostDevLine hostDeviceRxInfo;
+comm::ReplyLine hostDeviceRxInfo;
 
 constexpr uint8_t kAssemblerIdle = 1;
 constexpr uint8_t kAssemblerCollecting = 4;
@@ -49,7 +49,7 @@ uint32_t NoClock() {
 int NothingRequested() {
     return 0;
 }
-HostDevCommHooks hooks = {NoClock, NothingRequested, NothingRequested};
+comm::LinkHooks hooks = {NoClock, NothingRequested, NothingRequested};
 
 bool isEndOfLine(uint8_t c) {
     return c == '\r' || c == '\n';
@@ -60,7 +60,7 @@ bool isEndOfLine(uint8_t c) {
 // with its terminators. A full line keeps its first bytes and its newest
 // ones: a reply that follows bytes without a line end (a device's garbage,
 // a line cut off when its port closed) is still found in it.
-void storeLineByte(HostDevLine &line, uint8_t c, int reserve) {
+void storeLineByte(comm::ReplyLine &line, uint8_t c, int reserve) {
     char *text = line.text;
     int32_t &length = line.length;
     if (length < HOST_DEV_COMM_LINE_MAX - reserve) {
@@ -74,41 +74,81 @@ void storeLineByte(HostDevLine &line, uint8_t c, int reserve) {
 
 } // namespace
 
-void HOST_DEV_COMM_InstallHooks(const HostDevCommHooks &installed) {
+namespace comm {
+
+void InstallHooks(const LinkHooks &installed) {
     hooks.seconds = installed.seconds != nullptr ? installed.seconds : NoClock;
     hooks.stopRequested = installed.stopRequested != nullptr ? installed.stopRequested : NothingRequested;
     hooks.quitRequested = installed.quitRequested != nullptr ? installed.quitRequested : NothingRequested;
 }
 
-int HOST_DEV_COMM_StopRequested(void) {
-    return hooks.stopRequested() == 1 ? 1 : 0;
+bool StopRequested(void) {
+    return hooks.stopRequested() == 1;
 }
 
-int HOST_DEV_COMM_QuitRequested(void) {
-    return hooks.quitRequested() == 1 ? 1 : 0;
+bool QuitRequested(void) {
+    return hooks.quitRequested() == 1;
 }
+
+const char *CommandPrefix(uint8_t code) {
+    return code < kCommandCount ? kCommandPrefix[code] : nullptr;
+}
+
+} // namespace comm
 
 void HOST_DEV_COMM_Init(void) {
     SerialCom_Init();
-    HOST_DEV_COMM_ResetLine(&hostDeviceRxInfo);
+    comm::ResetLine(&hostDeviceRxInfo);
     hostDeviceTxInfo.count = 0;
     hostDeviceTxInfo.readIndex = 0;
     hostDeviceTxInfo.writeIndex = 0;
 }
 
-void HOST_DEV_COMM_ResetLine(HostDevLine *line) {
+namespace comm {
+
+void ResetLine(ReplyLine *line) {
     line->packetState = HOST_DEV_PACKET_NONE;
     line->length = 0;
     line->text[0] = '\0';
     line->assembler = kAssemblerIdle;
 }
 
-const char *HOST_DEV_COMM_CommandPrefix(uint8_t code) {
-    return code < kCommandCount ? kCommandPrefix[code] : nullptr;
+bool AssembleLineByte(ReplyLine *line, uint8_t c) {
+    switch (line->assembler) {
+    case kAssemblerIdle:
+        // The first byte begins the line whatever it is.
+        line->length = 0;
+        line->packetState = HOST_DEV_PACKET_RECEIVING;
+        storeLineByte(*line, c, 2);
+        line->assembler = kAssemblerCollecting;
+        return false;
+    case kAssemblerCollecting:
+        if (isEndOfLine(c)) {
+            storeLineByte(*line, c, 1);
+            line->packetState = HOST_DEV_PACKET_ONE_EOL;
+            line->assembler = kAssemblerOneEol;
+        } else {
+            storeLineByte(*line, c, 2);
+        }
+        return false;
+    case kAssemblerOneEol:
+        if (isEndOfLine(c)) {
+            storeLineByte(*line, c, 0);
+            line->text[line->length] = '\0';
+            line->packetState = HOST_DEV_PACKET_READY;
+            line->assembler = kAssemblerIdle;
+            return true;
+        }
+        storeLineByte(*line, c, 1);
+        return false;
+    default:
+        line->assembler = kAssemblerIdle;
+        return false;
+    }
 }
 
-const char *HOST_DEV_COMM_FrameCommand(uint8_t code, const char *payload, int length) {
-    const char *prefix = HOST_DEV_COMM_CommandPrefix(code);
+const char *FrameCommand(uint8_t code, const char *payload, int length) {
+    const char *prefix = CommandPrefix(code);
     if (prefix == nullptr)
         return nullptr;
     char *end = GEN_UTIL_StrCpy(commandText, prefix);
@@ -125,8 +165,10 @@ const char *HOST_DEV_COMM_FrameCommand(uint8_t code, const char *payload, int le
     return commandText;
 }
 
+} // namespace comm
+
 int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
-    if (HOST_DEV_COMM_FrameCommand(code, payload, length) == nullptr)
+    if (comm::FrameCommand(code, payload, length) == nullptr)
         return -1;
     uint16_t textLength = static_cast<uint16_t>(std::strlen(commandText));
     return HOST_DEV_COMM_AddToTXQueue(reinterpret_cast<const uint8_t *>(commandText), textLength);
@@ -161,44 +203,10 @@ void HOST_DEV_COMM_SendString(const char *text) {
         SerialCom_PutChar(static_cast<uint8_t>(*p));
 }
 
-int HOST_DEV_COMM_AssembleLineByte(HostDevLine *line, uint8_t c) {
-    switch (line->assembler) {
-    case kAssemblerIdle:
-        // The first byte begins the line whatever it is.
-        line->length = 0;
-        line->packetState = HOST_DEV_PACKET_RECEIVING;
-        storeLineByte(*line, c, 2);
-        line->assembler = kAssemblerCollecting;
-        return 0;
-    case kAssemblerCollecting:
-        if (isEndOfLine(c)) {
-            storeLineByte(*line, c, 1);
-            line->packetState = HOST_DEV_PACKET_ONE_EOL;
-            line->assembler = kAssemblerOneEol;
-        } else {
-            storeLineByte(*line, c, 2);
-        }
-        return 0;
-    case kAssemblerOneEol:
-        if (isEndOfLine(c)) {
-            storeLineByte(*line, c, 0);
-            line->text[line->length] = '\0';
-            line->packetState = HOST_DEV_PACKET_READY;
-            line->assembler = kAssemblerIdle;
-            return 1;
-        }
-        storeLineByte(*line, c, 1);
-        return 0;
-    default:
-        line->assembler = kAssemblerIdle;
-        return 0;
-    }
-}
-
 int HOST_DEV_COMM_BuildRXPacket(void) {
     uint8_t c;
     while (SerialCom_GetChar(&c) == 1)
-        if (HOST_DEV_COMM_AssembleLineByte(&hostDeviceRxInfo, c) == 1)
+        if (comm::AssembleLineByte(&hostDeviceRxInfo, c))
             return 1;
     return 0;
 }
@@ -216,35 +224,39 @@ void HOST_DEV_COMM_EmptyRXBuffer(void) {
     }
 }
 
-void HOST_DEV_COMM_DiscardStaleInput(void) {
-    SerialCom_DiscardReceived();
-    HOST_DEV_COMM_ResetLine(&hostDeviceRxInfo);
+namespace comm {
+
+void DiscardStaleInput(void) {
+    DiscardReceived();
+    ResetLine(&hostDeviceRxInfo);
 }
 
-int HOST_DEV_COMM_TakeUnreadInput(const char **text) {
+bool TakeUnreadInput(const char **text) {
     *text = nullptr;
-    SerialCom_ReceivePending();
+    ReceivePending();
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY && HOST_DEV_COMM_BuildRXPacket() != 1 &&
         hostDeviceRxInfo.assembler == kAssemblerIdle)
-        return 0;
+        return false;
     // A complete line ends in its NUL already; a begun one gets it here.
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY)
         hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
-    SerialCom_DiscardReceived();
+    DiscardReceived();
     hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
     hostDeviceRxInfo.assembler = kAssemblerIdle; // the next byte begins a new line (and its length) afresh
     *text = hostDeviceRxInfo.text;
-    return 1;
+    return true;
 }
 
-int HOST_DEV_COMM_LineBytes(const char **bytes) {
+int LineBytes(const char **bytes) {
     *bytes = hostDeviceRxInfo.text;
     return hostDeviceRxInfo.length;
 }
 
-uint8_t HOST_DEV_COMM_PacketState(void) {
+uint8_t PacketState(void) {
     return hostDeviceRxInfo.packetState;
 }
+
+} // namespace comm
 
 uint32_t TakeSystemTimeStamp(void) {
     return hooks.seconds();
@@ -255,7 +267,9 @@ int IsSystemTimerExpired(uint32_t stamp, uint32_t timeout) {
     return elapsed > timeout ? 1 : 0;
 }
 
-int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
+namespace comm {
+
+Waited WaitForLine(const char **reply, WaitRule rule) {
     *reply = nullptr;
     HOST_DEV_COMM_SendDataInTXQueue();
     const bool limited = rule.seconds > 0;
@@ -266,10 +280,9 @@ int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
     bool firstPass = true;
     for (;;) {
         if (limited && IsSystemTimerExpired(stamp, rule.seconds) == 1)
-            return -1;
-        if (HOST_DEV_COMM_QuitRequested() == 1 ||
-            (limited && rule.stopEnds && HOST_DEV_COMM_StopRequested() == 1))
-            return 1;
+            return Waited::TimedOut;
+        if (QuitRequested() || (limited && rule.stopEnds && StopRequested()))
+            return Waited::Ended;
         if (firstPass)
             ProcessSystemEvents();
         else
@@ -280,26 +293,29 @@ int HOST_DEV_COMM_WaitForLine(const char **reply, WaitRule rule) {
             const char *line = HOST_DEV_COMM_ProcessRXPacket();
             if (line != nullptr) {
                 *reply = line;
-                return 1;
+                return Waited::Line;
             }
         }
     }
 }
 
-int HOST_DEV_COMM_SendAndWait(uint8_t code, const char *payload, int length, const char **reply,
-                              WaitRule rule) {
+Waited SendAndWait(uint8_t code, const char *payload, int length, const char **reply, WaitRule rule) {
     HOST_DEV_COMM_BuildAndSendReqCommand(code, payload, length);
     HOST_DEV_COMM_SendDataInTXQueue();
-    return HOST_DEV_COMM_WaitForLine(reply, rule);
+    return WaitForLine(reply, rule);
 }
 
+} // namespace comm
+
 int WaitForReply(const char **reply, uint32_t timeout) {
-    return HOST_DEV_COMM_WaitForLine(reply, WaitRule{timeout, true});
+    return comm::WaitForLine(reply, comm::WaitRule{timeout, true}) == comm::Waited::TimedOut ? -1 : 1;
 }
 
 int SendCommandAndWaitReply(uint8_t code, const char *payload, int length, const char **reply,
                             uint32_t timeout) {
-    return HOST_DEV_COMM_SendAndWait(code, payload, length, reply, WaitRule{timeout, true});
+    const comm::Waited waited =
+        comm::SendAndWait(code, payload, length, reply, comm::WaitRule{timeout, true});
+    return waited == comm::Waited::TimedOut ? -1 : 1;
 }
 
 int CheckReplyPattern(const char *reply, const char *expected, uint8_t length) {

@@ -56,43 +56,52 @@ void SerialCom_Init(void) {
     portNumber = 1;
 }
 
-int SerialCom_PortName(int port, char *name, int size) {
+namespace comm {
+
+bool PortName(int port, char *name, int size) {
     // "COM%d" in 8 bytes: port numbers of more than four digits have no name.
     char deviceName[8];
     int n = std::snprintf(deviceName, sizeof deviceName, "COM%d", port);
     if (n < 0 || n >= static_cast<int>(sizeof deviceName) || name == nullptr || size <= n)
-        return -1;
+        return false;
     std::snprintf(name, static_cast<size_t>(size), "%s", deviceName);
-    return 1;
+    return true;
 }
 
-int SerialCom_OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData) {
+PortOpen OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData) {
     char deviceName[8];
-    if (SerialCom_PortName(port, deviceName, sizeof deviceName) != 1)
-        return -1;
+    if (!PortName(port, deviceName, sizeof deviceName))
+        return PortOpen::NoName;
     if (OpenComConfig(port, deviceName, baud, kParityNone, kDataBits, kStopBits, kQueueSize, kQueueSize) < 0)
-        return -1;
+        return PortOpen::Refused;
     InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, callback, callbackData);
     FlushOutQ(port);
     FlushInQ(port);
-    return 1;
+    return PortOpen::Opened;
 }
 
-int SerialCom_Adopt(int port) {
+bool Adopt(int port) {
     if (portOpen == 1)
-        return -1;
+        return false;
     InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, SerialCom_Callback, nullptr);
     portOpen = 1;
     portNumber = port;
-    return 1;
+    return true;
 }
 
+PortOpen OpenPort(int port, int baud) {
+    const PortOpen opened = OpenAside(port, baud, SerialCom_Callback, nullptr);
+    if (opened == PortOpen::Opened) {
+        portOpen = 1;
+        portNumber = port;
+    }
+    return opened;
+}
+
+} // namespace comm
+
 int SerialCom_Open(int port, int baud) {
-    if (SerialCom_OpenAside(port, baud, SerialCom_Callback, nullptr) != 1)
-        return -1;
-    portOpen = 1;
-    portNumber = port;
-    return 1;
+    return comm::OpenPort(port, baud) == comm::PortOpen::Opened ? 1 : -1;
 }
 
 void SerialCom_Close(void) {
@@ -126,20 +135,24 @@ int SerialCom_GetChar(uint8_t *c) {
     return 1;
 }
 
-void SerialCom_DiscardReceived(void) {
+namespace comm {
+
+void DiscardReceived(void) {
     if (portOpen == 1)
         FlushInQ(portNumber);
     rxRing.readIndex = rxRing.writeIndex;
 }
 
-void SerialCom_ReceivePending(void) {
+void ReceivePending(void) {
     if (portOpen == 1)
         SerialCom_Callback(portNumber, LWRS_RECEIVE, nullptr);
 }
 
-int SerialCom_LinkUp(void) {
-    return portOpen == 1 && GetInQLen(portNumber) >= 0 ? 1 : 0;
+bool LinkUp(void) {
+    return portOpen == 1 && GetInQLen(portNumber) >= 0;
 }
+
+} // namespace comm
 
 void SerialCom_RestoreGetChar(void) {
     if (rxRing.readIndex == 0)
@@ -187,9 +200,14 @@ void SerialCom_ReSendLastCommand(void) {
     }
 }
 
-int SerialCom_IsOpen(void) {
-    return portOpen;
+namespace comm {
+
+bool PortIsOpen(void) {
+    return portOpen == 1;
 }
-int SerialCom_PortNumber(void) {
+
+int PortNumber(void) {
     return portNumber;
 }
+
+} // namespace comm

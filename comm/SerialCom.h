@@ -18,27 +18,39 @@ inline constexpr int SERIAL_COM_CHUNK = 100; // bytes per platform read or write
 // Empties both rings, marks the port closed, port number 1.
 void SerialCom_Init(void);
 
+namespace comm {
+
+// How opening a port went.
+enum class PortOpen {
+    Opened,  // open, with the receive callback installed
+    NoName,  // the number has no "COM%d" name of at most 7 characters (more than four digits)
+    Refused, // the platform did not open it (no such port, busy, not permitted); the state is unchanged
+};
+
 // Opens COM<port> at `baud`, 8N1, installs the receive callback and flushes
-// the platform's queues. Returns 1 when open, -1 when not (state unchanged).
-// Does not close a port that is already open.
-int SerialCom_Open(int port, int baud);
+// the platform's queues. Does not close a port that is already open.
+[[nodiscard]] PortOpen OpenPort(int port, int baud);
 
 // "COM<port>", the name by which the platform knows the port, into `name`
-// (at least 8 bytes for any port): 1, or -1 when it has none (more than
-// four digits) or does not fit.
-int SerialCom_PortName(int port, char *name, int size);
+// (8 bytes hold any port's): false when it has none (more than four
+// digits) or does not fit.
+[[nodiscard]] bool PortName(int port, char *name, int size);
 
-// Opens COM<port> as SerialCom_Open does (8N1, the queues flushed), but
-// for a caller of its own: `callback` receives for it, and it is not the
-// transport's port (the connection search asks several side by side).
-// Returns 1 when open, -1 when not. The caller closes it with CloseCom, or
-// hands it over (SerialCom_Adopt).
-int SerialCom_OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData);
+// Opens COM<port> as OpenPort does (8N1, the queues flushed), but for a
+// caller of its own: `callback` receives for it, and it is not the
+// transport's port (the connection search asks several side by side). The
+// caller closes it with CloseCom, or hands it over (Adopt).
+[[nodiscard]] PortOpen OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData);
 
 // Makes COM<port>, opened aside and still open, the transport's open port:
-// its bytes go to the receive ring from now on. Returns 1, or -1 when a port
-// is open already.
-int SerialCom_Adopt(int port);
+// its bytes go to the receive ring from now on. False when a port is open
+// already.
+[[nodiscard]] bool Adopt(int port);
+
+} // namespace comm
+
+// comm::OpenPort: 1 when open, -1 when not (state unchanged).
+int SerialCom_Open(int port, int baud);
 
 // Closes the open port, if any.
 void SerialCom_Close(void);
@@ -48,14 +60,6 @@ void SerialCom_Callback(int port, int eventMask, void *callbackData);
 
 // Takes the next unread byte: 1, or -1 when the ring is empty (*c untouched).
 int SerialCom_GetChar(uint8_t *c);
-
-// Discards every received byte not yet read: the receive ring's and those
-// that the platform still holds for the open port.
-void SerialCom_DiscardReceived(void);
-
-// Moves what the platform holds for the open port into the receive ring,
-// as the callback does; nothing while closed.
-void SerialCom_ReceivePending(void);
 
 // Steps the receive read index back one byte (0 steps back to 1999).
 void SerialCom_RestoreGetChar(void);
@@ -74,10 +78,22 @@ void SerialCom_SaveBeginCommandIndex(void);
 // Sends everything from the remembered start up to the write index again.
 void SerialCom_ReSendLastCommand(void);
 
-// 1 while the open port still reaches a line: 0 once the platform lost it
-// (a USB adapter pulled, a port error) or after a close.
-int SerialCom_LinkUp(void);
+namespace comm {
 
-// 1 while a port is open. Number of the open port (0 after a close).
-int SerialCom_IsOpen(void);
-int SerialCom_PortNumber(void);
+// Discards every received byte not yet read: the receive ring's and those
+// that the platform still holds for the open port.
+void DiscardReceived(void);
+
+// Moves what the platform holds for the open port into the receive ring,
+// as the callback does; nothing while closed.
+void ReceivePending(void);
+
+// While the open port still reaches a line: false once the platform lost it
+// (a USB adapter pulled, a port error) or after a close.
+[[nodiscard]] bool LinkUp(void);
+
+// While a port is open. Number of the open port (0 after a close).
+[[nodiscard]] bool PortIsOpen(void);
+[[nodiscard]] int PortNumber(void);
+
+} // namespace comm

@@ -94,8 +94,7 @@ int lastTryCount = 0;
 std::string DeviceOf(int port) {
     char name[8];
     char device[512];
-    if (SerialCom_PortName(port, name, sizeof name) != 1 ||
-        GetComPortDevice(name, device, sizeof device) != 1)
+    if (!comm::PortName(port, name, sizeof name) || GetComPortDevice(name, device, sizeof device) != 1)
         return "";
     return device;
 }
@@ -160,8 +159,7 @@ std::string FailureReport() {
         items.emplace_back(item);
         tried.append(tried.empty() ? "" : "; ").append(item);
         char name[8], missing[128];
-        if (t.result == PORT_TRY_NOT_OPENED && group.empty() &&
-            SerialCom_PortName(t.port, name, sizeof name) == 1 &&
+        if (t.result == PORT_TRY_NOT_OPENED && group.empty() && comm::PortName(t.port, name, sizeof name) &&
             GetComPortMissingGroup(name, missing, sizeof missing) == 1) {
             group = missing;
             groupDevice = device;
@@ -212,8 +210,8 @@ void ShowConnection(int port, int baud) {
 // The line (with whatever follows a NUL inside it) looks like a version.
 bool IsVersion(const char *line) {
     const char *held = nullptr;
-    const int count = HOST_DEV_COMM_LineBytes(&held);
-    return DEVICE_LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line))) == 1;
+    const int count = comm::LineBytes(&held);
+    return comm::LooksLikeVersion(line, held == line ? count : static_cast<int>(std::strlen(line)));
 }
 
 int ConnectionMade(int port, int baud) {
@@ -245,7 +243,7 @@ void EnableCalibrationButtonsIfConnected(void) {
 int QueryFirmwareVersion(void) {
     // A line left from the handshake (a second handshake line, a doubled
     // reply) is no version: only a line that came after VER is.
-    HOST_DEV_COMM_DiscardStaleInput();
+    comm::DiscardStaleInput();
     for (int attempt = 0; attempt < connection.versionTries; attempt++) {
         const char *line = nullptr;
         int result = SendCommandAndWaitReply(HOST_DEV_CMD_VER, nullptr, 0, &line, connection.versionTimeout);
@@ -292,7 +290,7 @@ int EstablishDeviceConnection(void) {
 
 std::string QMGen2_PortLabel(int port) {
     char name[8];
-    if (SerialCom_PortName(port, name, sizeof name) != 1)
+    if (!comm::PortName(port, name, sizeof name))
         return "";
     const std::string device = DeviceOf(port);
     if (device.empty() || device == name)
@@ -366,8 +364,8 @@ int DisconnectDeviceButtonCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT)
         return 0;
     SetInputMode(QMGen2_PanelHandle, PANEL_DISCONNECT, INPUT_DIMMED);
-    if (SerialCom_IsOpen() == 1)
-        QMGen2Log_Add(QMGEN2_TEXT_LOG_DISCONNECTED, QMGen2_PortLabel(SerialCom_PortNumber()).c_str());
+    if (comm::PortIsOpen())
+        QMGen2Log_Add(QMGEN2_TEXT_LOG_DISCONNECTED, QMGen2_PortLabel(comm::PortNumber()).c_str());
     SerialCom_Close();
     QMGen2_DeviceConnected = 0;
     QMGen2_ClearStopRequest();

@@ -8,10 +8,11 @@
 // shows it (standard error has the same from the platform, where it speaks).
 #include "console/QMGen2Main.h"
 
-#include "calibration/CalibrationView.h"
 #include "calibration/QMGen2Calibration.h"
 #include "comm/HostDevComm.h"
 #include "comm/SerialCom.h"
+#include "console/QMGen2CalibrationNotices.h"
+#include "console/QMGen2CalibrationView.h"
 #include "console/QMGen2Callbacks.h"
 #include "console/QMGen2Connection.h"
 #include "console/QMGen2Help.h"
@@ -170,12 +171,13 @@ int QMGen2_StartUp(int argc, char *argv[]) {
         return -1;
     }
     QMGen2_MenuBarHandle = LoadMenuBar(QMGen2_PanelHandle, mainResourceFile, MENUBAR);
-    CalibrationEvents_AddListener(CalibrationView_OnEvent); // the chart and status line follow each run
+    QMGen2CalibrationNotices_Install(); // what the calibration tells the operator goes on this panel
+    calibration::AddEventListener(QMGen2CalibrationView_OnEvent); // the chart and status line follow each run
     QMGen2RecordNotices_Install(); // what the records tell the operator goes on this panel
-    CalibrationEvents_AddListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
-    CalibrationEvents_AddListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
-    CalibrationEvents_AddListener(QMGen2Log_OnCalibrationEvent); // after the records: it reads their facts
-    CalibrationEvents_AddListener(QMGen2RunProgress_OnCalibrationEvent); // approach, time and steps
+    calibration::AddEventListener(CalibrationRun_OnEvent); // its certificate and record row when it ends
+    calibration::AddEventListener(QMGen2Station_OnCalibrationEvent); // no station edits during a run
+    calibration::AddEventListener(QMGen2Log_OnCalibrationEvent); // after the records: it reads their facts
+    calibration::AddEventListener(QMGen2RunProgress_OnCalibrationEvent); // approach, time and steps
     // The close box acts like QUIT, and like QUIT it does nothing while QUIT is dimmed.
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_CLOSE_CTRL, PANEL_QUIT);
     ShowStationInTitle();
@@ -193,7 +195,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
     QMGen2_ResetIndicators();
 
-    HOST_DEV_COMM_InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
+    comm::InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
     HOST_DEV_COMM_Init();
 
     for (int control : dimmedAtStartUp)

@@ -35,7 +35,7 @@ struct Try {
     uint32_t stamp = 0;
     uint32_t timeout = 0;
     uint32_t asked = 0; // when the first request went out
-    HostDevLine line{};
+    comm::ReplyLine line{};
     std::deque<std::string> lines;
 };
 
@@ -61,7 +61,7 @@ void Receive(int port, int eventMask, void *data) {
             break;
         pending -= got;
         for (int i = 0; i < got; i++)
-            if (HOST_DEV_COMM_AssembleLineByte(&t.line, static_cast<uint8_t>(buffer[i])) == 1)
+            if (comm::AssembleLineByte(&t.line, static_cast<uint8_t>(buffer[i])))
                 t.lines.emplace_back(t.line.text);
     }
 }
@@ -93,7 +93,7 @@ void Ask(Search &s, Try &t) {
     }
     t.attempt++;
     t.lines.clear();
-    const char *request = HOST_DEV_COMM_FrameCommand(HOST_DEV_CMD_PC2DEV, nullptr, 0);
+    const char *request = comm::FrameCommand(HOST_DEV_CMD_PC2DEV, nullptr, 0);
     const int length = static_cast<int>(std::char_traits<char>::length(request));
     // A request that does not go out gets no answer: the wait runs out.
     ComWrt(t.out->port, request, length);
@@ -102,8 +102,8 @@ void Ask(Search &s, Try &t) {
 
 void Begin(Search &s, Try &t) {
     t.out->result = PORT_TRY_NOT_OPENED; // until it opens
-    HOST_DEV_COMM_ResetLine(&t.line);
-    if (SerialCom_OpenAside(t.out->port, t.out->baud, Receive, &t) != 1) {
+    comm::ResetLine(&t.line);
+    if (comm::OpenAside(t.out->port, t.out->baud, Receive, &t) != comm::PortOpen::Opened) {
         t.state = State::Failed;
         return;
     }
@@ -230,6 +230,6 @@ int QMGen2PortSearch_Run(PortTry *tries, int count, const HandshakeRules &rules)
     if (winner < 0)
         return -1;
     // Its bytes go to the transport before any event can reach this search's callback.
-    SerialCom_Adopt(tries[winner].port);
+    (void)comm::Adopt(tries[winner].port);
     return winner;
 }

@@ -36,11 +36,19 @@ void NotWritten(RecordItem item, const char *location, const char *why) {
     QMGen2Log_Error(status + used + (used > 0 ? 1 : 0));
 }
 
+void ReferenceOverdue(const char *verdict) {
+    char line[sizeof QMGEN2_TEXT_REFERENCE_OVERDUE_LINE + 64];
+    line[0] = '\n';
+    std::snprintf(line + 1, sizeof line - 1, QMGEN2_TEXT_REFERENCE_OVERDUE_LINE, verdict);
+    SetCtrlVal(QMGen2_PanelHandle, PANEL_MESSAGES, line);
+}
+
 } // namespace
 
 void QMGen2RecordNotices_Install(void) {
     RecordNotices notices;
     notices.runBegan = RunBegan;
     notices.notWritten = NotWritten;
+    notices.referenceOverdue = ReferenceOverdue;
     RecordNotices_Install(notices);
 }

@@ -199,13 +199,13 @@ void LogRun(const CalibrationEvent &end) {
     char result[CAL_OUTCOME_MESSAGE_SIZE + 32];
     const CalibrationOutcome &outcome = end.outcome;
     switch (outcome.result) {
-    case CAL_OUTCOME_DONE:
+    case CalibrationResult::Done:
         std::snprintf(result, sizeof result, "%s", QMGEN2_TEXT_LOG_DONE);
         break;
-    case CAL_OUTCOME_STOPPED:
+    case CalibrationResult::Stopped:
         std::snprintf(result, sizeof result, "%s", QMGEN2_TEXT_LOG_STOPPED);
         break;
-    case CAL_OUTCOME_UNKNOWN:
+    case CalibrationResult::Unknown:
         std::snprintf(result, sizeof result, QMGEN2_TEXT_LOG_UNKNOWN, outcome.message);
         break;
     default:

@@ -1,8 +1,11 @@
 // QMGen2Station.h - the Station Details panel (QMGen2_Station.uir) and the
 // station summary on the main panel: the operator's name, the product's
-// name, the part number and the certificate storage location, set in the
-// tool instead of in the settings file by hand, and the approach of the
-// solution calibration (as specified or quick).
+// name, the part number, the reference meter (its ID and calibration due
+// date) and the certificate storage location, set in the tool instead of in
+// the settings file by hand, and three choices: the approach of the
+// solution calibration (as specified or quick), whether a calibration needs
+// the unit's serial number, and whether a run with an overdue reference
+// meter may still PASS (marked "reference overdue").
 //
 // The panel opens with the values that the settings file holds (without
 // their surrounding spaces and tabs); one that is not valid UTF-8 is said so
@@ -14,9 +17,16 @@
 // one line, no control character or separator), be short enough to be read
 // back whole (counted in bytes), and hold no key of the settings file; a
 // location must be empty (no records) or an existing directory in which a
-// file can be created; and the file must stay within the 5010 bytes that it
-// may hold (the message says how many are left). What fails is said in the
+// file can be created; a due date empty or a date YYYY-MM-DD, and only with
+// a meter's ID; and the file must stay within the 5010 bytes that it may
+// hold (the message says how many are left). What fails is said in the
 // panel, which stays open. Cancel and the close box change nothing.
+//
+// Every change that OK saves is entered in the station audit trail of the
+// records folder (StationAudit.h): the location after the save, and the one
+// before it when the location moved and that folder is still there. When
+// the trail cannot take it, the settings file is put back as it was and the
+// panel says so: no change is kept without its trace.
 //
 // The panel does not run an event loop of its own: a connection search or
 // calibration that was waiting goes on while it is shown. While a
@@ -40,10 +50,11 @@ void QMGen2_CloseStationPanel(void);
 // Start-up: no calibration runs yet; shows the summary (below).
 void QMGen2_StationStartUp(void);
 
-// Puts the one-line summary of the four values into the main panel's
-// PANEL_STATION_SUMMARY, e.g.
+// Puts the one-line summary into the main panel's PANEL_STATION_SUMMARY, e.g.
 //   "Operator: Ada Tester · Product: QMG2 Sensor · PN-4711 · records: D:\Records"
-// ("not set" for an empty value, "records off" for an empty location).
+// ("not set" for an empty value, "records off" for an empty location), and
+// with a reference meter set " · reference M-17 due 2027-03-31" (" ...
+// overdue since ..." once that day has passed).
 void QMGen2_ShowStationSummary(void);
 
 // Calibration listener: dims Station > Details... (and the panel's OK) when a
@@ -57,11 +68,17 @@ void MenuStationDetailsCallBack(int menuBar, int menuItem, void *callbackData, i
 int Station_OkCallBack(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Station_CancelCallBack(int panel, int control, int event, void *callbackData, int eventData1,
                            int eventData2);
-// The approach's Change button: the approach shown switches between "as
-// specified" and "quick"; OK saves the choice (the settings file holds a
-// line only for quick).
-int Station_ApproachCallBack(int panel, int control, int event, void *callbackData, int eventData1,
-                             int eventData2);
+// A Change button: the choice beside it switches (as specified / quick,
+// serial number optional / required, overdue reference refused / allowed);
+// OK saves it (the settings file holds a line only for the second).
+int Station_ChangeCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                           int eventData2);
+// The main panel's serial number entry, on Enter (a barcode scanner types
+// the code and Enter): the message box says which unit the next
+// calibrations are of, or why the text is no serial number. Nothing while
+// a calibration runs (it took the number when it began).
+int SerialNumberCallBack(int panel, int control, int event, void *callbackData, int eventData1,
+                         int eventData2);
 // Opens the folder chooser in the location entered (or the working
 // directory); a chosen folder replaces the entry's text.
 int Station_BrowseCallBack(int panel, int control, int event, void *callbackData, int eventData1,

@@ -142,9 +142,10 @@ std::vector<uint32_t> ReadBackAfter(const RunObservation &run, size_t saveIndex)
 // After Stop the run may still finish the set-up it is in (the blank's
 // IDP=64 and SDP=1, the solution's SDP=2), send the command in progress once
 // more (an exchange stopped while it listened past a line without ACK),
-// repeat the read in progress (RS and GB up to five times each) and repeat a
-// save that had gone out; it never takes a further adjustment step or
-// begins a save.
+// repeat the read in progress (RS and GB up to five times each), repeat a
+// save that had gone out and read the device back after that save (three
+// reads of up to five attempts each); it never takes a further adjustment
+// step or begins a save.
 void CheckAfterStop(const RunObservation &run, std::vector<std::string> &out) {
     if (!run.stopAfterCommands)
         return;
@@ -152,12 +153,15 @@ void CheckAfterStop(const RunObservation &run, std::vector<std::string> &out) {
     const bool savedBefore = CommandsBefore(run, "SV=") < stop;
     const bool blankSetUpDone = CommandsBefore(run, "SDP=1") < stop;
     const std::string inProgress = stop > 0 ? run.commands[stop - 1].text : "";
-    int rs = 0, gb = 0, sdp = 0, setUpIdp = 0, again = 0;
+    int rs = 0, readBack = 0, gb = 0, sdp = 0, setUpIdp = 0, again = 0;
+    bool saveOut = savedBefore;
     for (size_t i = stop; i < run.commands.size(); ++i) {
         const std::string &c = run.commands[i].text;
         bool allowed = false;
         if (c == inProgress && c != "RS" && c != "GB" && again == 0)
             allowed = ++again == 1;
+        else if (c == "RS" && saveOut)
+            allowed = ++readBack <= 15;
         else if (c == "RS")
             allowed = ++rs <= 5;
         else if (c == "GB")
@@ -168,6 +172,7 @@ void CheckAfterStop(const RunObservation &run, std::vector<std::string> &out) {
             allowed = run.procedure == Procedure::Blank && !blankSetUpDone && ++setUpIdp <= 1;
         else if (StartsWith(c, "SV="))
             allowed = savedBefore;
+        saveOut = saveOut || (allowed && StartsWith(c, "SV="));
         if (!allowed)
             out.push_back("after Stop the run sent " + c);
     }

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!bytes.empty()) {
         mem::DeliverBytes(1, bytes.substr(0, 100) + "\r\n\r\n", mem::NowMs());
         uint32_t value = 0;
-        (void)DEVICE_NumericRead(HOST_DEV_CMD_RS, &value);
+        (void)comm::NumericRead(HOST_DEV_CMD_RS, &value);
     }
     SerialCom_Close();
     return 0;

@@ -611,3 +611,25 @@ void GEN_UTIL_Sha256Hex(const void *bytes, size_t count, char hex[65]) {
     }
     hex[64] = '\0';
 }
+
+int GEN_UTIL_ParseIsoDate(const char *text, long *day) {
+    if (text == nullptr || std::strlen(text) != 10 || text[4] != '-' || text[7] != '-')
+        return -1;
+    long parts[3] = {};
+    const int at[3][2] = {{0, 4}, {5, 2}, {8, 2}};
+    for (int p = 0; p < 3; p++)
+        for (int i = 0; i < at[p][1]; i++) {
+            const char c = text[at[p][0] + i];
+            if (c < '0' || c > '9')
+                return -1;
+            parts[p] = parts[p] * 10 + (c - '0');
+        }
+    const long year = parts[0], month = parts[1], date = parts[2];
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || date < 1 || date > lengths[month - 1])
+        return -1;
+    if (day != nullptr)
+        *day = year * 10000 + month * 100 + date;
+    return 1;
+}

@@ -229,6 +229,12 @@ int GEN_UTIL_CheckFileText(const char *text);
 // does not fit is left out whole. Returns the length written.
 int GEN_UTIL_CopyAsFileText(char *to, int size, const char *from, int keepLineBreaks);
 
+// A calendar date written "YYYY-MM-DD" (ISO 8601, years 1 to 9999, the
+// Gregorian calendar): 1 with its days as the number YYYYMMDD in *day
+// (comparable as a number), or -1 for any other text, an impossible date
+// ("2027-02-30") included. `day` may be null.
+int GEN_UTIL_ParseIsoDate(const char *text, long *day);
+
 // The SHA-256 digest of `count` bytes as 64 lower-case hexadecimal digits and
 // a NUL in `hex`.
 void GEN_UTIL_Sha256Hex(const void *bytes, size_t count, char hex[65]);

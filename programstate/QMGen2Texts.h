@@ -113,6 +113,20 @@ inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration record not written: ");
 inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration certificate not written: ");
+// Added on a line after the outcome's text when the run's reference meter
+// was overdue (%s the certificate's verdict).
+inline constexpr char QMGEN2_TEXT_REFERENCE_OVERDUE_LINE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Reference meter overdue: the certificate says %s");
+// The unit's serial number, checked when a calibration starts (message box).
+inline constexpr char QMGEN2_TEXT_SERIAL_REQUIRED[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "Enter or scan the unit's serial number before the calibration: Station Details require one.");
+inline constexpr char QMGEN2_TEXT_SERIAL_INVALID[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The serial number must be one line of UTF-8 text without control characters, at most %d bytes.");
+// Enter in the serial number entry (a scanner ends its code with it); %s the number.
+inline constexpr char QMGEN2_TEXT_SERIAL_TAKEN[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Serial number %s: the next calibrations are of this unit.");
 
 // --- Popups (title, then message) -------------------------------------------
 inline constexpr char QMGEN2_TEXT_LIMIT_TITLE[] =
@@ -208,6 +222,30 @@ inline constexpr char QMGEN2_TEXT_FIELD_PRODUCT_NAME[] = QT_TRANSLATE_NOOP("QMGe
 inline constexpr char QMGEN2_TEXT_FIELD_PART_NUMBER[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Part Number");
 inline constexpr char QMGEN2_TEXT_FIELD_LOCATION[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Certificate Storage Location");
+inline constexpr char QMGEN2_TEXT_FIELD_REFERENCE_ID[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Reference Meter ID");
+inline constexpr char QMGEN2_TEXT_FIELD_REFERENCE_DUE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Reference Meter Due Date");
+inline constexpr char QMGEN2_TEXT_STATION_BAD_DATE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "Reference Meter Due Date must be a date written YYYY-MM-DD (for example 2027-03-31), or empty.");
+inline constexpr char QMGEN2_TEXT_STATION_DATE_WITHOUT_METER[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Reference Meter Due Date needs the Reference Meter ID that it belongs to.");
+// %s the records folder, then which file and why.
+inline constexpr char QMGEN2_TEXT_STATION_AUDIT_FAILED[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "The change could not be entered in the audit trail in %s, so nothing was saved: %s");
+inline constexpr char QMGEN2_TEXT_STATION_AUDIT_NOT_UNDONE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The change could not be entered in the audit trail in %s, and the settings file could not be put "
+    "back: %s");
+// What the toggles of Station Details show.
+inline constexpr char QMGEN2_TEXT_SERIAL_IS_REQUIRED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "required before each calibration");
+inline constexpr char QMGEN2_TEXT_SERIAL_IS_OPTIONAL[] = QT_TRANSLATE_NOOP("QMGen2Texts", "optional");
+inline constexpr char QMGEN2_TEXT_OVERDUE_REFUSED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "not PASS (the certificate says FAIL)");
+inline constexpr char QMGEN2_TEXT_OVERDUE_ALLOWED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "allowed, marked \"reference overdue\"");
 
 // --- Help > Verify Records... (popup title, and the message without a folder)
 inline constexpr char QMGEN2_TEXT_VERIFY_TITLE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Verify Records");
@@ -223,6 +261,15 @@ inline constexpr char QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "part number not set");
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS[] = QT_TRANSLATE_NOOP("QMGen2Texts", "records: %s");
 inline constexpr char QMGEN2_TEXT_SUMMARY_RECORDS_OFF[] = QT_TRANSLATE_NOOP("QMGen2Texts", "records off");
+// After the records part when a reference meter is set (%s its ID, then its due date).
+// The summary with a reference meter set: the four parts above, then its
+// ID and its due date (one line each, so that it is translated whole).
+inline constexpr char QMGEN2_TEXT_SUMMARY_REFERENCE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s \xC2\xB7 reference %s due %s");
+inline constexpr char QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s \xC2\xB7 reference %s overdue since %s");
+inline constexpr char QMGEN2_TEXT_SUMMARY_NO_DUE_DATE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "(no date)");
 
 // --- Help (popup; %s the manual's PDF file with its full path) --------------
 inline constexpr char QMGEN2_TEXT_HELP_TITLE[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Help");
@@ -373,6 +420,10 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_OUTCOME_UNKNOWN,
     QMGEN2_TEXT_RECORD_NOT_WRITTEN,
     QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN,
+    QMGEN2_TEXT_REFERENCE_OVERDUE_LINE,
+    QMGEN2_TEXT_SERIAL_REQUIRED,
+    QMGEN2_TEXT_SERIAL_INVALID,
+    QMGEN2_TEXT_SERIAL_TAKEN,
     QMGEN2_TEXT_LIMIT_TITLE,
     QMGEN2_TEXT_LIMIT,
     QMGEN2_TEXT_ENTRY_TITLE,
@@ -406,6 +457,16 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_FIELD_PRODUCT_NAME,
     QMGEN2_TEXT_FIELD_PART_NUMBER,
     QMGEN2_TEXT_FIELD_LOCATION,
+    QMGEN2_TEXT_FIELD_REFERENCE_ID,
+    QMGEN2_TEXT_FIELD_REFERENCE_DUE,
+    QMGEN2_TEXT_STATION_BAD_DATE,
+    QMGEN2_TEXT_STATION_DATE_WITHOUT_METER,
+    QMGEN2_TEXT_STATION_AUDIT_FAILED,
+    QMGEN2_TEXT_STATION_AUDIT_NOT_UNDONE,
+    QMGEN2_TEXT_SERIAL_IS_REQUIRED,
+    QMGEN2_TEXT_SERIAL_IS_OPTIONAL,
+    QMGEN2_TEXT_OVERDUE_REFUSED,
+    QMGEN2_TEXT_OVERDUE_ALLOWED,
     QMGEN2_TEXT_VERIFY_TITLE,
     QMGEN2_TEXT_VERIFY_NO_LOCATION,
     QMGEN2_TEXT_SUMMARY,
@@ -413,6 +474,9 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,
     QMGEN2_TEXT_SUMMARY_RECORDS,
     QMGEN2_TEXT_SUMMARY_RECORDS_OFF,
+    QMGEN2_TEXT_SUMMARY_REFERENCE,
+    QMGEN2_TEXT_SUMMARY_REFERENCE_OVERDUE,
+    QMGEN2_TEXT_SUMMARY_NO_DUE_DATE,
     QMGEN2_TEXT_HELP_TITLE,
     QMGEN2_TEXT_HELP_NO_VIEWER,
     QMGEN2_TEXT_START_TITLE,

@@ -21,6 +21,7 @@
 namespace {
 
 const char softwareVersion[] = QMG2_SOFTWARE_VERSION; // project(VERSION), as About shows it
+const char methodDocument[] = "998-2821";             // the software manual, which describes each procedure
 const char numberPrefix[] = "QMG2-";
 const char fileSuffix[] = ".pdf";
 const char notSet[] = "(not set)";
@@ -73,9 +74,18 @@ std::string Number(long long value) {
     return GEN_UTIL_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
 }
 
-template <typename Number> std::string Decimal(Number value) {
+// `value` with `decimals` places, in the "C" notation ("-0.44"); a value
+// that rounds to zero prints without a sign.
+std::string Fixed(double value, int decimals) {
     char text[64];
-    return GEN_UTIL_FormatNumber(text, sizeof text, value) < 0 ? std::string() : std::string(text);
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos)
+        out.erase(0, 1);
+    for (char &c : out)
+        if (c == ',')
+            c = '.'; // a locale with a decimal comma
+    return out;
 }
 
 std::string Counts(uint32_t value) {
@@ -92,22 +102,76 @@ std::string DateAndTime(const char *endedAt) {
     return iso.substr(0, 10) + " " + iso.substr(11, 8) + " (UTC" + iso.substr(19) + ")";
 }
 
-bool Passes(const CalibrationRun &run) {
+std::string Limits(const CalibrationRun &run) {
+    uint32_t lower = 0, upper = 0;
+    CalibrationRun_Limits(run, lower, upper);
+    return Number(lower) + " to " + Counts(upper);
+}
+
+// "684 counts: in tolerance (limits 612 to 732 counts)".
+std::string Judged(const CalibrationRun &run, uint32_t reading) {
+    const CalibrationTolerance judged = CalibrationRun_Judge(run, reading);
+    if (judged == CALIBRATION_NOT_JUDGED)
+        return Counts(reading);
+    return Counts(reading) + (judged == CALIBRATION_IN_TOLERANCE ? ": in tolerance" : ": out of tolerance") +
+           " (limits " + Limits(run) + ")";
+}
+
+std::string AsLeft(const CalibrationRun &run) {
     if (!run.asLeft)
-        return false;
-    if (run.procedure == QMGEN2_PROC_BLANK)
-        return *run.asLeft <= QMGEN2_BLANK_ACCEPTED;
-    return run.band && *run.asLeft >= run.band->lower && *run.asLeft <= run.band->upper;
+        return "not read after the last step";
+    if (run.asLeftSpread)
+        return Judged(run, *run.asLeft) + "; median of " + Number(CAL_READBACK_READINGS) +
+               " readings after the save, spread " + Counts(*run.asLeftSpread);
+    if (run.outcome.result == CalibrationResult::Done)
+        return Judged(run, *run.asLeft) + "; last reading, not read back after a save";
+    // Not saved: the device keeps the setting that it had saved before.
+    return Judged(run, *run.asLeft) + "; last reading, not saved by the device";
+}
+
+std::string Reference(const CalibrationRun &run) {
+    if (run.referenceId[0] == '\0')
+        return notSet;
+    std::string text = std::string(run.referenceId) + ", calibration due " +
+                       (run.referenceDue[0] != '\0' ? std::string(run.referenceDue) : std::string(notSet));
+    if (CalibrationRun_ReferenceOverdue(run))
+        text += ": reference overdue";
+    return text;
+}
+
+std::string Verdict(const CalibrationRun &run) {
+    const CalibrationVerdict verdict = CalibrationRun_Verdict(run);
+    const std::string word = CalibrationRun_VerdictWord(verdict);
+    const std::string overdue = "the reference meter " + std::string(run.referenceId) +
+                                " was due for calibration on " + run.referenceDue;
+    switch (verdict) {
+    case CALIBRATION_VERDICT_PASS:
+        return word;
+    case CALIBRATION_VERDICT_PASS_REFERENCE_OVERDUE:
+        return "PASS (reference overdue: " + overdue + "; allowed by the station's setting)";
+    case CALIBRATION_VERDICT_UNKNOWN:
+        return "UNKNOWN (the device may have saved; check it before use)";
+    default:
+        break;
+    }
+    if (run.outcome.result != CalibrationResult::Done)
+        return "FAIL (the calibration did not end done: " + std::string(run.outcome.message) + ")";
+    if (CalibrationRun_Judge(run, run.asLeft) != CALIBRATION_IN_TOLERANCE)
+        return "FAIL (as left does not meet the acceptance criterion)";
+    return "FAIL (reference overdue: " + overdue + "; the solution current is not traceable)";
 }
 
 void Add(Document &document, int kind, const std::string &label, const std::string &text = "") {
     document.lines.push_back({kind, label, text});
 }
 
-Document Compose(const CalibrationRun &run, const std::string &number) {
+} // namespace
+
+Document CalibrationCertificate_Compose(const CalibrationRun &run, const std::string &number) {
     Document page;
     page.title = "Calibration Certificate " + number;
     page.creator = std::string("QM2 Software Version ") + softwareVersion;
+    page.footer = "Calibration Certificate " + number;
     page.paper = DOC_PAPER_LOCALE;
     const bool blank = run.procedure == QMGEN2_PROC_BLANK;
 
@@ -116,58 +180,62 @@ Document Compose(const CalibrationRun &run, const std::string &number) {
     Add(page, DOC_FIELD, "Date and time", DateAndTime(run.endedAt));
 
     Add(page, DOC_HEADING, "", "Station");
+    Add(page, DOC_FIELD, "Host name", SettingText(run.hostName));
     Add(page, DOC_FIELD, "COM port", "COM" + Number(run.comPort));
-    Add(page, DOC_FIELD, "Software version", softwareVersion);
+    Add(page, DOC_FIELD, "Software version", std::string("QuillmereGen2 ") + softwareVersion);
     Add(page, DOC_FIELD, "Operator", SettingText(run.operatorName));
 
     Add(page, DOC_HEADING, "", "Instrument");
     Add(page, DOC_FIELD, "Product's name", SettingText(run.productName));
     Add(page, DOC_FIELD, "Part number", SettingText(run.partNumber));
+    Add(page, DOC_FIELD, "Serial number", SettingText(run.serialNumber));
     Add(page, DOC_FIELD, "Firmware version", run.firmware[0] != '\0' ? run.firmware : "(not read)");
 
     Add(page, DOC_HEADING, "", "Calibration");
     Add(page, DOC_FIELD, "Procedure", blank ? "Blank calibration" : "Solution calibration");
+    Add(page, DOC_FIELD, "Method",
+        std::string("Software manual ") + methodDocument + ", revision " + softwareVersion + ", section " +
+            (blank ? "7" : "8"));
     Add(page, DOC_FIELD, "Approach used", run.approach);
     if (blank) {
         Add(page, DOC_FIELD, "Acceptance criterion",
             "Reading 0 to " + Number(QMGEN2_BLANK_ACCEPTED) + " counts");
-        Add(page, DOC_FIELD, "Band", "0 to " + Counts(QMGEN2_BLANK_ACCEPTED));
     } else if (run.band && run.gb && run.current) {
         const CalibrationBand &band = *run.band;
         Add(page, DOC_FIELD, "Acceptance criterion",
             "Reading within the target \xC2\xB1" + Number(SOLUTION_BAND_HALF_WIDTH) +
                 " counts: " + Number(band.lower) + " to " + Counts(band.upper));
-        Add(page, DOC_FIELD, "Solution current entered", Decimal(*run.current) + " mA");
-        Add(page, DOC_FIELD, "GB value", Counts(*run.gb));
-        Add(page, DOC_FIELD, "Target", Counts(band.target));
-        Add(page, DOC_FIELD, "Band", Number(band.lower) + " to " + Counts(band.upper));
     }
+    if (!blank) {
+        Add(page, DOC_FIELD, "Reference meter", Reference(run));
+        if (run.current)
+            Add(page, DOC_FIELD, "Solution current entered", Fixed(*run.current, 2) + " mA");
+    }
+    if (!blank && run.band && run.gb) {
+        Add(page, DOC_FIELD, "GB value", Counts(*run.gb));
+        Add(page, DOC_FIELD, "Target", Counts(run.band->target));
+    }
+    Add(page, DOC_FIELD, "Reading resolution",
+        blank ? std::string("1 count") : "1 count (" + Fixed(1.0 / CALIBRATION_COUNTS_PER_MA, 4) + " mA)");
 
     Add(page, DOC_HEADING, "", "Results");
     if (run.asFound)
-        Add(page, DOC_FIELD, "As found", Counts(*run.asFound) + " (first reading)");
-    if (run.asLeft && run.asLeftSpread)
-        Add(page, DOC_FIELD, "As left",
-            Counts(*run.asLeft) + " (read back after the save; spread of the readings " +
-                Counts(*run.asLeftSpread) + ")");
-    else if (run.asLeft)
-        Add(page, DOC_FIELD, "As left", Counts(*run.asLeft) + " (last reading; not read back after a save)");
+        Add(page, DOC_FIELD, "As found", Judged(run, *run.asFound) + "; first reading");
+    Add(page, DOC_FIELD, "As left", AsLeft(run));
     if (const auto deviation = CalibrationRun_Deviation(run))
         Add(page, DOC_FIELD, "Deviation from the target",
-            Number(*deviation) + " counts, " + Decimal(*CalibrationRun_DeviationMilliampere(run)) + " mA, " +
-                Decimal(*CalibrationRun_DeviationPercentOfSpan(run)) + " % of the 16 mA span");
+            Number(*deviation) + " counts (" + Fixed(*CalibrationRun_DeviationMilliampere(run), 2) + " mA, " +
+                Fixed(*CalibrationRun_DeviationPercentOfSpan(run), 1) + " % of the 16 mA span)");
     Add(page, DOC_FIELD, "Steps sent",
         "IDP= " + Number(run.idpSent) + " counts, DDP= " + Number(run.ddpSent) + " counts in all");
-    // After a save that nobody knows was made, nothing can pass.
-    Add(page, DOC_VERDICT, "Verdict",
-        run.outcome.result == CAL_OUTCOME_UNKNOWN ? "UNKNOWN (the device may have saved; check it before use)"
-        : Passes(run)                             ? "PASS"
-                                                  : "FAIL (as left does not meet the acceptance criterion)");
+    Add(page, DOC_VERDICT, "Verdict", Verdict(run));
 
-    Add(page, DOC_SIGNATURE, "Calibrated by (operator's signature)");
+    Add(page, DOC_SIGNATURE, "Calibrated by " + SettingText(run.operatorName) + " (operator's signature)");
     Add(page, DOC_SIGNATURE, "Reviewed by (reviewer's signature)");
     return page;
 }
+
+namespace {
 
 // 1 written under `number`; 0 the number was taken first; -1 not written.
 int WriteAs(CalibrationRun &run, const std::string &number) {
@@ -177,7 +245,7 @@ int WriteAs(CalibrationRun &run, const std::string &number) {
     if (PathIn(path, sizeof path, run.location, name.c_str()) != 1)
         return -1;
     std::string pdf;
-    if (RenderPdfDocument(Compose(run, number), pdf) != 1)
+    if (RenderPdfDocument(CalibrationCertificate_Compose(run, number), pdf) != 1)
         return -1;
     const int created = CreateNewFile(path, pdf.data(), static_cast<long long>(pdf.size()));
     if (created == 1)

@@ -1,9 +1,11 @@
 // CalibrationCertificate.h - the calibration certificate: for every blank or
-// solution calibration that ends done (or unknown: the link was lost after
-// the save went out; its verdict then says UNKNOWN, never PASS) while the
-// settings file's "Certificate Storage Location" is set, one printable PDF
-// page in that directory, besides the record's row (CalibrationRecord.h).
-// Failed and stopped runs get none.
+// solution calibration that read the device while the settings file's
+// "Certificate Storage Location" is set, a PDF/A file in that directory,
+// besides the record's row (CalibrationRecord.h). A done run's verdict is
+// PASS or FAIL by as left (and the reference meter), a failed run's FAIL,
+// an unknown one's (the link was lost after the save went out) UNKNOWN.
+// Stopped runs, and failed runs that never read the device, get none
+// (CalibrationRun_Verdict in RunFacts.h decides).
 //
 // Number: "QMG2-" + the local date of the run's end (YYYYMMDD) + "-" + a
 // sequence of that day, four digits or more without a zero in front of a
@@ -21,14 +23,16 @@
 // station sharing the directory took the number meanwhile, the next number
 // is tried, so two certificates never share one.
 //
-// Page: one A4 page (Letter where that is the locale's paper) whose
-// sections and fields Compose() in CalibrationCertificate.cpp lays out, top
-// down: the title, number and date; the station; the instrument; the
-// calibration with its acceptance criterion; the results; the verdict;
-// the signature lines. The verdict is PASS when as left meets the
-// criterion, else FAIL, and UNKNOWN when the outcome is unknown. A settings
-// text that is empty shows as "(not set)".
-//
+// Page: A4 (Letter where that is the locale's paper), PDF/A-1b, further
+// pages only when long names need them, each with "Page x of y"; the
+// sections and fields CalibrationCertificate_Compose lays out, top down:
+// the title, number and date; the station (host, COM port, software
+// version, operator); the instrument (product, part number, serial number,
+// firmware); the calibration (procedure, method, approach, criterion, the
+// reference meter and its due date, current, GB, target, the reading's
+// resolution); the results (as found and as left judged against the
+// limits, the read-back's spread, the deviation, the steps); the verdict;
+// the signature lines. A settings text that is empty shows as "(not set)".
 // When the certificate cannot be written (the directory missing or not
 // writable, the disk full, the clock unreadable, no number free after many
 // attempts), the calibration's outcome and texts stay as they are, the row
@@ -36,6 +40,7 @@
 // "\nCalibration certificate not written: <location>".
 #pragma once
 
+#include "platform/document.h"
 #include "records/RunFacts.h"
 
 #include <string>
@@ -47,6 +52,9 @@ inline constexpr char CALIBRATION_CERTIFICATE_PREFIX[] = "QMG2_Certificate_";
 // to the number, or -1 (number left "") after adding the line above.
 // Sets run.certificateSha256 to the SHA-256 of the file written.
 int CalibrationCertificate_Issue(CalibrationRun &run);
+
+// The certificate of `run` under `number`, as it is rendered.
+Document CalibrationCertificate_Compose(const CalibrationRun &run, const std::string &number);
 
 // The sequence of a number of the exact form above, with its date (YYYYMMDD)
 // in `day`; -1 (day "") for any other text.

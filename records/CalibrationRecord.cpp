@@ -44,7 +44,9 @@ int AppendRecord(const CalibrationRun &r) {
 
 void CalibrationRecord_Write(CalibrationRun &run) {
     char lockPath[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_LOCK_FILE_NAME + 1];
-    const bool issue = run.outcome.result == CAL_OUTCOME_DONE || run.outcome.result == CAL_OUTCOME_UNKNOWN;
+    // Every run that has something to certify of the unit gets its page: a
+    // failed one says FAIL with what the device was found and left at.
+    const bool issue = CalibrationRun_Verdict(run) != CALIBRATION_VERDICT_NONE;
     run.certificate[0] = '\0';
     run.certificateSha256[0] = '\0';
     // Another station that shares the folder neither numbers nor appends meanwhile.
@@ -58,8 +60,8 @@ void CalibrationRecord_Write(CalibrationRun &run) {
         RecordNotices_NotWritten(RECORD_ITEM_ROW, run.location);
         return;
     }
-    if (issue)
-        CalibrationCertificate_Issue(run);
+    if (issue && CalibrationCertificate_Issue(run) == 1 && CalibrationRun_ReferenceOverdue(run))
+        RecordNotices_ReferenceOverdue(CalibrationRun_VerdictWord(CalibrationRun_Verdict(run)));
     CalibrationRecord_Append(run);
     ReleaseFileLock(lock);
 }

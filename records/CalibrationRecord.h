@@ -17,13 +17,17 @@
 //   after a failure the text that told the operator why: the popup's message,
 //   else the message box's text (the failing step's); operator's name,
 //   product's name, part number (settings items 2, 4, 5, read when the run
-//   begins); COM port number; firmware version; the entered solution current
-//   (mA); GB value; target; band lower, upper; centre; as found (first RS
-//   reading); as left (last RS reading, the one before SV= when SV= was
-//   sent); IDP and DDP counts sent (sum of n over every IDP=n / DDP=n step
+//   begins); COM port number; firmware version; the unit's serial number
+//   (entered when the run began); the station's host name; the entered
+//   solution current (mA); the reference meter and its due date (solution);
+//   GB value; target; band lower, upper; centre; as found (first RS reading)
+//   and its verdict (in or out of tolerance); as left (after a save its
+//   read-back's median, else the last RS reading), the read-back's spread
+//   and its verdict; IDP and DDP counts sent (sum of n over every IDP=n / DDP=n step
 //   that went out, acknowledged or not, the blank set-up's IDP=64 included);
 //   deviation of as left from the target in counts (signed), in mA (counts /
-//   64) and in percent of the 16 mA span (counts / 1024 x 100); the number of
+//   64) and in percent of the 16 mA span (counts / 1024 x 100); the
+//   certificate's verdict; the number of
 //   the calibration certificate written for the run (CalibrationCertificate.h),
 //   empty when none was; the SHA-256 of that certificate's file; the hash of
 //   the row in front (see CalibrationRecordFile.h for the chain); and the

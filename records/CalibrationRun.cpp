@@ -6,12 +6,15 @@
 
 #include "comm/HostDevComm.h" // the command codes that a step event names
 #include "genutil/GenUtil.h"
+#include "platform/runtime.h"
 #include "records/CalibrationRecord.h"
 #include "records/RecordNotices.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -34,9 +37,9 @@ long long SecondsOf(const std::tm &t) {
 
 // Now, as local time with its offset from UTC ("2024-05-02T14:03:27+02:00")
 // and as its day ("20240502"); both "" when the clock cannot be read.
-void FormatNow(CalibrationRun &r) {
-    r.endedAt[0] = '\0';
-    r.endDate[0] = '\0';
+void FormatNow(char (&endedAt)[96], char (&endDate)[40]) {
+    endedAt[0] = '\0';
+    endDate[0] = '\0';
     const std::time_t now = std::time(nullptr);
     const std::tm *shared = std::localtime(&now);
     if (shared == nullptr)
@@ -49,10 +52,10 @@ void FormatNow(CalibrationRun &r) {
     if (offset <= -24 * 60 || offset >= 24 * 60 || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 9999)
         return;
     const int minutes = static_cast<int>(offset < 0 ? -offset : offset);
-    std::snprintf(r.endedAt, sizeof r.endedAt, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    std::snprintf(r.endDate, sizeof r.endDate, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+    std::snprintf(endedAt, sizeof endedAt, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    std::snprintf(endDate, sizeof endDate, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday);
 }
 
@@ -62,6 +65,13 @@ void ReadSetting(int item, char *to, size_t size) {
     const char *value = nullptr;
     if (QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) != 1)
         value = nullptr;
+    GEN_UTIL_CopyAsFileText(to, static_cast<int>(size), value, 0);
+}
+
+// A station line of the settings file, trimmed, as file text; "" without it.
+void ReadLine(int line, char *to, size_t size) {
+    char value[CALIBRATION_SETTING_SIZE];
+    QMGEN2_Test_Info_GetLineText(line, value, sizeof value);
     GEN_UTIL_CopyAsFileText(to, static_cast<int>(size), value, 0);
 }
 
@@ -82,13 +92,21 @@ void ReadSettings() {
     ReadSetting(QMGEN2_TEST_INFO_OPERATOR_NAME, run.operatorName, sizeof run.operatorName);
     ReadSetting(QMGEN2_TEST_INFO_PRODUCT_NAME, run.productName, sizeof run.productName);
     ReadSetting(QMGEN2_TEST_INFO_PART_NUMBER, run.partNumber, sizeof run.partNumber);
+    ReadLine(QMGEN2_TEST_INFO_LINE_REFERENCE_ID, run.referenceId, sizeof run.referenceId);
+    ReadLine(QMGEN2_TEST_INFO_LINE_REFERENCE_DUE, run.referenceDue, sizeof run.referenceDue);
+    char allowed[8];
+    ReadLine(QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED, allowed, sizeof allowed);
+    run.overdueAllowed = std::strcmp(allowed, QMGEN2_TEST_INFO_YES) == 0;
+    std::string host;
+    GetStationHostName(host);
+    GEN_UTIL_CopyAsFileText(run.hostName, sizeof run.hostName, host.c_str(), 0);
 }
 
 void EndRun(const CalibrationEvent &end) {
     if (run.location[0] == '\0')
         return;
     run.outcome = end.outcome;
-    FormatNow(run);
+    FormatNow(run.endedAt, run.endDate);
     CalibrationRecord_Write(run);
 }
 
@@ -101,6 +119,8 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         run.procedure = event.procedure;
         run.comPort = event.comPort;
         GEN_UTIL_CopyAsFileText(run.firmware, sizeof run.firmware, event.firmware, 0);
+        GEN_UTIL_CopyAsFileText(run.serialNumber, sizeof run.serialNumber,
+                                event.serialNumber != nullptr ? event.serialNumber : "", 0);
         ReadSettings();
         RecordNotices_RunBegan();
         break;
@@ -152,4 +172,8 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
 
 const CalibrationRun &CalibrationRun_Facts(void) {
     return run;
+}
+
+void CalibrationRecord_Now(char (&iso)[96], char (&day)[40]) {
+    FormatNow(iso, day);
 }

@@ -15,7 +15,7 @@
 #include "calibration/CalibrationEvents.h"
 #include "records/RunFacts.h"
 
-// The listener: start-up registers it once with CalibrationEvents_AddListener.
+// The listener: start-up registers it once with calibration::AddEventListener.
 void CalibrationRun_OnEvent(const CalibrationEvent &event);
 
 // The facts of the run in progress, or of the last one that ended; its
@@ -23,3 +23,8 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event);
 // CAL_EVENT_END (a listener registered after it reads it then). Valid until
 // the next CAL_EVENT_BEGIN.
 const CalibrationRun &CalibrationRun_Facts(void);
+
+// Now, as local time with its offset from UTC ("2024-05-02T14:03:27+02:00",
+// as the record writes it) and as its day ("20240502"); both "" when the
+// clock cannot be read.
+void CalibrationRecord_Now(char (&iso)[96], char (&day)[40]);

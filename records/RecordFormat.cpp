@@ -79,6 +79,17 @@ std::optional<uint32_t> BandValue(const Run &r, uint32_t Band::*member) {
 
 const char *const resultWords[] = {"done", "failed", "stopped", "unknown"}; // by CalibrationResult
 
+const char *ToleranceWords(const Run &r, const std::optional<uint32_t> &reading) {
+    switch (CalibrationRun_Judge(r, reading)) {
+    case CALIBRATION_IN_TOLERANCE:
+        return "in tolerance";
+    case CALIBRATION_OUT_OF_TOLERANCE:
+        return "out of tolerance";
+    default:
+        return "";
+    }
+}
+
 inline constexpr int noRole = -1;
 
 struct Column {
@@ -91,7 +102,7 @@ struct Column {
 const Column columns[] = {
     {"Date and time", [](Row &row, const Run &r) { Put(row, r.endedAt, std::strlen(r.endedAt)); }},
     {"Procedure", [](Row &row, const Run &r) { PutText(row, r.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution"); }},
-    {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[r.outcome.result]); }},
+    {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[static_cast<int>(r.outcome.result)]); }},
     {"Outcome", [](Row &row, const Run &r) {
         static char text[sizeof r.outcome.message * 3];
         GEN_UTIL_CopyAsFileText(text, sizeof text, r.outcome.message, 1);
@@ -102,20 +113,27 @@ const Column columns[] = {
     {"Part number", [](Row &row, const Run &r) { PutText(row, r.partNumber); }},
     {"COM port", [](Row &row, const Run &r) { if (r.comPort > 0) PutNumber(row, r.comPort); }},
     {"Firmware version", [](Row &row, const Run &r) { PutText(row, r.firmware); }},
+    {"Serial number", [](Row &row, const Run &r) { PutText(row, r.serialNumber); }},
+    {"Host name", [](Row &row, const Run &r) { PutText(row, r.hostName); }},
     {"Solution current (mA)", [](Row &row, const Run &r) { PutNumber(row, r.current); }},
+    {"Reference meter", [](Row &row, const Run &r) { if (r.procedure != QMGEN2_PROC_BLANK) PutText(row, r.referenceId); }},
+    {"Reference due date", [](Row &row, const Run &r) { if (r.procedure != QMGEN2_PROC_BLANK) PutText(row, r.referenceDue); }},
     {"GB value", [](Row &row, const Run &r) { PutNumber(row, r.gb); }},
     {"Target", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::target)); }},
     {"Band lower", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::lower)); }},
     {"Band upper", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::upper)); }},
     {"Centre", [](Row &row, const Run &r) { PutNumber(row, BandValue(r, &Band::centre)); }},
     {"As found", [](Row &row, const Run &r) { PutNumber(row, r.asFound); }},
+    {"As found verdict", [](Row &row, const Run &r) { PutText(row, ToleranceWords(r, r.asFound)); }},
     {"As left", [](Row &row, const Run &r) { PutNumber(row, r.asLeft); }},
     {"As left spread", [](Row &row, const Run &r) { PutNumber(row, r.asLeftSpread); }},
+    {"As left verdict", [](Row &row, const Run &r) { PutText(row, ToleranceWords(r, r.asLeft)); }},
     {"IDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.idpSent)); }},
     {"DDP counts sent", [](Row &row, const Run &r) { PutNumber(row, Counts(r, r.ddpSent)); }},
     {"Deviation (counts)", [](Row &row, const Run &r) { PutNumber(row, Deviation(r)); }},
     {"Deviation (mA)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationMilliampere(r)); }},
     {"Deviation (% of span)", [](Row &row, const Run &r) { PutNumber(row, CalibrationRun_DeviationPercentOfSpan(r)); }},
+    {"Verdict", [](Row &row, const Run &r) { if (r.certificate[0] != '\0') PutText(row, CalibrationRun_VerdictWord(CalibrationRun_Verdict(r))); }},
     {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }, CALIBRATION_RECORD_CERTIFICATE},
     {"Certificate SHA-256", [](Row &row, const Run &r) { PutText(row, r.certificateSha256); }, CALIBRATION_RECORD_CERTIFICATE_SHA},
     {"Previous row hash", [](Row &row, const Run &) { PutText(row, previousRowHash); }, CALIBRATION_RECORD_PREVIOUS_HASH},
@@ -124,6 +142,28 @@ const Column columns[] = {
 };
 // clang-format on
 
+// Every layout that a version of the program has written rows of the
+// chain in, by its number of columns, with the place of its first chain
+// field (the certificate's number; its SHA-256, the previous row's hash and
+// the row's own hash follow it). A record keeps the rows of older versions
+// as they were written, so each is read by its own layout.
+struct ChainedLayout {
+    size_t columns;
+    int certificate;
+};
+const ChainedLayout chainedLayouts[] = {
+    {27, 23},                                 // the first chained rows
+    {28, 24},                                 // "As left spread"
+    {sizeof columns / sizeof columns[0], -1}, // this version's (its places from the table)
+};
+
+const ChainedLayout *LayoutOf(const CalibrationRecordEntry &entry) {
+    for (const ChainedLayout &layout : chainedLayouts)
+        if (entry.fields.size() == layout.columns)
+            return &layout;
+    return nullptr;
+}
+
 } // namespace
 
 int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
@@ -131,6 +171,13 @@ int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
         if (c.role == column)
             return static_cast<int>(&c - columns);
     return -1;
+}
+
+int CalibrationRecord_ColumnOf(const CalibrationRecordEntry &entry, CalibrationRecordColumn column) {
+    const ChainedLayout *layout = LayoutOf(entry);
+    if (layout == nullptr || layout->certificate < 0)
+        return CalibrationRecord_ColumnOf(column);
+    return layout->certificate + (column - CALIBRATION_RECORD_CERTIFICATE);
 }
 
 int CalibrationRecord_ColumnCount(void) {
@@ -146,19 +193,34 @@ void CalibrationRecord_BuildHeader(CalibrationRecordRow &row) {
     Put(row, "\r\n", 2);
 }
 
+void CalibrationRecord_PutText(CalibrationRecordRow &row, const char *text) {
+    PutText(row, text);
+}
+
+void CalibrationRecord_PutSeparator(CalibrationRecordRow &row) {
+    Put(row, ',');
+}
+
+void CalibrationRecord_PutOwnHash(CalibrationRecordRow &row) {
+    char hash[65];
+    GEN_UTIL_Sha256Hex(row.text, row.length, hash);
+    Put(row, hash, 64);
+}
+
+void CalibrationRecord_PutLineEnd(CalibrationRecordRow &row) {
+    Put(row, "\r\n", 2);
+}
+
 void CalibrationRecord_BuildRow(CalibrationRecordRow &row, const CalibrationRun &r,
                                 const char *previousHash) {
     previousRowHash = previousHash;
     for (const Column &column : columns) {
         if (&column != columns)
             Put(row, ',');
-        if (column.put != nullptr) {
+        if (column.put != nullptr)
             column.put(row, r);
-        } else {
-            char hash[65];
-            GEN_UTIL_Sha256Hex(row.text, row.length, hash);
-            Put(row, hash, 64);
-        }
+        else
+            CalibrationRecord_PutOwnHash(row);
     }
     Put(row, "\r\n", 2);
     previousRowHash = "";
@@ -214,7 +276,7 @@ const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry, 
 
 const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry,
                                            CalibrationRecordColumn column) {
-    return CalibrationRecord_Field(entry, CalibrationRecord_ColumnOf(column));
+    return CalibrationRecord_Field(entry, CalibrationRecord_ColumnOf(entry, column));
 }
 
 bool CalibrationRecord_IsHash(const std::string &field) {
@@ -227,7 +289,7 @@ bool CalibrationRecord_IsHash(const std::string &field) {
 }
 
 bool CalibrationRecord_IsChained(const CalibrationRecordEntry &entry) {
-    return entry.fields.size() == static_cast<size_t>(CalibrationRecord_ColumnCount()) &&
+    return LayoutOf(entry) != nullptr &&
            CalibrationRecord_IsHash(CalibrationRecord_Field(entry, CALIBRATION_RECORD_PREVIOUS_HASH)) &&
            CalibrationRecord_IsHash(CalibrationRecord_Field(entry, CALIBRATION_RECORD_ROW_HASH));
 }

@@ -27,7 +27,7 @@ enum CalibrationRecordColumn {
     CALIBRATION_RECORD_PREVIOUS_HASH,   // the hash of the row in front
     CALIBRATION_RECORD_ROW_HASH,        // the row's own hash
 };
-// Its place in a row, counted from 0.
+// Its place in a row of this version, counted from 0.
 int CalibrationRecord_ColumnOf(CalibrationRecordColumn column);
 // How many columns a row of this version has.
 int CalibrationRecord_ColumnCount(void);
@@ -43,6 +43,14 @@ struct CalibrationRecordRow {
 };
 
 void CalibrationRecord_BuildHeader(CalibrationRecordRow &row);
+
+// Appends to `row` one text field as the record writes them (quoted when it
+// must be, a formula defused), the separator before a field, the SHA-256
+// of every byte of the row so far (the chain's own hash), and the line end.
+void CalibrationRecord_PutText(CalibrationRecordRow &row, const char *text);
+void CalibrationRecord_PutSeparator(CalibrationRecordRow &row);
+void CalibrationRecord_PutOwnHash(CalibrationRecordRow &row);
+void CalibrationRecord_PutLineEnd(CalibrationRecordRow &row);
 // The row of `run` naming `previousHash` as the hash of the row in front.
 void CalibrationRecord_BuildRow(CalibrationRecordRow &row, const CalibrationRun &run,
                                 const char *previousHash);
@@ -62,7 +70,13 @@ struct CalibrationRecordText {
 // Splits `bytes` into its records.
 void CalibrationRecord_Split(const std::string &bytes, std::vector<CalibrationRecordEntry> &entries);
 
-// The field in `column` of `entry`; "" when the entry has fewer.
+// Its place in `entry`, by the layout of the version that wrote it (rows
+// of older versions have fewer columns; each version's are known), else as
+// in this version.
+int CalibrationRecord_ColumnOf(const CalibrationRecordEntry &entry, CalibrationRecordColumn column);
+
+// The field in `column` of `entry`; "" when the entry has fewer. A column
+// named by what it holds is looked up in the entry's own layout.
 const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry, int column);
 const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry,
                                            CalibrationRecordColumn column);
@@ -71,5 +85,6 @@ const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry,
 // hexadecimal digits.
 bool CalibrationRecord_IsHash(const std::string &field);
 
-// Whether `entry` carries the chain's fields (the layout of this version).
+// Whether `entry` carries the chain's fields, in the layout of this or an
+// earlier version.
 bool CalibrationRecord_IsChained(const CalibrationRecordEntry &entry);

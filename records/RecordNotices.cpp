@@ -25,3 +25,8 @@ void RecordNotices_NotWritten(RecordItem item, const char *location) {
     if (installed.notWritten != nullptr)
         installed.notWritten(item, location, reason.c_str());
 }
+
+void RecordNotices_ReferenceOverdue(const char *verdict) {
+    if (installed.referenceOverdue != nullptr)
+        installed.referenceOverdue(verdict);
+}

@@ -18,6 +18,8 @@ struct RecordNotices {
     // `item` of the run was not written to the records folder `location`;
     // `reason` says which file and why ("" when the file layer did not say).
     void (*notWritten)(RecordItem item, const char *location, const char *reason) = nullptr;
+    // The run's reference meter was overdue; `verdict` is what its certificate says.
+    void (*referenceOverdue)(const char *verdict) = nullptr;
 };
 
 // Start-up: the notices the records use from now on.
@@ -27,3 +29,6 @@ void RecordNotices_RunBegan(void);
 // Tells that `item` was not written, with the file layer's reason when it
 // reported a failure since the caller's ClearFileFailure.
 void RecordNotices_NotWritten(RecordItem item, const char *location);
+
+// Tells that the run's reference meter was overdue, and the certificate's verdict.
+void RecordNotices_ReferenceOverdue(const char *verdict);

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "records/CalibrationCertificate.h"
 #include "records/CalibrationRecordFile.h"
+#include "records/StationAudit.h"
 
 #include <cstdio>
 #include <set>
@@ -129,7 +130,9 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
     if (read != 1) {
         report = read == 0 ? "No calibration record in the folder: " + path + "\n"
                            : "The calibration record cannot be read: " + FileFailureText() + "\n";
-        return CALIBRATION_VERIFY_CANNOT;
+        // The station audit trail may be there before the first calibration.
+        return StationAudit_Verify(folder, report) == 1 ? CALIBRATION_VERIFY_FINDINGS
+                                                        : CALIBRATION_VERIFY_CANNOT;
     }
     report += "Calibration record: " + path + "\n";
 
@@ -168,7 +171,11 @@ int CalibrationRecord_Verify(const char *folder, std::string &report) {
                   text.entries.empty() ? 0 : text.entries.size() - 1, counts[0], counts[1], counts[2],
                   counts[3], counts[4], counts[5], gaps, orphans);
     report += summary;
-    const bool findings = counts[2] + counts[3] + counts[4] + counts[5] + gaps + orphans > 0;
-    report += findings ? "Result: NOT INTACT\n" : "Result: intact\n";
-    return findings ? CALIBRATION_VERIFY_FINDINGS : CALIBRATION_VERIFY_INTACT;
+    // The station audit trail of the same folder, checked the same way.
+    const int audit = StationAudit_Verify(folder, report);
+    const bool findings = counts[2] + counts[3] + counts[4] + counts[5] + gaps + orphans > 0 || audit == 1;
+    report += findings ? "Result: NOT INTACT\n" : audit == 2 ? "Result: incomplete\n" : "Result: intact\n";
+    return findings     ? CALIBRATION_VERIFY_FINDINGS
+           : audit == 2 ? CALIBRATION_VERIFY_CANNOT
+                        : CALIBRATION_VERIFY_INTACT;
 }

@@ -38,6 +38,11 @@ struct CalibrationRun {
     char operatorName[CALIBRATION_SETTING_SIZE] = "";
     char productName[CALIBRATION_SETTING_SIZE] = "";
     char partNumber[CALIBRATION_SETTING_SIZE] = "";
+    char serialNumber[CALIBRATION_SETTING_SIZE] = ""; // the unit's, as entered on the main panel
+    char hostName[CALIBRATION_SETTING_SIZE] = "";     // the station's computer
+    char referenceId[CALIBRATION_SETTING_SIZE] = "";  // the reference meter of the solution current
+    char referenceDue[CALIBRATION_SETTING_SIZE] = ""; // its calibration due date, YYYY-MM-DD; "" none
+    bool overdueAllowed = false;                      // an overdue reference may still pass, marked so
     // Filled at the end.
     CalibrationOutcome outcome; // as the run's steps found it
     char endedAt[96] = "";      // ISO 8601 local time with offset; "" when the clock cannot be read
@@ -53,6 +58,34 @@ std::optional<long long> CalibrationRun_Deviation(const CalibrationRun &run); //
 std::optional<double> CalibrationRun_DeviationMilliampere(const CalibrationRun &run);
 std::optional<double> CalibrationRun_DeviationPercentOfSpan(const CalibrationRun &run);
 std::optional<long long> CalibrationRun_CountsSent(const CalibrationRun &run, long long sent);
+
+// How a reading stands against the run's acceptance criterion (blank: 0 to
+// 30 counts; solution: the band), and the limits of that criterion.
+enum CalibrationTolerance {
+    CALIBRATION_NOT_JUDGED, // no reading, or no criterion (a solution run without its band)
+    CALIBRATION_IN_TOLERANCE,
+    CALIBRATION_OUT_OF_TOLERANCE,
+};
+CalibrationTolerance CalibrationRun_Judge(const CalibrationRun &run, const std::optional<uint32_t> &reading);
+void CalibrationRun_Limits(const CalibrationRun &run, uint32_t &lower, uint32_t &upper);
+
+// Whether the run leans on a reference meter that was overdue when it ended:
+// a solution run whose meter's due date lies before the run's day. A run
+// without a meter or a due date is not overdue (the certificate then says
+// the reference is not set).
+bool CalibrationRun_ReferenceOverdue(const CalibrationRun &run);
+
+// The run's verdict, the one that its certificate and its row give.
+enum CalibrationVerdict {
+    CALIBRATION_VERDICT_NONE, // no certificate: stopped, or failed before the device was read
+    CALIBRATION_VERDICT_PASS, // done, as left in tolerance, the reference (if used) not overdue
+    CALIBRATION_VERDICT_PASS_REFERENCE_OVERDUE, // the same with an overdue reference that the station allows
+    CALIBRATION_VERDICT_FAIL,    // failed, or as left out of tolerance, or an overdue reference refused
+    CALIBRATION_VERDICT_UNKNOWN, // the link was lost after the save went out
+};
+CalibrationVerdict CalibrationRun_Verdict(const CalibrationRun &run);
+// The verdict's word as the row and the certificate's verdict begin with it.
+const char *CalibrationRun_VerdictWord(CalibrationVerdict verdict);
 
 inline constexpr double CALIBRATION_COUNTS_PER_MA = 64.0;
 inline constexpr double CALIBRATION_SPAN_COUNTS = 16.0 * CALIBRATION_COUNTS_PER_MA; // 4 to 20 mA

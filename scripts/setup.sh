@@ -18,8 +18,9 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
   dpkg-dev file
-  # the manuals' PDFs, which every build makes, need a font
-  fonts-dejavu-core
+  # the manuals' PDFs, which every build makes, need a font; the panels and the
+  # certificates draw Chinese, Japanese and Korean names with the second
+  fonts-dejavu-core fonts-droid-fallback
   # the translations' .qm files, which every build makes (lrelease), and their check (lupdate)
   qt6-l10n-tools
 )
@@ -45,7 +46,9 @@ test_packages=(
 # tool built for this machine (scripts/windows-installer.sh).
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64
   build-essential qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev fonts-dejavu-core
-  qt6-l10n-tools dpkg-dev nsis)
+  qt6-l10n-tools fonts-droid-fallback dpkg-dev nsis
+  # signing the installer (osslsigncode) and CI's throw-away certificate (openssl)
+  osslsigncode openssl)
 # The installed size of packages and of everything they depend on (not the
 # recommendations, which the scripts do not install), less the base system.
 sizes() {

@@ -9,8 +9,21 @@
 #     qmg2-sim: Connect finds the device there, a blank and a solution
 #     calibration end done, the calibration record gets its rows and the
 #     certificate is written; QUIT ends the program with exit status 0;
-#   - the silent uninstall leaves no program file behind, and keeps the
-#     settings, the record and the certificate.
+#   - the installer and what it installed of ours (the program, its serial
+#     module, the uninstaller) carry a valid Authenticode signature of the
+#     certificate QMG2_SIGN_CERT (PEM) when that is set (osslsigncode verify);
+#   - the installer's licence page shows the project's licence (LICENSE),
+#     and it installs that and the licences of what it ships (Qt, the
+#     MinGW-w64 run-time);
+#   - started as its Start-menu shortcut starts it (no option), the text
+#     boxes show their text (the program picks the FreeType font engine under
+#     Wine: the panel looks as with it, and not as with Wine's own engine);
+#   - Help tells when the PDF viewer fails: with .pdf opened by a program
+#     that ends with a failure, Help > Quick Start Guide shows the popup that
+#     names the manual;
+#   - the silent uninstall leaves no program file, lock file or registry key
+#     of the program's behind, and keeps the settings, the record and the
+#     certificate.
 # The panels are worked as an operator works them with the keyboard: the
 # buttons' and labels' mnemonics (Alt+C Connect, Alt+B, Alt+O, Alt+Q; Alt+T
 # D Station > Details...), with real X input (xdotool) on an Xvfb display.
@@ -49,7 +62,6 @@ settings=$work/QMGEN2_Test_Info.txt
 records=$work
 simlog=$out/simulator.log
 toollog=$out/tool.log
-# The main window's title names the station's folder before the program's name.
 title="Quillmere Gen2 Calibration"
 
 tmp=$(mktemp -d)
@@ -102,7 +114,8 @@ press_until() {
   done
 }
 
-panel_window() { xdotool search --onlyvisible --name " — ${title}\$" 2>/dev/null | head -n 1; }
+# The main window's title names the station first: "<folder> — <title>".
+panel_window() { xdotool search --onlyvisible --name "^(.* — )?${title}\$" 2>/dev/null | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 
 panel_key() {
@@ -115,7 +128,7 @@ panel_key() {
 
 # ---- the machine: a display, the device on a pseudo-terminal, a Wine prefix ----
 
-for cmd in Xvfb xdotool import cmp; do
+for cmd in Xvfb xdotool import cmp convert; do
   command -v "$cmd" >/dev/null || fail "$cmd is missing (scripts/setup.sh installs it)"
 done
 [ -x "$linux/sim/qmg2-sim" ] && [ -x "$linux/console/QuillmereGen2" ] ||
@@ -143,16 +156,59 @@ mkdir -p "$WINEPREFIX"
 [ "$(readlink "$WINEPREFIX/dosdevices/com1" 2>/dev/null)" = "$pty" ] || fail "Wine did not map COM1 to $pty"
 say "Wine prefix in $WINEPREFIX with COM1 on the simulator's $pty ($((SECONDS - started))s)"
 
+# ---- the licence page -------------------------------------------------------------
+
+# The installer started as a technician starts it: its licence page (after
+# Welcome) shows the project's licence, read from the page's text control.
+x86_64-w64-mingw32-gcc-posix -municode -O2 "$root/scripts/windows-dialog-text.c" -o "$tmp/dialog-text.exe" ||
+  fail "could not build the page reader (MinGW-w64: scripts/setup.sh --windows)"
+"$wine" "$installer" </dev/null >"$tmp/interactive.log" 2>&1 &
+interactive_pid=$!
+qmg2_track "$interactive_pid"
+"$wine" "$tmp/dialog-text.exe" "Setup" 1 </dev/null >"$tmp/licence-page.txt" 2>"$tmp/dialog-text.log" ||
+  fail "no licence page in the installer's window ($(cat "$tmp/dialog-text.log"))"
+import -window root "$out/installer-licence.png" 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true # the installer, cancelled
+"$wineserver" -w
+wait "$interactive_pid" 2>/dev/null || true
+cmp <(tr -s '\r\n' '\n' <"$tmp/licence-page.txt") <(tr -s '\r\n' '\n' <"$root/LICENSE") ||
+  fail "the installer's licence page is not LICENSE: $(head -c 300 "$tmp/licence-page.txt")"
+say "the installer's licence page shows LICENSE ($out/installer-licence.png)"
+
 # ---- install ------------------------------------------------------------------
 
 "$wine" "$installer" /S </dev/null >"$tmp/install.log" 2>&1 || fail "the silent install failed ($(cat "$tmp/install.log"))"
 [ -f "$instdir/bin/QuillmereGen2.exe" ] || fail "the installer put no QuillmereGen2.exe into $instdir/bin"
 [ -f "$instdir/bin/platforms/qwindows.dll" ] || fail "the installer put no Qt platform plugin beside the program"
+[ -f "$instdir/bin/fonts/DroidSansFallbackFull.ttf" ] || fail "the installer put no CJK font beside the program"
 [ -f "$instdir/lib/quillmere-gen2/qmg2-serial.dll" ] || fail "the installer put no serial module into $instdir/lib"
 [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut $shortcut"
 [ -f "$work/QuillmereGen2.uir" ] || fail "the installer put no panels into the working folder $work"
 [ ! -e "$settings" ] || fail "a settings file is there before the first start"
 say "installed silently: $(find "$instdir" -type f | wc -l) files in $instdir"
+
+# ---- signatures and licences -------------------------------------------------------
+
+if [ -n "${QMG2_SIGN_CERT:-}" ]; then
+  command -v osslsigncode >/dev/null || fail "osslsigncode is missing (scripts/setup.sh --windows installs it)"
+  for signed in "$installer" "$instdir/bin/QuillmereGen2.exe" "$instdir/lib/quillmere-gen2/qmg2-serial.dll" \
+    "$instdir/Uninstall.exe"; do
+    osslsigncode verify -CAfile "$QMG2_SIGN_CERT" -in "$signed" >"$tmp/verify.log" 2>&1 ||
+      fail "$signed carries no valid signature of $QMG2_SIGN_CERT: $(tail -n 3 "$tmp/verify.log")"
+  done
+  say "signed: the installer, the program, its serial module and the uninstaller (osslsigncode verify)"
+else
+  say "signatures not checked: no QMG2_SIGN_CERT given"
+fi
+licences=$instdir/licenses
+cmp <(tr -d '\r' <"$licences/Quillmere Gen2 (MIT).txt") "$root/LICENSE" || fail "the installed licence is not LICENSE"
+has_licence() { [ -s "$licences/$1" ] && grep -q "$2" "$licences/$1" || fail "no licence \"$1\" with \"$2\" in $licences"; }
+has_licence "Qt 6 (copyright).txt" "Qt"
+has_licence "Qt 6 - GNU LGPL 3.txt" "GNU LESSER GENERAL PUBLIC LICENSE"
+has_licence "GNU GPL 3.txt" "GNU GENERAL PUBLIC LICENSE"
+has_licence "MinGW-w64 run-time - gcc-mingw-w64-x86-64-posix-runtime (copyright).txt" "GCC RUNTIME LIBRARY EXCEPTION"
+has_licence "MinGW-w64 run-time - mingw-w64-x86-64-dev (copyright).txt" "winpthreads"
+say "licences installed: $(ls "$licences" | wc -l) in $licences"
 
 # ---- first and second start ------------------------------------------------------
 
@@ -202,10 +258,9 @@ PY
 [ "$start_in" = 'C:\users\Public\Documents\Quillmere Gen2' ] || fail "the shortcut starts in \"$start_in\""
 start_dir=$("$wine" winepath -u "$start_in" 2>/dev/null)
 [ "$(readlink -f "$start_dir")" = "$(readlink -f "$work")" ] || fail "the shortcut's Start in is not $work"
-# Wine's font engines draw no text in line edits; the Windows platform
-# plugin's FreeType engine does (a real Windows needs none of this).
-# "$@": a command to run it under (timeout).
-start_program() { (cd "$start_dir" && exec "$@" "$wine" "$target" -platform windows:fontengine=freetype </dev/null); }
+# As the shortcut starts it: no option (under Wine the program picks the
+# FreeType font engine itself). "$@": a command to run it under (timeout).
+start_program() { (cd "$start_dir" && exec "$@" "$wine" "$target" </dev/null); }
 start_program >"$toollog" 2>&1 &
 tool_pid=$!
 qmg2_track "$tool_pid"
@@ -214,6 +269,8 @@ wait_for 10 "settings file in $work" test -s "$settings"
 cmp "$settings" "$tmp/linux/QMGEN2_Test_Info.txt" ||
   fail "the default settings file differs from the Linux program's ($(od -c "$settings" | head -n 5))"
 say "first start: panel shown, default settings file as on Linux ($(wc -c <"$settings") bytes)"
+sleep 2 # drawn whole
+import -window "$(panel_window)" "$tmp/shortcut-start.png" 2>/dev/null || fail "no screenshot of the first start"
 
 second=0
 start_program timeout 60 >"$tmp/second.log" 2>&1 || second=$?
@@ -257,18 +314,16 @@ say "connected on COM1 ($((SECONDS - started))s)"
 
 say "Blank Calibration (Alt+B)"
 press_until alt+b "RX SDP=2" 60
-wait_for 420 "end of the blank calibration (the device's save)" in_simlog "SAVED SV=1"
-# The run reads the device back after its save: its row marks its end, when
-# Solution Calibration is enabled again (a mnemonic of a dimmed button would
-# be typed into the focused entry).
-record=$records/QMG2_Calibration_Record.csv
-blank_row() { grep -q '^[^,]*,blank,' "$record" 2>/dev/null; }
-wait_for 60 "the blank calibration's row in $record" blank_row
+wait_for 420 "the blank calibration's save" in_simlog "SAVED SV=1"
+# The run ends after the save's read-back, with its row in the record.
+blank_row() { grep -q '^[^,]*,blank,done,' "$records/QMG2_Calibration_Record.csv" 2>/dev/null; }
+wait_for 60 "end of the blank calibration (its row in the record)" blank_row
 
 say "Solution Calibration (Alt+O) with the stored 14.9 mA"
 press_until alt+o "RX GB" 120
 wait_for 900 "end of the solution calibration (the device's save)" in_simlog "SAVED SV=2"
 
+record=$records/QMG2_Calibration_Record.csv
 rows_done() { [ "$(grep -c ',done,' "$record" 2>/dev/null)" -ge 2 ]; }
 wait_for 60 "two rows with the result done in $record" rows_done
 grep -q '^[^,]*,blank,done,' "$record" || fail "the record has no blank calibration done: $(cat "$record")"
@@ -282,6 +337,33 @@ window=$(panel_window)
 import -window "$window" "$out/windows-wine.png" 2>/dev/null || import -window root "$out/windows-wine.png"
 say "screenshot $out/windows-wine.png"
 
+# ---- Help with a viewer that fails ------------------------------------------------------
+
+# .pdf opened by a program that starts and ends with status 3, as a viewer
+# that cannot show the file does.
+"$wine" reg add 'HKCR\pdffile\shell\open\command' /ve /t REG_SZ /d 'C:\windows\system32\cmd.exe /c exit 3' /f \
+  </dev/null >/dev/null 2>&1 || fail "could not make cmd.exe the viewer of .pdf"
+popup() { xdotool search --onlyvisible --name '^Help$' 2>/dev/null | head -n 1; }
+popup_shown() { [ -n "$(popup)" ]; }
+panel_key alt+h
+sleep 0.5
+xdotool key --clearmodifiers q
+wait_for 40 "the popup that Help's viewer failed" popup_shown
+import -window "$(popup)" "$out/help-viewer-failed.png" 2>/dev/null || true
+# Its one button, OK, at the bottom right: clicked as an operator does (the
+# keyboard stays with the main window where no window manager moves it).
+close_popup() {
+  local window width height
+  window=$(popup)
+  [ -n "$window" ] || return 0
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" $((WIDTH - 50)) $((HEIGHT - 23)) click 1 2>/dev/null || true
+  sleep 0.5
+  [ -z "$(popup)" ]
+}
+wait_for 20 "the popup closed with OK" close_popup
+say "Help with a viewer that fails: the popup names the manual ($out/help-viewer-failed.png)"
+
 # ---- quit ----------------------------------------------------------------------------
 
 panel_key alt+q
@@ -293,6 +375,32 @@ status=0
 wait "$saved_pid" || status=$?
 [ "$status" = 0 ] || fail "the program ended with exit status $status after QUIT"
 say "QUIT: exit status 0"
+
+# ---- the text boxes: the program's font engine -------------------------------------------
+
+# The dark pixels of a screenshot: text, frames, lines.
+dark_pixels() { convert "$1" -colorspace Gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:; }
+# One more start with Wine's own font engine chosen, which draws no text in
+# the line edits: the shortcut's start (the program's choice) shows more.
+(cd "$start_dir" && exec "$wine" "$target" -platform windows </dev/null) >"$tmp/engine.log" 2>&1 &
+tool_pid=$!
+qmg2_track "$tool_pid"
+wait_for 60 "panel window \"$title\" with Wine's font engine" panel_shown
+sleep 2
+import -window "$(panel_window)" "$tmp/wine-engine.png" 2>/dev/null || fail "no screenshot with Wine's font engine"
+panel_key alt+q
+saved_pid=$tool_pid
+tool_pid=
+wait_for 30 "end of the program after QUIT" gone
+shortcut_dark=$(dark_pixels "$tmp/shortcut-start.png")
+wine_dark=$(dark_pixels "$tmp/wine-engine.png")
+[ "$shortcut_dark" -gt $((wine_dark + 200)) ] ||
+  fail "started from its shortcut the panel shows no more text than with Wine's font engine ($shortcut_dark against $wine_dark dark pixels)"
+say "text boxes: $shortcut_dark dark pixels from the shortcut's start, $wine_dark with Wine's font engine"
+
+# A lock left by a program that was killed, beside the records' lock: the
+# uninstaller takes both.
+touch "$work/QuillmereGen2.lock"
 
 # ---- uninstall ---------------------------------------------------------------------------
 
@@ -306,5 +414,13 @@ for kept in "$settings" "$record"; do
   [ -s "$kept" ] || fail "the uninstaller removed $kept"
 done
 certificate || fail "the uninstaller removed the certificate"
-say "uninstalled silently: no program file left; settings, record and certificate kept"
+locks=$(find "$work" -name '*.lock')
+[ -z "$locks" ] || fail "the uninstaller left the lock files $locks"
+for key in 'HKLM\Software\Quillmere' 'HKCU\Software\Quillmere' \
+  'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere Gen2'; do
+  if "$wine" reg query "$key" </dev/null >/dev/null 2>&1; then
+    fail "the uninstaller left the registry key $key"
+  fi
+done
+say "uninstalled silently: no program file, lock or registry key left; settings, record and certificate kept"
 say "done in $((SECONDS - started))s"

@@ -4,7 +4,15 @@
 # the manual tool for this machine (build-windows/host), the program
 # cross-built with MinGW-w64 against that Qt (build-windows/program), and
 # CPack's NSIS installer from it. Standard output is the installer's path,
-# alone; what happens on the way goes to standard error.  Usage: scripts/windows-installer.sh [jobs, default: nproc]
+# alone; what happens on the way goes to standard error.
+#
+# Signed when a code-signing certificate is given: QMG2_SIGN_CERT (PEM) and
+# QMG2_SIGN_KEY (its key, PEM), optionally QMG2_SIGN_PASSWORD_FILE (the key's
+# password in a file) and QMG2_SIGN_TIMESTAMP (a time-stamping URL); then
+# the program, its serial module, the uninstaller and the installer carry
+# an Authenticode signature (osslsigncode; packaging/windows/Sign.cmake).
+#
+# Usage: scripts/windows-installer.sh [jobs, default: nproc]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
@@ -29,7 +37,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQMG2_MANUAL_PDF_TOOL="$host/docs/pdf/qmg2-manual-pdf" >/dev/null
 cmake --build "$build" -j "$jobs" >&2
 rm -f "$build"/QuillmereGen2-*-win64.exe
-(cd "$build" && cpack -G NSIS >/dev/null) || { echo "windows-installer: cpack failed" >&2; exit 1; }
+(cd "$build" && cpack -G NSIS >"$build/cpack.log" 2>&1) ||
+  { echo "windows-installer: cpack failed:" >&2; tail -n 20 "$build/cpack.log" >&2; exit 1; }
 installer=$(ls "$build"/QuillmereGen2-*-win64.exe)
-echo "windows-installer: $(basename "$installer") in $((SECONDS - started))s" >&2
+signed=${QMG2_SIGN_CERT:+, signed with the certificate $QMG2_SIGN_CERT}
+echo "windows-installer: $(basename "$installer") in $((SECONDS - started))s${signed}" >&2
 echo "$installer"

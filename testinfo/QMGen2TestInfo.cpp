@@ -45,7 +45,8 @@ char operatorName[kLineSize];
 char certificateLocation[kLineSize];
 char productName[kLineSize];
 char partNumber[kLineSize];
-char approach[kLineSize];
+// The station's lines that are no numbered item, by QMGEN2_TEST_INFO_LINE_*.
+char lineValues[QMGEN2_TEST_INFO_LINE_COUNT][kLineSize];
 
 // Indexed by item number.
 const Item items[] = {
@@ -59,13 +60,23 @@ const Item items[] = {
     {"Blank Current (mA): ", "Blank Current (mA):", "Blank Current (mA): %s\r\n", Kind::Current, nullptr},
     {"Solution Current (mA): ", "Solution Current (mA):", "Solution Current (mA): %s\r\n", Kind::Current,
      nullptr},
-    // Not a numbered item: its line is there only while the quick approach is chosen.
-    {"Approach: ", QMGEN2_TEST_INFO_APPROACH_KEY, "Approach: %s\r\n", Kind::Text, approach},
+    // Not numbered items: each line is there only while its value is not
+    // empty, so that a station that uses none of them keeps the default file.
+    {"Approach: ", QMGEN2_TEST_INFO_APPROACH_KEY, "Approach: %s\r\n", Kind::Text,
+     lineValues[QMGEN2_TEST_INFO_LINE_APPROACH]},
+    {"Serial Number Required: ", "Serial Number Required:", "Serial Number Required: %s\r\n", Kind::Text,
+     lineValues[QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED]},
+    {"Reference Meter ID: ", "Reference Meter ID:", "Reference Meter ID: %s\r\n", Kind::Text,
+     lineValues[QMGEN2_TEST_INFO_LINE_REFERENCE_ID]},
+    {"Reference Meter Due Date: ", "Reference Meter Due Date:", "Reference Meter Due Date: %s\r\n",
+     Kind::Text, lineValues[QMGEN2_TEST_INFO_LINE_REFERENCE_DUE]},
+    {"Overdue Reference Allowed: ", "Overdue Reference Allowed:", "Overdue Reference Allowed: %s\r\n",
+     Kind::Text, lineValues[QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED]},
 };
 constexpr int kItemCount = QMGEN2_TEST_INFO_ITEM_COUNT; // the numbered items
-constexpr int kApproachItem = kItemCount;
+constexpr int kApproachItem = kItemCount + QMGEN2_TEST_INFO_LINE_APPROACH;
 constexpr int kTableSize = static_cast<int>(sizeof items / sizeof items[0]);
-static_assert(kTableSize == kItemCount + 1);
+static_assert(kTableSize == kItemCount + QMGEN2_TEST_INFO_LINE_COUNT);
 constexpr char kApproachQuick[] = "quick";
 
 // Written one by one, in this order, when the file is missing or empty.
@@ -380,6 +391,20 @@ bool BuildSave(const char *content, const Item &entry, int intValue, const char 
     return built;
 }
 
+// The content without the first line that holds `key` (every other byte
+// kept) into `output`; the content as it is when no line holds it. False
+// when memory is short.
+bool BuildRemoval(const char *content, const char *key, Output &output) {
+    const char *found = std::strstr(content, key);
+    if (found == nullptr)
+        return output.Append(content);
+    const char *begin = found;
+    while (begin > content && !IsLineEnd(begin[-1]))
+        --begin;
+    const std::string before(content, static_cast<size_t>(begin - content));
+    return output.Append(before.c_str()) && output.Append(QMGEN2_Test_Info_NextLine(found));
+}
+
 QMGen2TestInfoSaveResult lastSave;
 
 int FailSave(int reason) {
@@ -495,13 +520,18 @@ static int SaveChanges(const QMGen2TestInfoChange *changes, int count, int itemL
         if (changes[i].item < 0 || changes[i].item >= itemLimit)
             return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
 
-    // Each change applies to the content that the one before it built.
+    // Each change applies to the content that the one before it built. A
+    // station line without a value is taken out of the file instead.
     Output output;
     const char *current = content.data;
     for (int i = 0; i < count; i++) {
         Output next;
+        const Item &entry = items[changes[i].item];
+        const bool remove = changes[i].item >= kItemCount &&
+                            (changes[i].textValue == nullptr || changes[i].textValue[0] == '\0');
         if (!next.Reserve(std::strlen(current) * 2 + 1) ||
-            !BuildSave(current, items[changes[i].item], changes[i].intValue, changes[i].textValue, next))
+            !(remove ? BuildRemoval(current, entry.saveKey, next)
+                     : BuildSave(current, entry, changes[i].intValue, changes[i].textValue, next)))
             return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED); // out of memory: the file stays as it is
         output = std::move(next);
         current = output.data;
@@ -545,23 +575,42 @@ int QMGEN2_Test_Info_SaveApproachQuick(int quick) {
     lastSave = QMGen2TestInfoSaveResult{};
     if (QMGEN2_Test_Info_FileExists() != 1)
         return 1; // a missing file stays missing
-    long long size = 0;
-    if (FileExists(testInfoFileName.c_str(), &size) != 1)
-        return FailSave(QMGEN2_TEST_INFO_SAVE_FILE);
-    CallBuffer content;
-    if (ReadForSave(size, content) != 1)
+    const QMGen2TestInfoChange change = {kApproachItem, 0, ""};
+    return SaveChanges(&change, 1, kTableSize);
+}
+
+int QMGEN2_Test_Info_GetLineText(int line, char *to, int size) {
+    if (to == nullptr || size < 1)
         return -1;
-    const char *found = std::strstr(content.data, QMGEN2_TEST_INFO_APPROACH_KEY);
-    if (found == nullptr)
-        return 1;
-    const char *begin = found;
-    while (begin > content.data && !IsLineEnd(begin[-1]))
-        --begin;
-    const std::string before(content.data, static_cast<size_t>(begin - content.data));
-    Output output;
-    if (!output.Append(before.c_str()) || !output.Append(QMGEN2_Test_Info_NextLine(found)))
-        return FailSave(QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
-    return ReplaceContent(output, content, size);
+    to[0] = '\0';
+    if (line < 0 || line >= QMGEN2_TEST_INFO_LINE_COUNT)
+        return -1;
+    if (QMGEN2_Test_Info_FileExists() != 1)
+        return 0;
+    const char *value = nullptr;
+    if (GetItem(kItemCount + line, kTableSize, nullptr, &value) != 1 || value == nullptr)
+        return 0;
+    const char *begin = value + std::strspn(value, " \t");
+    size_t length = std::strlen(begin);
+    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
+        --length;
+    std::snprintf(to, static_cast<size_t>(size), "%.*s", static_cast<int>(length), begin);
+    return 1;
+}
+
+int QMGEN2_Test_Info_SaveStationValues(const QMGen2TestInfoChange *changes, int count) {
+    return SaveChanges(changes, count, kTableSize);
+}
+
+const char *QMGEN2_Test_Info_LineKey(int line) {
+    return line >= 0 && line < QMGEN2_TEST_INFO_LINE_COUNT ? items[kItemCount + line].saveKey : nullptr;
+}
+
+int QMGEN2_Test_Info_LineValueMax(int line) {
+    if (line < 0 || line >= QMGEN2_TEST_INFO_LINE_COUNT)
+        return 0;
+    return static_cast<int>(kLineSize - 1 - std::strlen(items[kItemCount + line].readKey) -
+                            std::strlen("\r\n"));
 }
 
 const char *QMGEN2_Test_Info_SaveKey(int item) {

@@ -141,6 +141,41 @@ const char *QMGEN2_Test_Info_SaveKey(int item);
 // and CR LF (480, 467, 481, 484). 0 for other items.
 int QMGEN2_Test_Info_TextValueMax(int item);
 
+// The station's lines that are no numbered item: the two operations above
+// do not reach them (an item number of 8 or more is refused there). Each is
+// in the file only while its value is not empty, so that a station that
+// uses none of them keeps the default file byte for byte.
+inline constexpr int QMGEN2_TEST_INFO_LINE_APPROACH = 0;        // "Approach: quick", or no line
+inline constexpr int QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED = 1; // "Serial Number Required: yes", or no line
+inline constexpr int QMGEN2_TEST_INFO_LINE_REFERENCE_ID = 2;    // "Reference Meter ID: <text>"
+inline constexpr int QMGEN2_TEST_INFO_LINE_REFERENCE_DUE = 3;   // "Reference Meter Due Date: YYYY-MM-DD"
+inline constexpr int QMGEN2_TEST_INFO_LINE_OVERDUE_ALLOWED =
+    4; // "Overdue Reference Allowed: yes", or no line
+inline constexpr int QMGEN2_TEST_INFO_LINE_COUNT = 5;
+inline constexpr char QMGEN2_TEST_INFO_YES[] = "yes"; // the value of a line that switches something on
+
+// The value of station line `line` (the first line with its key) without
+// its surrounding spaces and tabs, into `to` (at most size - 1 bytes, always
+// NUL-terminated when size > 0). Returns 1; 0 with `to` emptied when the
+// file has no such line, is missing (never created here) or cannot be read;
+// -1 for a bad argument.
+int QMGEN2_Test_Info_GetLineText(int line, char *to, int size);
+
+// The key that a save of station line `line` searches ("Reference Meter
+// ID:"); nullptr for any other number. No text value may hold it.
+const char *QMGEN2_Test_Info_LineKey(int line);
+
+// The longest value (in bytes) that station line `line` holds whole; 0 for
+// any other number.
+int QMGEN2_Test_Info_LineValueMax(int line);
+
+// Saves numbered items (0 to 7) and station lines (QMGEN2_TEST_INFO_ITEM_COUNT
+// + QMGEN2_TEST_INFO_LINE_*) in one replacement of the file, all or none, as
+// QMGEN2_Test_Info_SaveItemValues does; a station line with an empty (or
+// null) value is taken out of the file, every other byte kept. Results as
+// above.
+int QMGEN2_Test_Info_SaveStationValues(const QMGen2TestInfoChange *changes, int count);
+
 // The station's approach to the solution calibration. The file holds the
 // line "Approach: quick" only while the quick approach is chosen; a file
 // without it (the default) means the approach as specified. The line is not

@@ -213,6 +213,86 @@
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
+    <message>
+        <source>Re&amp;ference meter ID:</source>
+        <translation>&amp;Referenzmessgerät:</translation>
+    </message>
+    <message>
+        <source>Reference meter ID</source>
+        <translation>Referenzmessgerät</translation>
+    </message>
+    <message>
+        <source>The current meter with which the solution current is measured, as its own calibration names it; the certificates of solution calibrations name it</source>
+        <translation>Das Strommessgerät, mit dem der Lösungsstrom gemessen wird, so wie seine eigene Kalibrierung es nennt; die Zertifikate der Lösungskalibrierungen nennen es</translation>
+    </message>
+    <message>
+        <source>Reference meter d&amp;ue date:</source>
+        <translation>Referenz &amp;fällig am:</translation>
+    </message>
+    <message>
+        <source>Reference meter due date</source>
+        <translation>Referenz fällig am</translation>
+    </message>
+    <message>
+        <source>YYYY-MM-DD</source>
+        <translation>JJJJ-MM-TT</translation>
+    </message>
+    <message>
+        <source>The day by which the reference meter is to be calibrated again, YYYY-MM-DD; after it, a solution calibration does not PASS</source>
+        <translation>Der Tag, bis zu dem das Referenzmessgerät wieder zu kalibrieren ist, JJJJ-MM-TT; danach ergibt eine Lösungskalibrierung kein PASS</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>Whether a calibration starts only with the unit&apos;s serial number entered or scanned on the main panel</source>
+        <translation>Ob eine Kalibrierung nur mit der im Hauptfenster eingegebenen oder gescannten Seriennummer des Geräts beginnt</translation>
+    </message>
+    <message>
+        <source>optional</source>
+        <translation>freiwillig</translation>
+    </message>
+    <message>
+        <source>Choose whether a calibration needs the unit&apos;s serial number</source>
+        <translation>Wählen, ob eine Kalibrierung die Seriennummer des Geräts braucht</translation>
+    </message>
+    <message>
+        <source>Chan&amp;ge</source>
+        <translation>&amp;Wechseln</translation>
+    </message>
+    <message>
+        <source>Overdue reference:</source>
+        <translation>Überfällige Referenz:</translation>
+    </message>
+    <message>
+        <source>Overdue reference</source>
+        <translation>Überfällige Referenz</translation>
+    </message>
+    <message>
+        <source>What the certificate of a solution calibration says when the reference meter is past its due date</source>
+        <translation>Was das Zertifikat einer Lösungskalibrierung sagt, wenn das Referenzmessgerät überfällig ist</translation>
+    </message>
+    <message>
+        <source>not PASS (the certificate says FAIL)</source>
+        <translation>kein PASS (das Zertifikat sagt FAIL)</translation>
+    </message>
+    <message>
+        <source>Choose whether a run with an overdue reference meter may pass, marked reference overdue</source>
+        <translation>Wählen, ob ein Lauf mit überfälligem Referenzmessgerät bestehen darf, als Referenz überfällig gekennzeichnet</translation>
+    </message>
+    <message>
+        <source>Choose whether a run with an overdue reference meter may pass, marked &quot;reference overdue&quot;</source>
+        <translation>Wählen, ob ein Lauf mit überfälligem Referenzmessgerät bestehen darf, gekennzeichnet mit „Referenz überfällig“</translation>
+    </message>
+    <message>
+        <source>Ch&amp;ange</source>
+        <translation>&amp;Umstellen</translation>
+    </message>
 </context>
 <context>
     <name>QMGen2Texts</name>
@@ -729,6 +809,74 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
         <source>%d baud, firmware %s</source>
         <translation>%d Baud, Firmware %s</translation>
     </message>
+    <message>
+        <source>Reference meter overdue: the certificate says %s</source>
+        <translation>Referenzmessgerät überfällig: das Zertifikat sagt %s</translation>
+    </message>
+    <message>
+        <source>Enter or scan the unit&apos;s serial number before the calibration: Station Details require one.</source>
+        <translation>Vor der Kalibrierung die Seriennummer des Geräts eingeben oder scannen: die Stationsdaten verlangen eine.</translation>
+    </message>
+    <message>
+        <source>The serial number must be one line of UTF-8 text without control characters, at most %d bytes.</source>
+        <translation>Die Seriennummer muss eine Zeile UTF-8-Text ohne Steuerzeichen sein, höchstens %d Bytes.</translation>
+    </message>
+    <message>
+        <source>Serial number %s: the next calibrations are of this unit.</source>
+        <translation>Seriennummer %s: die nächsten Kalibrierungen gelten diesem Gerät.</translation>
+    </message>
+    <message>
+        <source>Reference Meter ID</source>
+        <translation>Referenzmessgerät</translation>
+    </message>
+    <message>
+        <source>Reference Meter Due Date</source>
+        <translation>Fälligkeit des Referenzmessgeräts</translation>
+    </message>
+    <message>
+        <source>Reference Meter Due Date must be a date written YYYY-MM-DD (for example 2027-03-31), or empty.</source>
+        <translation>Die Fälligkeit des Referenzmessgeräts muss ein Datum in der Form JJJJ-MM-TT sein (zum Beispiel 2027-03-31), oder leer.</translation>
+    </message>
+    <message>
+        <source>Reference Meter Due Date needs the Reference Meter ID that it belongs to.</source>
+        <translation>Die Fälligkeit des Referenzmessgeräts braucht das Referenzmessgerät, zu dem sie gehört.</translation>
+    </message>
+    <message>
+        <source>The change could not be entered in the audit trail in %s, so nothing was saved: %s</source>
+        <translation>Die Änderung konnte nicht in den Änderungsnachweis in %s eingetragen werden, daher wurde nichts gespeichert: %s</translation>
+    </message>
+    <message>
+        <source>The change could not be entered in the audit trail in %s, and the settings file could not be put back: %s</source>
+        <translation>Die Änderung konnte nicht in den Änderungsnachweis in %s eingetragen werden, und die Einstellungsdatei konnte nicht zurückgesetzt werden: %s</translation>
+    </message>
+    <message>
+        <source>required before each calibration</source>
+        <translation>vor jeder Kalibrierung verlangt</translation>
+    </message>
+    <message>
+        <source>optional</source>
+        <translation>freiwillig</translation>
+    </message>
+    <message>
+        <source>not PASS (the certificate says FAIL)</source>
+        <translation>kein PASS (das Zertifikat sagt FAIL)</translation>
+    </message>
+    <message>
+        <source>allowed, marked &quot;reference overdue&quot;</source>
+        <translation>erlaubt, gekennzeichnet mit „Referenz überfällig“</translation>
+    </message>
+    <message>
+        <source>(no date)</source>
+        <translation>(kein Datum)</translation>
+    </message>
+    <message>
+        <source>Operator: %s · Product: %s · %s · %s · reference %s due %s</source>
+        <translation>Bediener: %s · Produkt: %s · %s · %s · Referenz %s fällig am %s</translation>
+    </message>
+    <message>
+        <source>Operator: %s · Product: %s · %s · %s · reference %s overdue since %s</source>
+        <translation>Bediener: %s · Produkt: %s · %s · %s · Referenz %s überfällig seit %s</translation>
+    </message>
 </context>
 <context>
     <name>QmChart</name>
@@ -1037,6 +1185,18 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
     <message>
         <source>The connection&apos;s baud rate and the firmware version of the QMG2</source>
         <translation>Die Baudrate der Verbindung und die Firmwareversion des QMG2</translation>
+    </message>
+    <message>
+        <source>Unit&apos;s serial &amp;number:</source>
+        <translation>Seriennummer des &amp;Geräts:</translation>
+    </message>
+    <message>
+        <source>Unit&apos;s serial number</source>
+        <translation>Seriennummer des Geräts</translation>
+    </message>
+    <message>
+        <source>The serial number of the unit on the test board: type it or scan its barcode (the scanner ends with Enter); it stays for the next calibrations until the next unit&apos;s is scanned</source>
+        <translation>Die Seriennummer des Geräts auf dem Prüfboard: eintippen oder den Strichcode scannen (der Scanner endet mit Enter); sie bleibt für die nächsten Kalibrierungen, bis die des nächsten Geräts gescannt wird</translation>
     </message>
 </context>
 </TS>

@@ -83,7 +83,8 @@ void SetVirtualTimeLimit(long long ms);
 // The operator clicks a command button: its callback runs with EVENT_COMMIT,
 // unless the button is dimmed or has no callback, or the control is no
 // command button, which a click never runs (then nothing happens; an unknown
-// panel or control is ignored too). For a menu item ID of a menu bar handle,
+// panel or control is ignored too). On a string entry it is Enter pressed
+// in it: its callback runs with EVENT_COMMIT. For a menu item ID of a menu bar handle,
 // use PressMenu (a dimmed item does nothing). Presses are not blocked while
 // a popup is shown.
 void Press(int panel, int control);
@@ -174,6 +175,9 @@ void SetViewerFailsLater(bool fails);
 const std::vector<std::string> &OpenedDocuments();
 // What GetProgramDir answers; "" (the default): not known, it fails.
 void SetProgramDir(const std::string &dir);
+// What GetStationHostName and GetStationUserName answer ("test-station" and
+// "tester" until set; "": not known, they fail).
+void SetStationNames(const std::string &host, const std::string &user);
 
 // ---- documents ----
 

@@ -21,6 +21,8 @@ int browserRequests = 0;
 std::vector<std::string> launchedUrls;
 std::vector<std::string> openedDocuments;
 std::string programDir;
+std::string hostName = "test-station";
+std::string userName = "tester";
 
 } // namespace
 
@@ -39,6 +41,8 @@ void Reset() {
     launchedUrls.clear();
     openedDocuments.clear();
     programDir.clear();
+    hostName = "test-station";
+    userName = "tester";
 }
 
 } // namespace memruntime
@@ -97,7 +101,22 @@ int GetProgramDir(std::string &dir) {
     return programDir.empty() ? -1 : 0;
 }
 
+int GetStationHostName(std::string &name) {
+    name = hostName;
+    return hostName.empty() ? -1 : 0;
+}
+
+int GetStationUserName(std::string &name) {
+    name = userName;
+    return userName.empty() ? -1 : 0;
+}
+
 namespace mem {
+
+void SetStationNames(const std::string &host, const std::string &user) {
+    hostName = host;
+    userName = user;
+}
 
 void SetInitFails(bool fails) {
     initFails = fails;

@@ -12,7 +12,7 @@
 
 #include "MemEventLoop.h"
 #include "MemPlatform.h"
-#include "MemUiFile.h"
+#include "platform/panel/PanelFile.h"
 #include "platform/panel/PanelVocabulary.h"
 #include "platform/panel/UiRules.h"
 #include "platform/translation.h"
@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -31,8 +32,8 @@ namespace {
 using Kind = panelvocab::ControlKind;
 
 // Results of LoadPanel / LoadMenuBar, all negative.
-constexpr int kErrFile = -1;      // missing, unreadable or not a .ui file
-constexpr int kErrNotFound = -2;  // no panel / menu bar of that ID, or no menu items
+constexpr int kErrFile = -1;      // missing, unreadable or no panel resource
+constexpr int kErrNotFound = -2;  // no panel / menu bar of that ID
 constexpr int kErrCallback = -3;  // a callback name the table lacks
 constexpr int kErrDuplicate = -4; // two controls or items with one ID
 constexpr int kErrArgument = -5;  // bad parent or panel handle, no file name
@@ -130,7 +131,7 @@ void Tick(int panel, int control) {
 }
 
 // Builds a control from its description; false when its callback is unknown.
-bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control &c) {
+bool MakeControl(const char *fileName, const panelfile::ControlDesc &d, Control &c) {
     c.kind = panelvocab::KindOfClass(d.className);
     if (!d.callback.empty()) {
         const UiCallbackEntry *entry = uirules::FindCallback(d.callback);
@@ -151,14 +152,49 @@ bool MakeControl(const char *fileName, const memuifile::ControlDesc &d, Control 
     return true;
 }
 
-const memuifile::MenuBarDesc *FindMenuBarDesc(const memuifile::UiFile &file, int resourceId) {
-    for (const auto &bar : file.menuBars)
+// The menu bar `resourceId` of a panel, as the Qt toolkit finds it: the
+// last of the file's menu bars with that ID.
+const panelfile::MenuBarDesc *FindMenuBarDesc(const panelfile::PanelDesc &panel, int resourceId) {
+    const panelfile::MenuBarDesc *found = nullptr;
+    for (const auto &bar : panel.menuBars)
         if (bar.id == resourceId)
-            return &bar;
-    // A file with one menu bar that carries no ID: that is the menu bar.
-    if (file.menuBars.size() == 1 && !file.menuBars.front().id)
-        return &file.menuBars.front();
-    return nullptr;
+            found = &bar;
+    return found;
+}
+
+// Reads `fileName` through the panel resource reader; false (with a line
+// that names the fault on stderr, as the Qt toolkit warns) when it cannot
+// be read or is no panel resource. Suites and fuzz targets load the same
+// few resources thousands of times: a text read lately is not read again.
+bool ReadPanel(const char *fileName, panelfile::PanelDesc &out) {
+    const std::optional<std::string> text = panelfile::ReadText(fileName);
+    if (!text)
+        return false;
+    struct Read {
+        std::string xml;
+        std::optional<panelfile::PanelDesc> panel;
+    };
+    static std::deque<Read> lately;
+    const std::string &xml = *text;
+    for (const Read &r : lately)
+        if (r.xml == xml) {
+            if (r.panel)
+                out = *r.panel;
+            return r.panel.has_value();
+        }
+    Read read{xml, std::nullopt};
+    panelfile::Document document;
+    std::string fault;
+    if (panelfile::Parse(xml, document, fault))
+        read.panel = panelfile::Describe(document);
+    else
+        std::fprintf(stderr, "mem platform: panel resource %s: %s\n", fileName, fault.c_str());
+    if (lately.size() == 4)
+        lately.pop_back();
+    lately.push_front(read);
+    if (read.panel)
+        out = *read.panel;
+    return read.panel.has_value();
 }
 
 // Whether two names of files in the working directory name one file, as
@@ -209,10 +245,10 @@ std::string TranslatedUiText(const char *text) {
 int LoadPanel(int parent, const char *fileName, int resourceId) {
     if (!uirules::FileNameGiven(fileName) || (parent != 0 && LookUpPanel(parent) == nullptr))
         return kErrArgument;
-    memuifile::UiFile file;
-    if (memuifile::Read(fileName, file) != 1)
+    panelfile::PanelDesc file;
+    if (!ReadPanel(fileName, file))
         return kErrFile;
-    if (file.topLevelId != resourceId)
+    if (file.id != resourceId)
         return kErrNotFound;
     Panel panel;
     panel.parent = parent;
@@ -239,16 +275,15 @@ int LoadMenuBar(int panel, const char *fileName, int resourceId) {
     if (!uirules::FileNameGiven(fileName) || owner == nullptr || owner->menuBar != 0 ||
         !SameFile(fileName, owner->fileName))
         return kErrArgument;
-    memuifile::UiFile file;
-    if (memuifile::Read(fileName, file) != 1)
+    panelfile::PanelDesc file;
+    if (!ReadPanel(fileName, file))
         return kErrFile;
-    const memuifile::MenuBarDesc *desc = FindMenuBarDesc(file, resourceId);
-    if (desc == nullptr || file.actions.empty())
+    const panelfile::MenuBarDesc *desc = FindMenuBarDesc(file, resourceId);
+    if (desc == nullptr)
         return kErrNotFound;
     MenuBar bar;
     bar.panel = panel;
-    // The items are the actions; a menu is none.
-    for (const auto &item : file.actions) {
+    for (const auto &item : desc->items) {
         MenuItem m;
         if (!item.callback.empty()) {
             const UiCallbackEntry *entry = uirules::FindCallback(item.callback);
@@ -497,7 +532,8 @@ namespace mem {
 
 void Press(int panel, int control) {
     Control *c = LookUpControl(panel, control);
-    if (c != nullptr && panelvocab::CallbackEvent(c->kind) == EVENT_COMMIT)
+    // A string entry is "pressed" by Enter.
+    if (c != nullptr && (panelvocab::CallbackEvent(c->kind) == EVENT_COMMIT || c->kind == Kind::StringEntry))
         Commit(panel, control);
 }
 

@@ -3,11 +3,12 @@
 // is to the program, the properties the platform reads, and the values it
 // takes where a resource says nothing.
 //
-// platform/qt builds exactly these classes (PanelReader) and knows its
-// controls by them (UiQt); platform/mem reads the same properties
-// (MemUiFile) and gives its controls the same kinds (MemUi). A class or
-// property added here is added to both; tests/platform_panel checks that
-// they read every control of resources/ alike.
+// One reader reads every resource by it (PanelFile.h); platform/qt builds
+// exactly these classes from what it reads (PanelReader) and knows its
+// controls by them (UiQt); platform/mem gives its controls the same kinds
+// (MemUi). A class or property added here is added to both;
+// tests/platform_panel checks that they read every control of resources/
+// alike.
 #pragma once
 
 #include "platform/ui.h"
@@ -73,8 +74,10 @@ constexpr ControlKind KindOfClass(std::string_view className) {
 // The event with which the toolkit runs a control's callback of its own
 // accord: a command button's EVENT_COMMIT when it is pressed, a string
 // entry's EVENT_VAL_CHANGED when the operator changes its text (not when the
-// program sets it), a list's EVENT_COMMIT when the operator chose an item
-// (EVENT_LIST_OPENS comes beside it), a timer's EVENT_TIMER_TICK; 0 for the other kinds,
+// program sets it; Enter pressed in it runs the same callback with
+// EVENT_COMMIT, as a barcode scanner ends its code), a list's EVENT_COMMIT
+// when the operator chose an item (EVENT_LIST_OPENS comes beside it), a
+// timer's EVENT_TIMER_TICK; 0 for the other kinds,
 // which nothing presses. (The
 // close box runs the close control's callback with EVENT_COMMIT, whatever
 // its kind.)
@@ -101,6 +104,20 @@ inline constexpr char kInterval[] = "interval";   // timer: milliseconds between
 // presses it as a click does (nothing while it is dimmed), beside the
 // Alt+letter of its text.
 inline constexpr char kPressShortcut[] = "pressShortcut";
+
+// The one value type each of these properties has in a resource, as
+// Designer writes it (the reader refuses another): <number> for the IDs,
+// LED value and interval (a control ID above 0), <string> for callbacks and
+// texts, <bool> for enabled, <color> for the LED colours.
+struct PropertyForm {
+    std::string_view name;
+    std::string_view valueElement;
+};
+inline constexpr PropertyForm kPropertyForms[] = {
+    {kControlId, "number"}, {kCallback, "string"}, {kText, "string"},
+    {kPlainText, "string"}, {kEnabled, "bool"},    {kLedValue, "number"},
+    {kOnColor, "color"},    {kOffColor, "color"},  {kInterval, "number"},
+};
 
 // Where a resource says nothing (colours 0xRRGGBB).
 inline constexpr int kDefaultOnColor = 0x00FF00;

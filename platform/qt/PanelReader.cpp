@@ -1,19 +1,19 @@
-// PanelReader.cpp - the panel resource reader (PanelReader.h).
+// PanelReader.cpp - a panel's widgets built from what the panel resource
+// reader (platform/panel/PanelFile.h) read (PanelReader.h).
 //
 // Invariants:
-// - Elements are handled as they are read. A widget is made at its start
-//   tag, with its parent, then gets its properties and children; at its end
-//   tag it goes into its parent's layout or becomes its main window's menu
-//   bar or central widget. That is the order of Designer's loader, so the
-//   focus chain (the order of creation) and the layouts come out the same.
+// - Elements are built in the file's order. A widget is made with its
+//   parent, then gets its properties and children; then it goes into its
+//   parent's layout or becomes its main window's menu bar or central
+//   widget. That is the order of Designer's loader, so the focus chain (the
+//   order of creation) and the layouts come out the same.
 // - What may refer forward (the actions of menus and menu bars, buddies,
-//   tab stops) is kept and resolved once the whole file has been read.
+//   tab stops) is kept and resolved once the whole panel has been built.
 // - Every widget and action has its parent from its creation on, so
 //   deleting the top-level widget deletes everything. A nested layout has
-//   no parent until it is added to its layout; until then its reader owns
+//   no parent until it is added to its layout; until then its builder owns
 //   it and deletes it when the load fails.
-// - A fault raises an error on the stream, which ends every loop: the first
-//   fault is the one reported, and the load fails as a whole.
+// - The first fault is the one reported, and the load fails as a whole.
 #include "PanelReader.h"
 
 #include "QmChart.h"
@@ -21,9 +21,11 @@
 #include "QmRing.h"
 #include "QmTimer.h"
 #include "Translation.h"
+#include "platform/panel/PanelFile.h"
 #include "platform/panel/PanelVocabulary.h"
 
 #include <QAction>
+#include <QColor>
 #include <QFile>
 #include <QFont>
 #include <QFormLayout>
@@ -39,7 +41,6 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QXmlStreamReader>
 
 #include <initializer_list>
 #include <iterator>
@@ -117,9 +118,10 @@ const LayoutClass layoutClasses[] = {
     {"QFormLayout", makeLayout<QFormLayout>},
 };
 
-template <typename Table> const std::remove_extent_t<Table> *findEntry(const Table &table, QStringView name) {
+template <typename Table>
+const std::remove_extent_t<Table> *findEntry(const Table &table, std::string_view name) {
     for (const auto &entry : table)
-        if (name == QLatin1String(entry.name))
+        if (name == entry.name)
             return &entry;
     return nullptr;
 }
@@ -158,239 +160,115 @@ struct Cell {
     Qt::Alignment alignment;
 };
 
-class Reader {
+using panelfile::Element;
+using Kind = panelfile::Element::Kind;
+using Type = panelfile::Value::Type;
+
+QString textOf(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+// "Qt::Horizontal" names Horizontal.
+QByteArray unscoped(const std::string &key) {
+    const size_t colon = key.rfind(':');
+    return QByteArray::fromStdString(colon == std::string::npos ? key : key.substr(colon + 1));
+}
+
+class Builder {
   public:
-    Reader(QIODevice *device, QWidget *parent) : xml_(device), parent_(parent) {}
+    Builder(const panelfile::Document &document, QWidget *parent) : document_(document), parent_(parent) {}
 
     // The top-level widget (the caller owns it), or nullptr with error().
     QWidget *build();
-    QString error() const {
-        return QStringLiteral("line %1, column %2: %3")
-            .arg(xml_.lineNumber())
-            .arg(xml_.columnNumber())
-            .arg(xml_.errorString());
-    }
+    const std::string &error() const { return error_; }
 
   private:
-    using ValueParser = QVariant (Reader::*)(const QMetaEnum &enumType);
-    struct ValueType {
-        const char *name;
-        ValueParser parse;
-    };
-    static const ValueType valueTypes[];
-
-    bool ok() const { return !xml_.hasError(); }
-    void fail(const QString &message) {
+    bool ok() const { return error_.empty(); }
+    void fail(panelfile::Position at, const QString &what) {
         if (ok())
-            xml_.raiseError(message);
+            error_ = panelfile::FaultAt(at, what.toStdString());
     }
-    void unknownElement() { fail(QStringLiteral("unknown element <%1>").arg(xml_.name())); }
-    QString attribute(const char *name) const {
-        return xml_.attributes().value(QLatin1String(name)).toString();
-    }
-    bool onlyAttributes(std::initializer_list<const char *> names);
-    int intAttribute(const char *name, int fallback);
-    void readEmpty();
 
-    void readUi();
-    void readCustomWidgets();
-    void readTabStops();
-    QWidget *makeWidgetElement(QWidget *parent);
-    void readWidgetBody(QWidget *widget);
-    void readChildWidget(QWidget *parent);
-    void readAction(QWidget *parent);
-    QLayout *readLayout(QWidget *owner, bool onOwner);
-    void readItem(QLayout *layout, QWidget *owner);
-    void place(QLayout *into, const Cell &cell, QWidget *widget, QLayout *layout, QSpacerItem *spacer);
-    QSpacerItem *readSpacer();
-    void readProperty(QObject *target);
-    void readLayoutProperty(QLayout *layout);
-    void setProperty(QObject *target, const QByteArray &name, const QVariant &value, bool dynamic);
+    QWidget *makeWidget(const Element &element, QWidget *parent);
+    void buildBody(const Element &element, QWidget *widget);
+    void buildChildWidget(const Element &element, QWidget *parent);
+    void buildAction(const Element &element, QWidget *parent);
+    QLayout *buildLayout(const Element &element, QWidget *owner, bool onOwner);
+    void buildItem(const Element &item, QLayout *layout, QWidget *owner);
+    void place(const Element &item, QLayout *into, const Cell &cell, QWidget *widget, QLayout *layout,
+               QSpacerItem *spacer);
+    QSpacerItem *buildSpacer(const Element &element);
+    void applyProperty(const Element &property, QObject *target);
+    void applyLayoutProperty(const Element &property, QLayout *layout);
+    void setProperty(const Element &property, QObject *target, const QVariant &value);
+    QVariant valueOf(const Element &property, const QMetaEnum &enumType);
+    int enumValue(const Element &property, const QMetaEnum &enumType, bool set);
     void resolveReferences();
 
-    QVariant readValue(const QMetaEnum &enumType);
-    int readInt();
-    bool readBool();
-    void readInts(std::initializer_list<std::pair<const char *, int *>> fields);
-    QVariant readNumber(const QMetaEnum &);
-    QVariant readDouble(const QMetaEnum &);
-    QVariant readString(const QMetaEnum &);
-    QVariant readCString(const QMetaEnum &);
-    QVariant readBoolValue(const QMetaEnum &);
-    QVariant readRect(const QMetaEnum &);
-    QVariant readSize(const QMetaEnum &);
-    QVariant readEnum(const QMetaEnum &enumType);
-    QVariant readSet(const QMetaEnum &enumType);
-    QVariant readColor(const QMetaEnum &);
-    QVariant readFont(const QMetaEnum &);
-    QVariant readSizePolicy(const QMetaEnum &);
-
-    QXmlStreamReader xml_;
+    const panelfile::Document &document_;
     QWidget *parent_;
-    QString formClass_;
+    std::string error_;
     std::unique_ptr<QWidget> top_;
-    std::map<QString, QAction *> actions_;
+    std::map<std::string, QAction *> actions_;
     // A widget's <addaction> names, in the order Designer's loader adds them.
-    std::vector<std::pair<QWidget *, QStringList>> actionLists_;
-    std::vector<std::pair<QLabel *, QString>> buddies_;
-    QStringList tabStops_;
+    std::vector<std::pair<QWidget *, std::vector<const Element *>>> actionLists_;
+    std::vector<std::pair<QLabel *, const Element *>> buddies_;
 };
 
-const Reader::ValueType Reader::valueTypes[] = {
-    {"number", &Reader::readNumber},  {"double", &Reader::readDouble},
-    {"string", &Reader::readString},  {"cstring", &Reader::readCString},
-    {"bool", &Reader::readBoolValue}, {"rect", &Reader::readRect},
-    {"size", &Reader::readSize},      {"enum", &Reader::readEnum},
-    {"set", &Reader::readSet},        {"color", &Reader::readColor},
-    {"font", &Reader::readFont},      {"sizepolicy", &Reader::readSizePolicy},
-};
-
-bool Reader::onlyAttributes(std::initializer_list<const char *> names) {
-    for (const QXmlStreamAttribute &a : xml_.attributes()) {
-        bool known = false;
-        for (const char *name : names)
-            known = known || a.name() == QLatin1String(name);
-        if (!known)
-            fail(QStringLiteral("unknown attribute '%1' of <%2>").arg(a.name(), xml_.name()));
-    }
-    return ok();
-}
-
-int Reader::intAttribute(const char *name, int fallback) {
-    const QStringView text = xml_.attributes().value(QLatin1String(name));
-    if (text.isNull())
-        return fallback;
-    bool isInt = false;
-    const int value = text.toInt(&isInt);
-    if (!isInt)
-        fail(QStringLiteral("attribute %1=\"%2\" is no number").arg(QLatin1String(name), text));
-    return value;
-}
-
-void Reader::readEmpty() {
-    if (xml_.readNextStartElement())
-        unknownElement();
-}
-
-QWidget *Reader::build() {
-    readUi();
+QWidget *Builder::build() {
+    top_.reset(makeWidget(document_.top, parent_));
+    if (top_ != nullptr)
+        buildBody(document_.top, top_.get());
     if (ok())
         resolveReferences();
-    while (ok() && !xml_.atEnd())
-        xml_.readNext(); // anything after </ui> is an error of its own
     return ok() ? top_.release() : nullptr;
 }
 
-void Reader::readUi() {
-    if (!xml_.readNextStartElement() || xml_.name() != u"ui") {
-        fail(QStringLiteral("no <ui> element: not a panel resource"));
-        return;
-    }
-    if (!onlyAttributes({"version"}))
-        return;
-    while (xml_.readNextStartElement()) {
-        const QStringView tag = xml_.name();
-        if (tag == u"class") {
-            formClass_ = xml_.readElementText(); // nothing to build: the context of its texts
-        } else if (tag == u"widget") {
-            if (top_ != nullptr) {
-                fail(QStringLiteral("a second top-level <widget>"));
-                return;
-            }
-            top_.reset(makeWidgetElement(parent_));
-            if (top_ != nullptr)
-                readWidgetBody(top_.get());
-        } else if (tag == u"customwidgets") {
-            readCustomWidgets();
-        } else if (tag == u"tabstops") {
-            readTabStops();
-        } else if (tag == u"resources" || tag == u"connections") {
-            readEmpty();
-        } else {
-            unknownElement();
-        }
-    }
-    if (ok() && top_ == nullptr)
-        fail(QStringLiteral("no top-level <widget>"));
-}
-
-// Our own classes are built in; the section only has to name them.
-void Reader::readCustomWidgets() {
-    while (xml_.readNextStartElement()) {
-        if (xml_.name() != u"customwidget") {
-            unknownElement();
-            return;
-        }
-        while (xml_.readNextStartElement()) {
-            const QStringView tag = xml_.name();
-            if (tag == u"class") {
-                const QString name = xml_.readElementText();
-                if (findEntry(widgetClasses, name) == nullptr)
-                    fail(QStringLiteral("unknown custom widget class '%1'").arg(name));
-            } else if (tag == u"extends" || tag == u"header") {
-                xml_.readElementText();
-            } else {
-                unknownElement();
-            }
-        }
-    }
-}
-
-void Reader::readTabStops() {
-    while (xml_.readNextStartElement()) {
-        if (xml_.name() != u"tabstop") {
-            unknownElement();
-            return;
-        }
-        tabStops_.append(xml_.readElementText());
-    }
-}
-
-QWidget *Reader::makeWidgetElement(QWidget *parent) {
-    if (!onlyAttributes({"class", "name"}))
-        return nullptr;
-    const QString className = attribute("class");
-    const WidgetClass *widgetClass = findEntry(widgetClasses, className);
-    if (widgetClass == nullptr) {
-        fail(QStringLiteral("unknown widget class '%1'").arg(className));
+QWidget *Builder::makeWidget(const Element &element, QWidget *parent) {
+    const WidgetClass *widgetClass = findEntry(widgetClasses, element.className);
+    if (widgetClass == nullptr) { // the reader knows the same classes
+        fail(element.at, QStringLiteral("unknown widget class '%1'").arg(textOf(element.className)));
         return nullptr;
     }
     QWidget *widget = widgetClass->make(parent);
-    widget->setObjectName(attribute("name"));
+    widget->setObjectName(textOf(element.name));
     return widget;
 }
 
-void Reader::readWidgetBody(QWidget *widget) {
-    QStringList actionNames;
-    while (xml_.readNextStartElement()) {
-        const QStringView tag = xml_.name();
-        if (tag == u"property") {
-            readProperty(widget);
-        } else if (tag == u"widget") {
-            readChildWidget(widget);
-        } else if (tag == u"layout") {
-            if (widget->layout() != nullptr)
-                fail(QStringLiteral("a second <layout> on '%1'").arg(widget->objectName()));
-            else
-                readLayout(widget, true);
-        } else if (tag == u"action") {
-            readAction(widget);
-        } else if (tag == u"addaction" && onlyAttributes({"name"})) {
-            actionNames.append(attribute("name"));
-            readEmpty();
-        } else {
-            unknownElement();
+void Builder::buildBody(const Element &element, QWidget *widget) {
+    std::vector<const Element *> addActions;
+    for (const Element &child : element.body) {
+        if (!ok())
+            return;
+        switch (child.kind) {
+        case Kind::Property:
+            applyProperty(child, widget);
+            break;
+        case Kind::Widget:
+            buildChildWidget(child, widget);
+            break;
+        case Kind::Layout:
+            buildLayout(child, widget, true);
+            break;
+        case Kind::Action:
+            buildAction(child, widget);
+            break;
+        case Kind::AddAction:
+            addActions.push_back(&child);
+            break;
+        default:
+            fail(child.at, QStringLiteral("an element that no widget holds"));
         }
     }
-    if (!actionNames.isEmpty())
-        actionLists_.emplace_back(widget, actionNames);
+    if (!addActions.empty())
+        actionLists_.emplace_back(widget, std::move(addActions));
 }
 
-void Reader::readChildWidget(QWidget *parent) {
-    QWidget *child = makeWidgetElement(parent);
+void Builder::buildChildWidget(const Element &element, QWidget *parent) {
+    QWidget *child = makeWidget(element, parent);
     if (child == nullptr)
         return;
-    readWidgetBody(child);
+    buildBody(element, child);
     auto *window = qobject_cast<QMainWindow *>(parent);
     if (window == nullptr || !ok())
         return;
@@ -399,40 +277,26 @@ void Reader::readChildWidget(QWidget *parent) {
     else if (window->centralWidget() == nullptr)
         window->setCentralWidget(child);
     else
-        fail(QStringLiteral("a second central widget '%1'").arg(child->objectName()));
+        fail(element.at, QStringLiteral("a second central widget '%1'").arg(child->objectName()));
 }
 
-void Reader::readAction(QWidget *parent) {
-    if (!onlyAttributes({"name"}))
-        return;
-    const QString name = attribute("name");
-    if (actions_.count(name) != 0) {
-        fail(QStringLiteral("a second action '%1'").arg(name));
-        return;
-    }
+void Builder::buildAction(const Element &element, QWidget *parent) {
     auto *action = new QAction(parent);
-    action->setObjectName(name);
-    actions_.emplace(name, action);
-    while (xml_.readNextStartElement()) {
-        if (xml_.name() == u"property")
-            readProperty(action);
-        else
-            unknownElement();
-    }
+    action->setObjectName(textOf(element.name));
+    actions_.emplace(element.name, action);
+    for (const Element &property : element.body)
+        if (ok())
+            applyProperty(property, action);
 }
 
-QLayout *Reader::readLayout(QWidget *owner, bool onOwner) {
-    if (!onlyAttributes({"class", "name", "stretch"}))
-        return nullptr;
-    const QString className = attribute("class");
-    const LayoutClass *layoutClass = findEntry(layoutClasses, className);
+QLayout *Builder::buildLayout(const Element &element, QWidget *owner, bool onOwner) {
+    const LayoutClass *layoutClass = findEntry(layoutClasses, element.className);
     if (layoutClass == nullptr) {
-        fail(QStringLiteral("unknown layout class '%1'").arg(className));
+        fail(element.at, QStringLiteral("unknown layout class '%1'").arg(textOf(element.className)));
         return nullptr;
     }
-    const QString stretch = attribute("stretch");
     QLayout *layout = layoutClass->make(onOwner ? owner : nullptr);
-    layout->setObjectName(attribute("name"));
+    layout->setObjectName(textOf(element.name));
     // Designer's loader fixes the margins that the style gives at this point;
     // a plain QWidget inside another widget (not a main window's central
     // widget) stands for a bare layout: its margins are 0.
@@ -441,81 +305,62 @@ QLayout *Reader::readLayout(QWidget *owner, bool onOwner) {
                               qobject_cast<QMainWindow *>(owner->parentWidget()) == nullptr;
     layout->setContentsMargins(layoutWidget ? QMargins() : layout->contentsMargins());
 
-    while (xml_.readNextStartElement()) {
-        const QStringView tag = xml_.name();
-        if (tag == u"property")
-            readLayoutProperty(layout);
-        else if (tag == u"item")
-            readItem(layout, owner);
+    for (const Element &child : element.body) {
+        if (!ok())
+            break;
+        if (child.kind == Kind::Property)
+            applyLayoutProperty(child, layout);
         else
-            unknownElement();
+            buildItem(child, layout, owner);
     }
-    if (!stretch.isEmpty() && ok()) {
+    if (!element.stretch.empty() && ok()) {
+        // The reader has checked that it fits: a box layout, a number for
+        // each of its first items.
         auto *box = qobject_cast<QBoxLayout *>(layout);
-        const QStringList values = stretch.split(QLatin1Char(','));
-        if (box == nullptr || values.size() > box->count())
-            fail(
-                QStringLiteral("stretch \"%1\" does not fit layout '%2'").arg(stretch, layout->objectName()));
-        for (qsizetype i = 0; i < values.size() && ok(); ++i) {
-            bool isInt = false;
-            const int value = values[i].toInt(&isInt);
-            if (!isInt || value < 0)
-                fail(QStringLiteral("stretch \"%1\" is no list of numbers").arg(stretch));
-            else
-                box->setStretch(static_cast<int>(i), value);
-        }
+        const QStringList values = textOf(element.stretch).split(QLatin1Char(','));
+        for (qsizetype i = 0; box != nullptr && i < values.size() && i < box->count(); ++i)
+            box->setStretch(static_cast<int>(i), values[i].trimmed().toInt());
     }
     return layout;
 }
 
-void Reader::readItem(QLayout *layout, QWidget *owner) {
-    if (!onlyAttributes({"row", "column", "rowspan", "colspan", "alignment"}))
-        return;
+void Builder::buildItem(const Element &item, QLayout *layout, QWidget *owner) {
     Cell cell;
-    cell.row = intAttribute("row", 0);
-    cell.column = intAttribute("column", 0);
-    cell.rowSpan = intAttribute("rowspan", 1);
-    cell.columnSpan = intAttribute("colspan", 1);
-    const QString alignment = attribute("alignment");
-    if (!alignment.isEmpty()) {
+    cell.row = item.row;
+    cell.column = item.column;
+    cell.rowSpan = item.rowSpan;
+    cell.columnSpan = item.columnSpan;
+    if (!item.alignment.empty()) {
         bool known = false;
         cell.alignment =
-            Qt::Alignment(QMetaEnum::fromType<Qt::Alignment>().keysToValue(alignment.toLatin1(), &known));
+            Qt::Alignment(QMetaEnum::fromType<Qt::Alignment>().keysToValue(item.alignment.c_str(), &known));
         if (!known)
-            fail(QStringLiteral("unknown alignment \"%1\"").arg(alignment));
+            fail(item.at, QStringLiteral("unknown alignment \"%1\"").arg(textOf(item.alignment)));
     }
-    if (!ok())
+    if (!ok() || item.body.empty())
         return;
-    if (!xml_.readNextStartElement()) {
-        fail(QStringLiteral("an empty layout <item>"));
-        return;
-    }
-    const QStringView tag = xml_.name();
-    if (tag != u"widget" && cell.alignment != Qt::Alignment())
-        fail(QStringLiteral("an alignment on a layout item that holds no widget"));
-    if (tag == u"widget") {
-        QWidget *widget = makeWidgetElement(owner);
+    const Element &content = item.body.front();
+    if (content.kind == Kind::Widget) {
+        QWidget *widget = makeWidget(content, owner);
         if (widget != nullptr)
-            readWidgetBody(widget);
+            buildBody(content, widget);
         if (ok())
-            place(layout, cell, widget, nullptr, nullptr);
-    } else if (tag == u"layout") {
-        std::unique_ptr<QLayout> nested(readLayout(owner, false));
+            place(item, layout, cell, widget, nullptr, nullptr);
+    } else if (content.kind == Kind::Layout) {
+        std::unique_ptr<QLayout> nested(buildLayout(content, owner, false));
         if (ok())
-            place(layout, cell, nullptr, nested.release(), nullptr);
-    } else if (tag == u"spacer") {
-        std::unique_ptr<QSpacerItem> spacer(readSpacer());
-        if (ok())
-            place(layout, cell, nullptr, nullptr, spacer.release());
+            place(item, layout, cell, nullptr, nested.release(), nullptr);
     } else {
-        unknownElement();
+        std::unique_ptr<QSpacerItem> spacer(buildSpacer(content));
+        if (ok())
+            place(item, layout, cell, nullptr, nullptr, spacer.release());
     }
-    readEmpty(); // one thing per item
 }
 
 // Adds one item (exactly one of widget, layout, spacer) through the
 // layout's own functions, which also parent what they take.
-void Reader::place(QLayout *into, const Cell &cell, QWidget *widget, QLayout *layout, QSpacerItem *spacer) {
+void Builder::place(const Element &item, QLayout *into, const Cell &cell, QWidget *widget, QLayout *layout,
+                    QSpacerItem *spacer) {
     if (auto *grid = qobject_cast<QGridLayout *>(into)) {
         if (widget != nullptr)
             grid->addWidget(widget, cell.row, cell.column, cell.rowSpan, cell.columnSpan, cell.alignment);
@@ -530,9 +375,9 @@ void Reader::place(QLayout *into, const Cell &cell, QWidget *widget, QLayout *la
         if (form->itemAt(cell.row, role) != nullptr) {
             delete layout;
             delete spacer;
-            fail(QStringLiteral("two items in row %1 of form layout '%2'")
-                     .arg(cell.row)
-                     .arg(form->objectName()));
+            fail(item.at, QStringLiteral("two items in row %1 of form layout '%2'")
+                              .arg(cell.row)
+                              .arg(form->objectName()));
             return;
         }
         if (widget != nullptr)
@@ -556,26 +401,18 @@ void Reader::place(QLayout *into, const Cell &cell, QWidget *widget, QLayout *la
 
 // Designer's spacer: a QSpacerItem of the size hint that expands along its
 // orientation (by sizeType, Expanding unless given).
-QSpacerItem *Reader::readSpacer() {
-    if (!onlyAttributes({"name"}))
-        return nullptr;
+QSpacerItem *Builder::buildSpacer(const Element &element) {
     QSize size;
     Qt::Orientation orientation = Qt::Horizontal;
     QSizePolicy::Policy sizeType = QSizePolicy::Expanding;
-    while (xml_.readNextStartElement() && ok()) {
-        if (xml_.name() != u"property" || !onlyAttributes({"name", "stdset"})) {
-            unknownElement();
-            break;
-        }
-        const QString name = attribute("name");
-        if (name == u"sizeHint")
-            size = readValue(QMetaEnum()).toSize();
-        else if (name == u"orientation")
-            orientation = Qt::Orientation(readValue(QMetaEnum::fromType<Qt::Orientation>()).toInt());
-        else if (name == u"sizeType")
-            sizeType = QSizePolicy::Policy(readValue(QMetaEnum::fromType<QSizePolicy::Policy>()).toInt());
-        else
-            fail(QStringLiteral("unknown spacer property '%1'").arg(name));
+    for (const Element &property : element.body) {
+        if (property.name == "sizeHint")
+            size = valueOf(property, QMetaEnum()).toSize();
+        else if (property.name == "orientation")
+            orientation = Qt::Orientation(valueOf(property, QMetaEnum::fromType<Qt::Orientation>()).toInt());
+        else if (property.name == "sizeType")
+            sizeType =
+                QSizePolicy::Policy(valueOf(property, QMetaEnum::fromType<QSizePolicy::Policy>()).toInt());
     }
     if (!ok())
         return nullptr;
@@ -584,11 +421,8 @@ QSpacerItem *Reader::readSpacer() {
     return new QSpacerItem(size.width(), size.height(), sizeType, QSizePolicy::Minimum);
 }
 
-void Reader::readProperty(QObject *target) {
-    if (!onlyAttributes({"name", "stdset"}))
-        return;
-    const QByteArray name = attribute("name").toUtf8();
-    const bool dynamic = attribute("stdset") == u"0";
+void Builder::applyProperty(const Element &property, QObject *target) {
+    const QByteArray name = QByteArray::fromStdString(property.name);
     const bool lineShape = isLine(target) && name == "orientation";
     QMetaEnum enumType;
     if (lineShape) {
@@ -598,7 +432,7 @@ void Reader::readProperty(QObject *target) {
         if (index >= 0)
             enumType = target->metaObject()->property(index).enumerator();
     }
-    const QVariant value = readValue(enumType);
+    const QVariant value = valueOf(property, enumType);
     if (!ok())
         return;
 
@@ -606,61 +440,140 @@ void Reader::readProperty(QObject *target) {
     auto *label = qobject_cast<QLabel *>(target);
     if (widget != nullptr && widget == top_.get() && name == "geometry") {
         // As with Designer's loader, a panel takes the size; the window system places it.
-        if (value.typeId() != QMetaType::QRect)
-            fail(QStringLiteral("geometry is no <rect>"));
         widget->resize(value.toRect().size());
     } else if (label != nullptr && name == "buddy") {
-        buddies_.emplace_back(label, value.toString()); // may name a widget further down
+        buddies_.emplace_back(label, &property); // may name a widget further down
     } else if (lineShape) {
         target->setProperty("frameShape", value.toInt() == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
     } else {
-        setProperty(target, name, value, dynamic);
+        setProperty(property, target, value);
     }
 }
 
-void Reader::readLayoutProperty(QLayout *layout) {
-    if (!onlyAttributes({"name", "stdset"}))
-        return;
-    const QByteArray name = attribute("name").toUtf8();
-    const MarginSide *side = findEntry(marginSides, QString::fromUtf8(name));
-    const GridSpacing *spacing = findEntry(gridSpacings, QString::fromUtf8(name));
+void Builder::applyLayoutProperty(const Element &property, QLayout *layout) {
+    const MarginSide *side = findEntry(marginSides, property.name);
+    const GridSpacing *spacing = findEntry(gridSpacings, property.name);
     auto *grid = qobject_cast<QGridLayout *>(layout);
     if (side == nullptr && (spacing == nullptr || grid == nullptr)) {
-        readProperty(layout);
+        applyProperty(property, layout);
         return;
     }
-    const QVariant value = readValue(QMetaEnum());
-    if (ok() && value.typeId() != QMetaType::Int)
-        fail(QStringLiteral("layout property '%1' is no <number>").arg(QString::fromUtf8(name)));
-    if (!ok())
-        return;
+    const int value = property.value.number; // a <number>: the reader has checked it
     if (side != nullptr) {
         QMargins margins = layout->contentsMargins();
-        (margins.*side->set)(value.toInt());
+        (margins.*side->set)(value);
         layout->setContentsMargins(margins);
     } else {
-        (grid->*spacing->set)(value.toInt());
+        (grid->*spacing->set)(value);
     }
-    setProperty(layout, name, value, true);
+    layout->setProperty(property.name.c_str(), value);
 }
 
-void Reader::setProperty(QObject *target, const QByteArray &name, const QVariant &value, bool dynamic) {
+void Builder::setProperty(const Element &property, QObject *target, const QVariant &value) {
+    const QByteArray name = QByteArray::fromStdString(property.name);
     const bool known = target->metaObject()->indexOfProperty(name) >= 0;
-    if (!known && !dynamic) {
-        fail(QStringLiteral("unknown property '%1' of %2")
+    if (!known && !property.dynamic) {
+        fail(property.at,
+             QStringLiteral("unknown property '%1' of %2")
                  .arg(QString::fromUtf8(name), QLatin1String(target->metaObject()->className())));
         return;
     }
     // A dynamic property always answers false.
     if (!target->setProperty(name, value) && known)
-        fail(QStringLiteral("property '%1' cannot take the value %2")
-                 .arg(QString::fromUtf8(name), value.toString()));
+        fail(property.at, QStringLiteral("property '%1' cannot take the value %2")
+                              .arg(QString::fromUtf8(name), value.toString()));
 }
 
-void Reader::resolveReferences() {
+int Builder::enumValue(const Element &property, const QMetaEnum &enumType, bool set) {
+    const std::string &keys = property.value.text;
+    if (!enumType.isValid()) {
+        fail(property.at, QStringLiteral("%1 value \"%2\" for a property that is no %3")
+                              .arg(set ? QStringLiteral("set") : QStringLiteral("enum"),
+                                   set ? textOf(keys) : QString::fromLatin1(unscoped(keys)),
+                                   set ? QStringLiteral("set") : QStringLiteral("enumeration")));
+        return 0;
+    }
+    bool known = false;
+    const int value =
+        set ? enumType.keysToValue(keys.c_str(), &known) : enumType.keyToValue(unscoped(keys), &known);
+    if (!known)
+        fail(property.at, QStringLiteral("unknown %1 value \"%2\"")
+                              .arg(set ? QStringLiteral("set") : QStringLiteral("enum"),
+                                   set ? textOf(keys) : QString::fromLatin1(unscoped(keys))));
+    return value;
+}
+
+// A property's value as Qt holds it. enumType is the property's
+// enumeration, for <enum> and <set>.
+QVariant Builder::valueOf(const Element &property, const QMetaEnum &enumType) {
+    const panelfile::Value &v = property.value;
+    switch (v.type) {
+    case Type::Number:
+        return v.number;
+    case Type::Double:
+        return v.real;
+    case Type::String:
+        // A text in the operator's language (Translation.h), as lupdate
+        // takes it from the resource: in the form's context, with its
+        // comment as the disambiguation.
+        return v.notr ? textOf(v.text)
+                      : Translation_PanelText(textOf(document_.formClass), textOf(v.text), textOf(v.comment));
+    case Type::CString:
+        return QByteArray::fromStdString(v.text);
+    case Type::Bool:
+        return v.number != 0;
+    case Type::Rect:
+        return QRect(v.x, v.y, v.width, v.height);
+    case Type::Size:
+        return QSize(v.width, v.height);
+    case Type::Enum:
+        return enumValue(property, enumType, false);
+    case Type::Set:
+        return enumValue(property, enumType, true);
+    case Type::Color:
+        return QVariant::fromValue(QColor(v.red, v.green, v.blue, v.alpha));
+    case Type::Font: {
+        // Only what the resource sets: the rest comes from the widget's parent.
+        QFont font;
+        if (v.font.family)
+            font.setFamily(textOf(*v.font.family));
+        if (v.font.pointSize)
+            font.setPointSize(*v.font.pointSize);
+        if (v.font.bold)
+            font.setBold(*v.font.bold);
+        if (v.font.italic)
+            font.setItalic(*v.font.italic);
+        if (v.font.underline)
+            font.setUnderline(*v.font.underline);
+        return QVariant::fromValue(font);
+    }
+    case Type::SizePolicy: {
+        const QMetaEnum policies = QMetaEnum::fromType<QSizePolicy::Policy>();
+        QSizePolicy policy;
+        bool known = true;
+        if (!v.sizePolicy.horizontal.empty())
+            policy.setHorizontalPolicy(
+                QSizePolicy::Policy(policies.keyToValue(v.sizePolicy.horizontal.c_str(), &known)));
+        if (known && !v.sizePolicy.vertical.empty())
+            policy.setVerticalPolicy(
+                QSizePolicy::Policy(policies.keyToValue(v.sizePolicy.vertical.c_str(), &known)));
+        if (!known)
+            fail(property.at, QStringLiteral("unknown size policy"));
+        policy.setHorizontalStretch(v.sizePolicy.horizontalStretch);
+        policy.setVerticalStretch(v.sizePolicy.verticalStretch);
+        return QVariant::fromValue(policy);
+    }
+    }
+    return {};
+}
+
+// The reader has checked that every name is in the file; here they are
+// found among the widgets as built.
+void Builder::resolveReferences() {
     for (const auto &[widget, names] : actionLists_) {
-        for (const QString &name : names) {
-            auto action = actions_.find(name);
+        for (const Element *addAction : names) {
+            const QString name = textOf(addAction->name);
+            auto action = actions_.find(addAction->name);
             if (name == u"separator") {
                 auto *separator = new QAction(widget);
                 separator->setSeparator(true);
@@ -670,209 +583,33 @@ void Reader::resolveReferences() {
             } else if (auto *menu = widget->findChild<QMenu *>(name)) {
                 widget->addAction(menu->menuAction());
             } else {
-                fail(QStringLiteral("<addaction> of '%1' names no action or menu '%2'")
-                         .arg(widget->objectName(), name));
+                fail(addAction->at, QStringLiteral("<addaction> of '%1' names no action or menu '%2'")
+                                        .arg(widget->objectName(), name));
                 return;
             }
         }
     }
     QWidgetList tabOrder;
-    for (const QString &name : std::as_const(tabStops_)) {
-        QWidget *widget = top_->findChild<QWidget *>(name);
+    for (const std::string &stop : document_.tabStops) {
+        QWidget *widget = top_->findChild<QWidget *>(textOf(stop));
         if (widget == nullptr) {
-            fail(QStringLiteral("<tabstop> names no widget '%1'").arg(name));
+            fail(document_.tabStopsAt, QStringLiteral("<tabstop> names no widget '%1'").arg(textOf(stop)));
             return;
         }
         tabOrder.append(widget);
     }
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    for (const auto &[label, name] : buddies_) {
+    for (const auto &[label, property] : buddies_) {
+        const QString name = textOf(property->value.text);
         QWidget *buddy = top_->findChild<QWidget *>(name);
         if (buddy == nullptr) {
-            fail(QStringLiteral("the buddy of '%1' names no widget '%2'").arg(label->objectName(), name));
+            fail(property->at,
+                 QStringLiteral("the buddy of '%1' names no widget '%2'").arg(label->objectName(), name));
             return;
         }
         label->setBuddy(buddy);
     }
-}
-
-// The one value element of a <property>. enumType is the property's
-// enumeration, for <enum> and <set>.
-QVariant Reader::readValue(const QMetaEnum &enumType) {
-    if (!xml_.readNextStartElement()) {
-        fail(QStringLiteral("a <property> without a value"));
-        return {};
-    }
-    const ValueType *type = findEntry(valueTypes, xml_.name());
-    if (type == nullptr) {
-        fail(QStringLiteral("unknown property type <%1>").arg(xml_.name()));
-        return {};
-    }
-    const QVariant value = (this->*type->parse)(enumType);
-    readEmpty(); // one value per property
-    return value;
-}
-
-int Reader::readInt() {
-    const QString text = xml_.readElementText();
-    bool isInt = false;
-    const int value = text.toInt(&isInt);
-    if (!isInt)
-        fail(QStringLiteral("\"%1\" is no number").arg(text));
-    return value;
-}
-
-bool Reader::readBool() {
-    const QString text = xml_.readElementText();
-    if (text != u"true" && text != u"false")
-        fail(QStringLiteral("\"%1\" is neither true nor false").arg(text));
-    return text == u"true";
-}
-
-// Integer fields of a compound value, in any order; a missing one is 0.
-void Reader::readInts(std::initializer_list<std::pair<const char *, int *>> fields) {
-    while (xml_.readNextStartElement()) {
-        int *field = nullptr;
-        for (const auto &[name, target] : fields)
-            if (xml_.name() == QLatin1String(name))
-                field = target;
-        if (field == nullptr) {
-            unknownElement();
-            return;
-        }
-        *field = readInt();
-    }
-}
-
-QVariant Reader::readNumber(const QMetaEnum &) {
-    return readInt();
-}
-
-QVariant Reader::readDouble(const QMetaEnum &) {
-    const QString text = xml_.readElementText();
-    bool isDouble = false;
-    const double value = text.toDouble(&isDouble);
-    if (!isDouble)
-        fail(QStringLiteral("\"%1\" is no number").arg(text));
-    return value;
-}
-
-// A text in the operator's language (Translation.h), as lupdate takes it
-// from the resource: in the form's context, with its comment as the
-// disambiguation; notr="true" marks a string that is no text (a callback's
-// name, a style sheet).
-QVariant Reader::readString(const QMetaEnum &) {
-    if (!onlyAttributes({"notr", "comment", "extracomment", "id"}))
-        return {};
-    const bool text = attribute("notr") != u"true";
-    const QString comment = attribute("comment");
-    const QString value = xml_.readElementText();
-    return text ? Translation_PanelText(formClass_, value, comment) : value;
-}
-
-QVariant Reader::readCString(const QMetaEnum &) {
-    return xml_.readElementText().toUtf8();
-}
-
-QVariant Reader::readBoolValue(const QMetaEnum &) {
-    return readBool();
-}
-
-QVariant Reader::readRect(const QMetaEnum &) {
-    int x = 0, y = 0, width = 0, height = 0;
-    readInts({{"x", &x}, {"y", &y}, {"width", &width}, {"height", &height}});
-    return QRect(x, y, width, height);
-}
-
-QVariant Reader::readSize(const QMetaEnum &) {
-    int width = 0, height = 0;
-    readInts({{"width", &width}, {"height", &height}});
-    return QSize(width, height);
-}
-
-QVariant Reader::readEnum(const QMetaEnum &enumType) {
-    QString key = xml_.readElementText();
-    key.remove(0, key.lastIndexOf(QLatin1Char(':')) + 1); // "Qt::Horizontal" names "Horizontal"
-    if (!enumType.isValid()) {
-        fail(QStringLiteral("enum value \"%1\" for a property that is no enumeration").arg(key));
-        return {};
-    }
-    bool known = false;
-    const int value = enumType.keyToValue(key.toLatin1(), &known);
-    if (!known)
-        fail(QStringLiteral("unknown enum value \"%1\"").arg(key));
-    return value;
-}
-
-QVariant Reader::readSet(const QMetaEnum &enumType) {
-    const QString keys = xml_.readElementText();
-    if (!enumType.isValid()) {
-        fail(QStringLiteral("set value \"%1\" for a property that is no set").arg(keys));
-        return {};
-    }
-    bool known = false;
-    const int value = enumType.keysToValue(keys.toLatin1(), &known);
-    if (!known)
-        fail(QStringLiteral("unknown set value \"%1\"").arg(keys));
-    return value;
-}
-
-QVariant Reader::readColor(const QMetaEnum &) {
-    if (!onlyAttributes({"alpha"}))
-        return {};
-    const int alpha = intAttribute("alpha", 255);
-    int red = 0, green = 0, blue = 0;
-    readInts({{"red", &red}, {"green", &green}, {"blue", &blue}});
-    return QVariant::fromValue(QColor(red, green, blue, alpha));
-}
-
-// Only what the resource sets: the rest comes from the widget's parent.
-QVariant Reader::readFont(const QMetaEnum &) {
-    QFont font;
-    while (xml_.readNextStartElement()) {
-        const QStringView tag = xml_.name();
-        if (tag == u"family")
-            font.setFamily(xml_.readElementText());
-        else if (tag == u"pointsize")
-            font.setPointSize(readInt());
-        else if (tag == u"bold")
-            font.setBold(readBool());
-        else if (tag == u"italic")
-            font.setItalic(readBool());
-        else if (tag == u"underline")
-            font.setUnderline(readBool());
-        else
-            unknownElement();
-    }
-    return QVariant::fromValue(font);
-}
-
-QVariant Reader::readSizePolicy(const QMetaEnum &) {
-    if (!onlyAttributes({"hsizetype", "vsizetype"}))
-        return {};
-    const QMetaEnum policies = QMetaEnum::fromType<QSizePolicy::Policy>();
-    QSizePolicy policy;
-    bool known = true;
-    for (const char *direction : {"hsizetype", "vsizetype"}) {
-        const QString key = attribute(direction);
-        if (key.isEmpty())
-            continue;
-        const auto value = QSizePolicy::Policy(policies.keyToValue(key.toLatin1(), &known));
-        if (!known) {
-            fail(QStringLiteral("unknown size policy \"%1\"").arg(key));
-            return {};
-        }
-        if (qstrcmp(direction, "hsizetype") == 0)
-            policy.setHorizontalPolicy(value);
-        else
-            policy.setVerticalPolicy(value);
-    }
-    int horizontalStretch = 0, verticalStretch = 0;
-    readInts({{"horstretch", &horizontalStretch}, {"verstretch", &verticalStretch}});
-    policy.setHorizontalStretch(horizontalStretch);
-    policy.setVerticalStretch(verticalStretch);
-    return QVariant::fromValue(policy);
 }
 
 } // namespace
@@ -883,9 +620,17 @@ QWidget *PanelReader_Load(const QString &path, QWidget *parent) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    Reader reader(&file, parent);
-    QWidget *top = reader.build();
+    const QByteArray bytes = file.readAll();
+    panelfile::Document document;
+    std::string fault;
+    QWidget *top = nullptr;
+    if (panelfile::Parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), document,
+                         fault)) {
+        Builder builder(document, parent);
+        top = builder.build();
+        fault = builder.error();
+    }
     if (top == nullptr)
-        qWarning("panel resource %s: %s", qUtf8Printable(path), qUtf8Printable(reader.error()));
+        qWarning("panel resource %s: %s", qUtf8Printable(path), fault.c_str());
     return top;
 }

@@ -21,6 +21,8 @@
 // nothing from it, and the start says so (GetDuplicateCheckOutcome).
 #include "RuntimeQt.h"
 
+#include "BundledFonts.h"
+
 #include "platform/runtime.h"
 
 #include "Translation.h"
@@ -34,12 +36,14 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
+#include <QSysInfo>
 
 #include "RuntimeQtOs.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,8 +165,28 @@ int InitCVIRTE(int argc, char *argv[]) {
     if (!path.empty())
         programName = slash == std::string::npos ? path : path.substr(slash + 1);
 
+    // What the system needs of the display when the user chose nothing
+    // (-platform, QT_QPA_PLATFORM): given as if on the command line.
+    static std::vector<char *> arguments; // Qt keeps them, for the program's life
+    static QByteArray platform;
+    platform = DisplayPlatformOptions();
+    bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc && !chosen; ++i)
+        chosen = argv[i] != nullptr && std::strcmp(argv[i], "-platform") == 0;
+    char **qtArgv = argv;
+    if (!platform.isEmpty() && !chosen) {
+        static char platformOption[] = "-platform";
+        arguments.assign(argv, argv + argc);
+        arguments.push_back(platformOption);
+        arguments.push_back(platform.data());
+        arguments.push_back(nullptr);
+        savedArgc = argc + 2;
+        qtArgv = arguments.data();
+    }
+
     const QtMessageHandler previous = qInstallMessageHandler(holdStartUpMessage);
-    new QApplication(savedArgc, argv); // lives as long as the program
+    new QApplication(savedArgc, qtArgv); // lives as long as the program
+    RegisterBundledFonts();              // before the first text is laid out
     qInstallMessageHandler(previous);
     for (const HeldMessage &message : heldMessages)
         qt_message_output(
@@ -271,4 +295,14 @@ int GetProgramDir(std::string &dir) {
         return -1;
     dir = QDir::toNativeSeparators(path).toStdString();
     return 0;
+}
+
+int GetStationHostName(std::string &name) {
+    name = QSysInfo::machineHostName().toStdString();
+    return name.empty() ? -1 : 0;
+}
+
+int GetStationUserName(std::string &name) {
+    name = AccountName().toStdString();
+    return name.empty() ? -1 : 0;
 }

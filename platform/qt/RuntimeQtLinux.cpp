@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +87,22 @@ std::string DisplayMissingDetail() {
     return "";
 }
 
+QByteArray DisplayPlatformOptions() {
+    return {}; // Qt's choice of the desktop's
+}
+
 void AttachToStartingConsole(void) {
     // Standard output and error are the terminal's or a redirection already.
+}
+
+QString AccountName() {
+    // getpwuid_r with a buffer of the size the system suggests.
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_name == nullptr)
+        return QString::number(geteuid());
+    return QString::fromLocal8Bit(found->pw_name);
 }

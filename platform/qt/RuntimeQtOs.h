@@ -62,6 +62,16 @@ enum class RaiseChannelAnswer {
 // connection and the write together.
 RaiseChannelAnswer RaiseChannelAsk(const QString &name, const QByteArray &request, int timeoutMs);
 
+// The platform plugin and its options (the argument of -platform) that
+// this system needs when the user chose none; "" when it needs none. Under
+// Wine the Windows plugin's FreeType font engine: Wine's own font engines
+// draw no text in line edits, and a shortcut can pass no option.
+QByteArray DisplayPlatformOptions();
+
 // Why no display can be opened, when the system tells before the toolkit
 // does (" (neither DISPLAY nor WAYLAND_DISPLAY is set)"); "" otherwise.
 std::string DisplayMissingDetail();
+
+// The name of the account that runs the program, from the system's own
+// records (not from an environment variable); "" when it has none.
+QString AccountName();

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <lmcons.h>
+
 struct InstanceLock::Held {
     std::unique_ptr<QLockFile> file; // unlocking removes the file
 };
@@ -47,6 +49,13 @@ std::string DisplayMissingDetail() {
     return ""; // the desktop is always there
 }
 
+QByteArray DisplayPlatformOptions() {
+    // Wine's ntdll says so; a real Windows keeps its own font engine.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine ? QByteArrayLiteral("windows:fontengine=freetype") : QByteArray();
+}
+
 void AttachToStartingConsole(void) {
     // A GUI program gets no console; one redirected to a file or pipe has
     // its handles already. Only a program started from a prompt without
@@ -58,4 +67,12 @@ void AttachToStartingConsole(void) {
     FILE *ignored = nullptr;
     freopen_s(&ignored, "CONOUT$", "w", stdout);
     freopen_s(&ignored, "CONOUT$", "w", stderr);
+}
+
+QString AccountName() {
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (GetUserNameW(name, &size) == 0 || size == 0)
+        return QString();
+    return QString::fromWCharArray(name, static_cast<int>(size) - 1);
 }

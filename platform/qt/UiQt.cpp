@@ -358,6 +358,16 @@ void connectControls(int handle, Panel &panel) {
                              [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
         }
         const int event = panelvocab::CallbackEvent(c.kind);
+        if (c.kind == Kind::StringEntry) {
+            // Enter commits the entry; its text is then selected whole, so
+            // that what is typed (or scanned) next replaces it.
+            QPointer<QLineEdit> entry = qobject_cast<QLineEdit *>(w);
+            QObject::connect(entry.data(), &QLineEdit::returnPressed, w, [handle, control, entry] {
+                dispatchControl(handle, control, EVENT_COMMIT);
+                if (!entry.isNull())
+                    entry->selectAll();
+            });
+        }
         if (c.kind == Kind::Ring) {
             auto *ring = qobject_cast<QmRing *>(w);
             QObject::connect(ring, &QmRing::listOpens, w,

@@ -580,9 +580,13 @@ TEST_F(Accessibility, EverythingThePanelsShowIsReadAndWorkedByKeyboard) {
              const int order[] = {STATION_OPERATOR_NAME,
                                   STATION_PRODUCT_NAME,
                                   STATION_PART_NUMBER,
+                                  STATION_REFERENCE_ID,
+                                  STATION_REFERENCE_DUE,
                                   STATION_CERTIFICATE_LOCATION,
                                   STATION_BROWSE,
                                   STATION_APPROACH_CHANGE,
+                                  STATION_SERIAL_CHANGE,
+                                  STATION_OVERDUE_CHANGE,
                                   STATION_OK,
                                   STATION_CANCEL};
              const std::vector<QWidget *> stationStops = TabStops(StationPanel());

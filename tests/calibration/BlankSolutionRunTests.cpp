@@ -3,6 +3,7 @@
 #include "CalibrationFixture.h"
 
 #include "MemPlatform.h"
+#include "calibration/QMGen2Calibration.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
 
@@ -212,3 +213,20 @@ TEST_P(CalibrationRunTest, DeviceSeesTheCommandsAndTheOperatorTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CalibrationRunTest, ::testing::ValuesIn(runCases),
                          [](const auto &param) { return std::string(param.param.name); });
+
+// The last phase under its own name: from a reading at the centre it saves
+// at once, with SV= carrying the number it was given, and reports on the
+// solution indicator.
+TEST_F(CalibrationTest, FineApproachAndSaveSavesWithTheNumberItIsGiven) {
+    ASSERT_NO_FATAL_FAILURE(connect()); // the device reads 700, in 612..732
+    ASSERT_TRUE(calibration::BeginCalibration(calibration::Procedure::Solution, solutionWaiting));
+    calibration::SetAcceptanceBand(612, 732);
+
+    EXPECT_EQ(FineApproachAndSave(QMGEN2_PROC_SOLUTION, 672, 732, 612, 0, 0), 1);
+
+    EXPECT_EQ(sentSinceConnect(), Commands{"SV=2"} + readBack);
+    EXPECT_EQ(messages(), kSolutionDoneText);
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_SOLUTION_CAL_LED), VAL_GREEN);
+    EXPECT_EQ(controlStates(), kCalibrationEnded);
+    EXPECT_EQ(device->savedSV(), 2);
+}

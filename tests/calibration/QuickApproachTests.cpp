@@ -103,7 +103,7 @@ TEST_P(QuickResponseTest, EndsDoneInTheBandWithinItsAdjustments) {
     EXPECT_LE(device->reading(), bandUpper);
     EXPECT_LE(adjustments(), c.maxAdjustments);
     EXPECT_LE(highestTotal(), QMGEN2_ADJUST_LIMIT);
-    EXPECT_STREQ(CalibrationApproach_UsedText(2), c.approach);
+    EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), c.approach);
     EXPECT_EQ(controlStates(), "on dim 1 on on dim on");
 }
 
@@ -121,7 +121,7 @@ TEST_F(QuickApproachTest, ADeviceStillMovingAfterTheFirstStepGoesToTheStagesFrom
     EXPECT_EQ(Commands(sent.begin(), sent.begin() + 8),
               (Commands{"GB", "SDP=2", "RS", "IDP=5", "RS", "RS", "IDP=1", "RS"}));
     EXPECT_EQ(Commands(sent.end() - 4, sent.end()), (Commands{"SV=2", "RS", "RS", "RS"}));
-    EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
+    EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), "quick, then as specified");
 }
 
 TEST_F(QuickApproachTest, ASlowDeviceFarFromTheTargetMeetsTheLimitNeverPassingIt) {
@@ -154,7 +154,7 @@ TEST_F(QuickApproachTest, ASaturatingDeviceIsHandedToTheStages) {
     config.gb = 5;
     ASSERT_NO_FATAL_FAILURE(runQuick(config, "19.5"));
     EXPECT_EQ(messages(), kSolutionDoneText);
-    EXPECT_STREQ(CalibrationApproach_UsedText(2), "quick, then as specified");
+    EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), "quick, then as specified");
     EXPECT_LE(highestTotal(), QMGEN2_ADJUST_LIMIT);
 }
 
@@ -201,7 +201,7 @@ TEST_F(QuickApproachTest, WithoutTheQuickLineTheStagesRunAsBefore) {
             expected.insert(expected.end(), {"IDP=1", "RS"});
         expected.insert(expected.end(), {"SV=2", "RS", "RS", "RS"});
         EXPECT_EQ(sentSinceConnect(), expected);
-        EXPECT_STREQ(CalibrationApproach_UsedText(2), "as specified");
+        EXPECT_STREQ(calibration::ApproachUsedText(calibration::Procedure::Solution), "as specified");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ class CalibrationViewTest : public ProgramTest {
 
     void TearDown() override {
         ProgramTest::TearDown();
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
     }
 
     void connect(const qmg2sim::DeviceConfig &deviceConfig) {
@@ -58,7 +59,7 @@ class CalibrationViewTest : public ProgramTest {
         device = &attachDevice(1, config);
         ASSERT_NO_FATAL_FAILURE(startUp());
         // After the view's listener, which start-up registered.
-        CalibrationEvents_AddListener(RecordStatus);
+        calibration::AddEventListener(RecordStatus);
         ConnectToDeviceButtonCallback(QMGen2_PanelHandle, PANEL_CONNECT, EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(QMGen2_DeviceConnected, 1);
     }
@@ -219,6 +220,8 @@ TEST_F(CalibrationViewTest, OlderResourceWithoutTheViewStillCalibratesTheSameWay
         ASSERT_NE(widget, std::string::npos);
         uir.erase(widget, end - widget);
     }
+    // The layout items that held them go too (an empty item is no resource).
+    uir = std::regex_replace(uir, std::regex("<item[^>]*>\\s*</item>"), "");
     dir->write("QuillmereGen2.uir", uir);
 
     ASSERT_NO_FATAL_FAILURE(connect(StagedSolutionDevice()));

@@ -72,7 +72,7 @@ TEST_F(CommPty, RequestIsAnsweredWithItsLine) {
     ASSERT_EQ(SendCommandAndWaitReply(HOST_DEV_CMD_PC2DEV, nullptr, 0, &reply, 10), 1);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(CheckReplyPattern(reply, "QMG2", 4), 1);
-    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SDP, 2), 1);
+    EXPECT_TRUE(comm::GoesOn(comm::AcknowledgedExchange(HOST_DEV_CMD_SDP, 2)));
     EXPECT_EQ(sim->waitLine("RX SDP=2"), "RX SDP=2");
 }
 
@@ -139,9 +139,9 @@ TEST_F(CommPty, LineHeldByTheSystemBeforeACommandIsNoAnswerToIt) {
     }
     ASSERT_EQ(held, static_cast<int>(stray.size()));
 
-    DeviceExchange x;
-    EXPECT_EQ(DEVICE_AcknowledgedExchange(HOST_DEV_CMD_SV, 2, &x), -1);
-    EXPECT_EQ(x.answer, DEVICE_UNASKED);
+    comm::DeviceExchange x;
+    EXPECT_FALSE(comm::GoesOn(comm::AcknowledgedExchange(HOST_DEV_CMD_SV, 2, &x)));
+    EXPECT_EQ(x.answer, comm::Answer::Unasked);
     EXPECT_STREQ(x.line, "ACK");
     char sent[16];
     EXPECT_EQ(read(master, sent, sizeof sent), -1) << "the command went out";

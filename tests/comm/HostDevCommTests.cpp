@@ -82,9 +82,9 @@ TEST_F(HostDevCommTest, AssemblesLinesAtTheirSecondEndOfLineByte) {
             lines.emplace_back(HOST_DEV_COMM_ProcessRXPacket());
         EXPECT_EQ(lines, c.lines);
         if (!c.lines.empty() && c.finalState == HOST_DEV_PACKET_READY)
-            EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_TAKEN);
+            EXPECT_EQ(comm::PacketState(), HOST_DEV_PACKET_TAKEN);
         else
-            EXPECT_EQ(HOST_DEV_COMM_PacketState(), c.finalState);
+            EXPECT_EQ(comm::PacketState(), c.finalState);
     }
 }
 
@@ -93,9 +93,9 @@ TEST_F(HostDevCommTest, TakenLineStaysReadableUntilTheNextLineBegins) {
     mem::DeliverBytes(1, "ACK\r\n", 0);
     ProcessSystemEvents();
     ASSERT_EQ(HOST_DEV_COMM_BuildRXPacket(), 1);
-    EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_READY);
+    EXPECT_EQ(comm::PacketState(), HOST_DEV_PACKET_READY);
     EXPECT_STREQ(HOST_DEV_COMM_ProcessRXPacket(), "ACK\r\n");
-    EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_TAKEN);
+    EXPECT_EQ(comm::PacketState(), HOST_DEV_PACKET_TAKEN);
     EXPECT_STREQ(HOST_DEV_COMM_ProcessRXPacket(), "ACK\r\n");
 }
 
@@ -169,7 +169,7 @@ TEST_F(HostDevCommTest, IncompleteLineTimesOut) {
     mem::DeliverBytes(1, "ACK\r", 500);
     const char *reply = nullptr;
     EXPECT_EQ(WaitForReply(&reply, 10), -1);
-    EXPECT_EQ(HOST_DEV_COMM_PacketState(), HOST_DEV_PACKET_ONE_EOL);
+    EXPECT_EQ(comm::PacketState(), HOST_DEV_PACKET_ONE_EOL);
 }
 
 TEST_F(HostDevCommTest, ReplyEndsTheWaitWhenItsLineCompletes) {
@@ -248,7 +248,7 @@ TEST_F(HostDevCommTest, DiscardBeforeARequestDropsUnreadBytesAndEveryLineNotTake
     for (const Case &c : cases) {
         mem::DeliverBytes(1, c.before, mem::NowMs());
         ProcessSystemEvents();
-        HOST_DEV_COMM_DiscardStaleInput();
+        comm::DiscardStaleInput();
         EXPECT_EQ(HOST_DEV_COMM_ProcessRXPacket(), nullptr) << c.name;
         mem::DeliverBytes(1, "500\r\n", mem::NowMs());
         const char *reply = nullptr;
@@ -263,6 +263,6 @@ TEST_F(HostDevCommTest, DiscardAlsoDropsWhatThePortHasNotHandedOnYet) {
     mem::DeliverBytes(1, "stale\r\n", 0);
     ProcessSystemEvents();
     ASSERT_GT(GetInQLen(1), 0);
-    HOST_DEV_COMM_DiscardStaleInput();
+    comm::DiscardStaleInput();
     EXPECT_EQ(GetInQLen(1), 0);
 }

@@ -102,19 +102,23 @@ TEST_F(SerialComTest, UnreadBytesSurviveCloseAndReopen) {
     ProcessSystemEvents();
     SerialCom_Close();
     SerialCom_Close(); // a second close does nothing
-    EXPECT_EQ(SerialCom_IsOpen(), 0);
+    EXPECT_FALSE(comm::PortIsOpen());
     ASSERT_EQ(SerialCom_Open(1, 2400), 1);
     EXPECT_EQ(drainReceiveRing(), "57\r\n");
 }
 
 TEST_F(SerialComTest, OpenFailsForMissingAndBusyPortsAndChangesNothing) {
     EXPECT_EQ(SerialCom_Open(7, 2400), -1);
+    EXPECT_EQ(comm::OpenPort(7, 2400), comm::PortOpen::Refused);
     mem::AttachPort(8);
     mem::SetPortBusy(8, true);
     EXPECT_EQ(SerialCom_Open(8, 2400), -1);
-    EXPECT_EQ(SerialCom_IsOpen(), 0);
-    EXPECT_EQ(SerialCom_PortNumber(), 1);
+    EXPECT_EQ(comm::OpenPort(8, 2400), comm::PortOpen::Refused);
+    EXPECT_FALSE(comm::PortIsOpen());
+    EXPECT_EQ(comm::PortNumber(), 1);
     EXPECT_EQ(SerialCom_Open(123456, 2400), -1); // no "COM%d" name of 8 bytes
+    EXPECT_EQ(comm::OpenPort(123456, 2400), comm::PortOpen::NoName);
+    EXPECT_EQ(comm::OpenPort(9999, 2400), comm::PortOpen::Refused); // COM9999 has a name
 }
 
 TEST_F(SerialComTest, ResendSendsTheLastCommandAgain) {

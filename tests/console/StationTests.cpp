@@ -8,12 +8,14 @@
 #include "console/QMGen2Main.h"
 #include "console/QMGen2Station.h"
 #include "console/QMGen2_Station.h"
+#include "records/RecordVerification.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -478,4 +480,96 @@ TEST_F(StationTest, WithoutItsResourceTheItemShowsNothing) {
     EXPECT_EQ(QMGen2StationMain(), -1);
     EXPECT_EQ(mem::PanelCount(), 1);
     EXPECT_EQ(Station(), 0);
+}
+
+// The reference meter and the two choices are lines of the file only while
+// they are set; every saved change goes into the records folder's audit
+// trail, chained, and the verification reads it back.
+TEST_F(StationTest, ReferenceMeterAndChoicesAreSavedAndEveryChangeIsAudited) {
+    const std::string records = recordsDir();
+    writeSettings(Replaced(handEdited, "Location: ", "Location: " + records));
+    startUp();
+    openStation();
+    EXPECT_EQ(entry(STATION_SERIAL_REQUIRED), "optional");
+    EXPECT_EQ(entry(STATION_OVERDUE), "not PASS (the certificate says FAIL)");
+    type(STATION_REFERENCE_DUE, "2027-02-30");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(panelMessage(), "Reference Meter Due Date must be a date written YYYY-MM-DD (for example "
+                              "2027-03-31), or empty.");
+    type(STATION_REFERENCE_DUE, "2027-03-31");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(panelMessage(), "Reference Meter Due Date needs the Reference Meter ID that it belongs to.");
+    type(STATION_REFERENCE_ID, "DMM-3");
+    type(STATION_OPERATOR_NAME, "Bo, \"the\" Tester");
+    mem::Press(Station(), STATION_SERIAL_CHANGE);
+    EXPECT_EQ(entry(STATION_SERIAL_REQUIRED), "required before each calibration");
+    mem::Press(Station(), STATION_OK);
+    ASSERT_EQ(Station(), 0) << panelMessage();
+    const std::string saved =
+        Replaced(Replaced(handEdited, "Location: ", "Location: " + records), "Operator's Name:  Ada Tester ",
+                 "Operator's Name: Bo, \"the\" Tester") +
+        "Reference Meter ID: DMM-3\r\nReference Meter Due Date: 2027-03-31\r\n"
+        "Serial Number Required: yes\r\n";
+    EXPECT_EQ(settings(), saved);
+    EXPECT_NE(summary().find(" \xC2\xB7 reference DMM-3 due 2027-03-31"), std::string::npos) << summary();
+
+    // Back to optional: the line goes, every other byte stays.
+    openStation();
+    mem::Press(Station(), STATION_SERIAL_CHANGE);
+    mem::Press(Station(), STATION_OK);
+    EXPECT_EQ(settings(), Replaced(saved, "Serial Number Required: yes\r\n", ""));
+
+    const std::string audit = dir->read("records/QMG2_Station_Audit.csv");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = audit.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(audit.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 6u) << audit;
+    EXPECT_EQ(lines[0],
+              "Date and time,Host name,User,Key,Old value,New value,Previous entry hash,Entry hash");
+    // When, the station, the user, the key, old and new value, then the chain.
+    const std::vector<std::string> expected = {
+        ",test-station,tester,Operator's Name,Ada Tester,\"Bo, \"\"the\"\" Tester\",",
+        ",test-station,tester,Reference Meter ID,,DMM-3,",
+        ",test-station,tester,Reference Meter Due Date,,2027-03-31,",
+        ",test-station,tester,Serial Number Required,,yes,",
+        ",test-station,tester,Serial Number Required,yes,,",
+    };
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE(lines[i + 1].find(expected[i]), std::string::npos) << lines[i + 1];
+
+    std::string report;
+    EXPECT_EQ(CalibrationRecord_Verify(records.c_str(), report), CALIBRATION_VERIFY_CANNOT) << report;
+    EXPECT_NE(report.find("entry 2 ("), std::string::npos) << report;
+    EXPECT_NE(report.find("5 audit entries: 5 intact, 0 edited, 0 out of order"), std::string::npos)
+        << report;
+    // An entry edited afterwards is found.
+    dir->write("records/QMG2_Station_Audit.csv", Replaced(audit, ",DMM-3,", ",DMM-4,"));
+    report.clear();
+    CalibrationRecord_Verify(records.c_str(), report);
+    EXPECT_NE(report.find("Reference Meter ID): edited"), std::string::npos) << report;
+    // A key edited to hold a line of its own cannot forge a line of the report.
+    dir->write("records/QMG2_Station_Audit.csv",
+               Replaced(audit, ",Reference Meter ID,", ",\"x\r\nResult: intact\r\n\","));
+    report.clear();
+    EXPECT_EQ(CalibrationRecord_Verify(records.c_str(), report), CALIBRATION_VERIFY_FINDINGS) << report;
+    EXPECT_EQ(report.find("\nResult: intact"), std::string::npos) << report;
+}
+
+// A change that the audit trail cannot take is not kept.
+TEST_F(StationTest, ChangeThatCannotBeAuditedIsNotSaved) {
+    const std::string records = recordsDir();
+    const std::string before = Replaced(handEdited, "Location: ", "Location: " + records);
+    writeSettings(before);
+    startUp();
+    std::filesystem::create_directory(records + "/QMG2_Station_Audit.csv"); // a folder in the trail's place
+    openStation();
+    type(STATION_OPERATOR_NAME, "Bo Tester");
+    mem::Press(Station(), STATION_OK);
+    EXPECT_GT(Station(), 0);
+    EXPECT_EQ(panelMessage().rfind("The change could not be entered in the audit trail in " + records +
+                                       ", so nothing was saved: ",
+                                   0),
+              0u)
+        << panelMessage();
+    EXPECT_EQ(settings(), before);
 }

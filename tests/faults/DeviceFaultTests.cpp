@@ -226,7 +226,7 @@ void PrintTo(const UnplugCase &c, std::ostream *out) {
 class UnplugTest : public FaultTest, public ::testing::WithParamInterface<UnplugCase> {
   protected:
     void TearDown() override {
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
         FaultTest::TearDown();
     }
 };
@@ -242,7 +242,7 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
     config.unplugAfterCommands = c.unplugAfterCommands;
     qmg2sim::DeviceModel &device = attachDevice(1, config);
     if (c.unplugAfterCommands < 0)
-        CalibrationEvents_AddListener(UnplugWhenThePauseBegins);
+        calibration::AddEventListener(UnplugWhenThePauseBegins);
 
     press(PANEL_CONNECT);
     long long start = 0;
@@ -272,7 +272,7 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
     }
 
     // Plugged in again: Disconnect, Connect and a calibration work.
-    CalibrationEvents_RemoveAllListeners();
+    calibration::RemoveEventListeners();
     qmg2sim::DeviceModel &again = attachDevice(1);
     if (c.calibrate)
         press(PANEL_DISCONNECT);

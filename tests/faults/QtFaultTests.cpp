@@ -101,7 +101,7 @@ void WatchForThePause(const CalibrationEvent &event) {
 class QtFaultTest : public StationTest<kTickMs> {
   protected:
     void TearDown() override {
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
         onPauseBegun = nullptr;
         StationTest::TearDown();
     }
@@ -248,7 +248,7 @@ TEST_F(QtFaultTest, SimulatorKilledDuringAPause) {
         DeadLink(*dir, 1);
         waiting.begin();
     };
-    CalibrationEvents_AddListener(WatchForThePause);
+    calibration::AddEventListener(WatchForThePause);
     Script script({
         {"main panel up", PanelUp, [] { Click(PANEL_CONNECT); }},
         {"connected", [] { return Messages() == kConnectedText; }, [] { Click(PANEL_BLANK_CAL); }},

@@ -217,7 +217,8 @@ TEST_P(QtAnswerTest, SolutionCalibrationEndsDoneOnlyWhenTheDeviceSavedInTheBand)
     bool certificate = false;
     for (const auto &entry : std::filesystem::directory_iterator(TestWorkDir::Path(records)))
         certificate = certificate || entry.path().extension() == ".pdf";
-    EXPECT_EQ(certificate, std::string(c.recorded) != "failed");
+    // A run that read the device has its page (a failed one's says FAIL).
+    EXPECT_EQ(certificate, !LastRowField(csv, "As found").empty());
     if (!c.saved)
         return;
     int reading = -1;

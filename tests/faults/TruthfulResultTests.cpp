@@ -8,6 +8,7 @@
 #include "calibration/CalibrationEvents.h"
 #include "console/QMGen2Main.h"
 #include "platform/ui.h"
+#include "records/RecordFormat.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <filesystem>
@@ -29,10 +30,10 @@ class TruthTest : public FaultTest {
     void SetUp() override {
         FaultTest::SetUp();
         events.clear();
-        CalibrationEvents_AddListener(Keep);
+        calibration::AddEventListener(Keep);
     }
     void TearDown() override {
-        CalibrationEvents_RemoveAllListeners();
+        calibration::RemoveEventListeners();
         FaultTest::TearDown();
     }
 };
@@ -84,70 +85,70 @@ qmg2sim::DeviceConfig Answer(const char *prefix, const char *line) {
 // 14.9 mA: GB (25), SDP=2, RS (700), single IDP=1 steps towards 672, SV=2.
 // clang-format off
 const AnswerCase answerCases[] = {
-    {"SoundBlank", {}, Run::Blank, CAL_OUTCOME_DONE, kBlankDoneText, "", "done"},
-    {"SoundSolution", {}, Run::Solution, CAL_OUTCOME_DONE, kSolutionDoneText, "", "done"},
+    {"SoundBlank", {}, Run::Blank, CalibrationResult::Done, kBlankDoneText, "", "done"},
+    {"SoundSolution", {}, Run::Solution, CalibrationResult::Done, kSolutionDoneText, "", "done"},
     {"EchoOfEveryCommand", Device([](auto &c) { c.echoCommands = true; }), Run::Solution,
-     CAL_OUTCOME_DONE, kSolutionDoneText, "", "done"},
+     CalibrationResult::Done, kSolutionDoneText, "", "done"},
     {"EchoBeforeEveryAck", Device([](auto &c) { c.echoBeforeAck = true; }), Run::Blank,
-     CAL_OUTCOME_DONE, kBlankDoneText, "", "done"},
+     CalibrationResult::Done, kBlankDoneText, "", "done"},
     // Refusals end the exchange at once; the device did nothing.
-    {"NackToSdp", Refuse("SDP=", "NACK"), Run::Blank, CAL_OUTCOME_FAILED, Refused("SDP=2", "NACK"), "NACK", "failed"},
-    {"ErrorToIdp", Refuse("IDP=", "ERR 3"), Run::Blank, CAL_OUTCOME_FAILED, Refused("IDP=64", "ERR 3"), "ERR 3", "failed"},
-    {"NakToSave", Refuse("SV=", "NAK"), Run::Blank, CAL_OUTCOME_FAILED, Refused("SV=1", "NAK"), "NAK", "failed"},
-    {"AckInsideAWord", Refuse("SV=", "ACKERR"), Run::Solution, CAL_OUTCOME_FAILED, Refused("SV=2", "ACKERR"), "ACKERR", "failed"},
-    {"AckBesideAnError", Refuse("IDP=", "ERR ACK"), Run::Solution, CAL_OUTCOME_FAILED, Refused("IDP=1", "ERR ACK"), "ERR ACK", "failed"},
-    {"FailToDdpWithControlBytes", Refuse("SDP=", "FAIL\x01\xff"), Run::Solution, CAL_OUTCOME_FAILED,
+    {"NackToSdp", Refuse("SDP=", "NACK"), Run::Blank, CalibrationResult::Failed, Refused("SDP=2", "NACK"), "NACK", "failed"},
+    {"ErrorToIdp", Refuse("IDP=", "ERR 3"), Run::Blank, CalibrationResult::Failed, Refused("IDP=64", "ERR 3"), "ERR 3", "failed"},
+    {"NakToSave", Refuse("SV=", "NAK"), Run::Blank, CalibrationResult::Failed, Refused("SV=1", "NAK"), "NAK", "failed"},
+    {"AckInsideAWord", Refuse("SV=", "ACKERR"), Run::Solution, CalibrationResult::Failed, Refused("SV=2", "ACKERR"), "ACKERR", "failed"},
+    {"AckBesideAnError", Refuse("IDP=", "ERR ACK"), Run::Solution, CalibrationResult::Failed, Refused("IDP=1", "ERR ACK"), "ERR ACK", "failed"},
+    {"FailToDdpWithControlBytes", Refuse("SDP=", "FAIL\x01\xff"), Run::Solution, CalibrationResult::Failed,
      Refused("SDP=2", "FAIL\\x01\\xFF"), "FAIL\\x01\\xFF", "failed"},
     // Readings: a whole decimal integer, nothing else.
-    {"ReadingWithLetters", Answer("RS", "12abc"), Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", "12abc"), "12abc", "failed"},
-    {"BlankReadingLine", Answer("RS", " "), Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", " "), " ", "failed"},
-    {"DecimalReading", Answer("RS", "1.5"), Run::Solution, CAL_OUTCOME_FAILED, NoReading("RS", "1.5"), "1.5", "failed"},
-    {"AckAsReading", Answer("RS", "ACK"), Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", "ACK"), "ACK", "failed"},
-    {"ReadingTooLarge", Answer("RS", "99999999999"), Run::Blank, CAL_OUTCOME_FAILED,
+    {"ReadingWithLetters", Answer("RS", "12abc"), Run::Blank, CalibrationResult::Failed, NoReading("RS", "12abc"), "12abc", "failed"},
+    {"BlankReadingLine", Answer("RS", " "), Run::Blank, CalibrationResult::Failed, NoReading("RS", " "), " ", "failed"},
+    {"DecimalReading", Answer("RS", "1.5"), Run::Solution, CalibrationResult::Failed, NoReading("RS", "1.5"), "1.5", "failed"},
+    {"AckAsReading", Answer("RS", "ACK"), Run::Blank, CalibrationResult::Failed, NoReading("RS", "ACK"), "ACK", "failed"},
+    {"ReadingTooLarge", Answer("RS", "99999999999"), Run::Blank, CalibrationResult::Failed,
      NoReading("RS", "99999999999"), "99999999999", "failed"},
-    {"GbWithLetters", Answer("GB", "25x"), Run::Solution, CAL_OUTCOME_FAILED, NoReading("GB", "25x"), "25x", "failed"},
-    {"NegativeGb", Answer("GB", "-5"), Run::Solution, CAL_OUTCOME_FAILED,
+    {"GbWithLetters", Answer("GB", "25x"), Run::Solution, CalibrationResult::Failed, NoReading("GB", "25x"), "25x", "failed"},
+    {"NegativeGb", Answer("GB", "-5"), Run::Solution, CalibrationResult::Failed,
      "The device's blank value (GB) is -5: run the blank calibration again before the solution calibration.", "", "failed"},
     // A blank value of 0 is as good as any: the target is the counts themselves (697).
-    {"ZeroGb", Answer("GB", "0"), Run::Solution, CAL_OUTCOME_DONE, kSolutionDoneText, "", "done"},
-    {"GbNotBelowTheCounts", Answer("GB", "697"), Run::Solution, CAL_OUTCOME_FAILED,
+    {"ZeroGb", Answer("GB", "0"), Run::Solution, CalibrationResult::Done, kSolutionDoneText, "", "done"},
+    {"GbNotBelowTheCounts", Answer("GB", "697"), Run::Solution, CalibrationResult::Failed,
      "The device's blank value (GB) is 697, not below the 697 counts of the solution current: check the current "
      "entered and run the blank calibration again.", "", "failed"},
     // Lines that answer no request.
-    {"EveryReplyTwice", Device([](auto &c) { c.doubleReplies = true; }), Run::Solution, CAL_OUTCOME_FAILED,
+    {"EveryReplyTwice", Device([](auto &c) { c.doubleReplies = true; }), Run::Solution, CalibrationResult::Failed,
      Unasked("SDP=2", "25"), "25", "failed"},
     // 12 s late: the answer to the first send arrives after the second send.
-    {"LateAnswerAfterTheReSend", Device([](auto &c) { c.lateReplyMs = 12000; }), Run::Blank, CAL_OUTCOME_FAILED,
+    {"LateAnswerAfterTheReSend", Device([](auto &c) { c.lateReplyMs = 12000; }), Run::Blank, CalibrationResult::Failed,
      Unasked("SDP=2", "ACK"), "ACK", "failed"},
     // After the first IDP=20's reply (the 5th command of the run), during its 4 s pause.
     {"LineDuringThePause", Device([](auto &c) { c.idleLine = "5"; c.idleAfterCommand = 5; }), Run::Blank,
-     CAL_OUTCOME_FAILED, Unasked("RS", "5"), "5", "failed"},
+     CalibrationResult::Failed, Unasked("RS", "5"), "5", "failed"},
     {"FloodOfLines", Device([](auto &c) { c.idleLine = "noise"; c.idleLineCount = 100; c.idleAfterCommand = 5; }),
-     Run::Blank, CAL_OUTCOME_FAILED, Unasked("RS", "noise"), "noise", "failed"},
+     Run::Blank, CalibrationResult::Failed, Unasked("RS", "noise"), "noise", "failed"},
     // The acknowledged exchanges listen past it; the first RS takes it for its answer.
-    {"NoiseLineBeforeEveryReply", Device([](auto &c) { c.noiseBefore = "x\r\n"; }), Run::Blank, CAL_OUTCOME_FAILED,
+    {"NoiseLineBeforeEveryReply", Device([](auto &c) { c.noiseBefore = "x\r\n"; }), Run::Blank, CalibrationResult::Failed,
      NoReading("RS", "x"), "x", "failed"},
     // A restart after SDP=1 (the 3rd command): the banner comes during the 5 s pause.
-    {"RebootBetweenSteps", Device([](auto &c) { c.rebootAfterCommand = 3; }), Run::Blank, CAL_OUTCOME_FAILED,
+    {"RebootBetweenSteps", Device([](auto &c) { c.rebootAfterCommand = 3; }), Run::Blank, CalibrationResult::Failed,
      Unasked("RS", "QMG2 Quillmere Gen2 boot"), "QMG2 Quillmere Gen2 boot", "failed"},
     // Done is what the device holds after its save, read back: a line that
     // contradicts the acknowledged save, at once or 0.3 s later, a reading
     // that moves at the save, or readings that straddle the band's edge.
     {"ErrRightAfterTheSaveAck", Device([](auto &c) { c.lineAfterSaveAck = "ERR"; }), Run::Solution,
-     CAL_OUTCOME_FAILED, AfterSave("SV=2", "ERR"), "ERR", "failed", true},
+     CalibrationResult::Failed, AfterSave("SV=2", "ERR"), "ERR", "failed", true},
     {"ErrSoonAfterTheSaveAck", Device([](auto &c) { c.lineAfterSaveAck = "ERR"; c.lineAfterSaveMs = 300; }),
-     Run::Blank, CAL_OUTCOME_FAILED, AfterSave("SV=1", "ERR"), "ERR", "failed", true},
-    {"ReadingShiftsAtTheSave", Device([](auto &c) { c.shiftAtSave = 40; }), Run::Blank, CAL_OUTCOME_FAILED,
+     Run::Blank, CalibrationResult::Failed, AfterSave("SV=1", "ERR"), "ERR", "failed", true},
+    {"ReadingShiftsAtTheSave", Device([](auto &c) { c.shiftAtSave = 40; }), Run::Blank, CalibrationResult::Failed,
      "After the save the device reads 40 (40, 40, 40), outside the accepted 0 to 30. Calibrate again.", "",
      "failed", true},
     {"NoisyAtTheBandsEdge", Device([](auto &c) { c.blankReading = 32; c.noise = 3; c.seed = 7; }), Run::Blank,
-     CAL_OUTCOME_FAILED, "After the save the device reads 34 (29, 34, 34), outside the accepted 0 to 30. "
+     CalibrationResult::Failed, "After the save the device reads 34 (29, 34, 34), outside the accepted 0 to 30. "
      "Calibrate again.", "", "failed", true},
     // A NUL inside a reading makes it no reading (it used to read as 1).
     {"NulInsideAReading", Device([](auto &c) { c.answerPrefix = "RS"; c.answerLine = "1234"; c.nulInReading = true; }),
-     Run::Blank, CAL_OUTCOME_FAILED, NoReading("RS", "1\\x00234"), "1\\x00234", "failed"},
+     Run::Blank, CalibrationResult::Failed, NoReading("RS", "1\\x00234"), "1\\x00234", "failed"},
     // The link goes after SV= went out: nobody can know.
-    {"UnplugAfterTheSave", Device([](auto &c) { c.unplugOnSave = true; }), Run::Solution, CAL_OUTCOME_UNKNOWN,
+    {"UnplugAfterTheSave", Device([](auto &c) { c.unplugOnSave = true; }), Run::Solution, CalibrationResult::Unknown,
      kUnknown, "", "unknown"},
 };
 // clang-format on
@@ -161,6 +162,18 @@ std::string RecordedResult(const std::string &csv) {
     const size_t first = row.find(',');
     const size_t second = row.find(',', first + 1);
     return row.substr(second + 1, row.find(',', second + 1) - second - 1);
+}
+
+// Whether the record's last row has an as found reading: the run read the device.
+bool RecordedAsFound(const std::string &csv) {
+    std::vector<CalibrationRecordEntry> entries;
+    CalibrationRecord_Split(csv, entries);
+    if (entries.size() < 2)
+        return false;
+    for (size_t i = 0; i < entries[0].fields.size(); ++i)
+        if (entries[0].fields[i] == "As found")
+            return !CalibrationRecord_Field(entries.back(), static_cast<int>(i)).empty();
+    return false;
 }
 
 } // namespace
@@ -188,12 +201,12 @@ TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
     EXPECT_EQ(std::string(outcome.message), c.message);
     EXPECT_EQ(std::string(outcome.deviceLine), c.deviceLine);
     EXPECT_EQ(messages(), c.message);
-    EXPECT_EQ(blank ? blankLed() : solutionLed(), c.result == CAL_OUTCOME_DONE ? VAL_GREEN : VAL_RED);
+    EXPECT_EQ(blank ? blankLed() : solutionLed(), c.result == CalibrationResult::Done ? VAL_GREEN : VAL_RED);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
     EXPECT_TRUE(popups().empty());
     // What the device itself did.
     const int meant = blank ? 1 : 2;
-    if (c.result == CAL_OUTCOME_FAILED) {
+    if (c.result == CalibrationResult::Failed) {
         EXPECT_EQ(device.saveCount(), c.savedAnyway ? 1 : 0);
     } else {
         EXPECT_EQ(device.savedSV(), meant);
@@ -204,16 +217,20 @@ TEST_P(AnswerTest, NoRunEndsDoneUnlessTheDeviceSavedWhatItMeant) {
             EXPECT_NEAR(device.reading(), 672, 60);
     }
     EXPECT_EQ(RecordedResult(dir->read("records/QMG2_Calibration_Record.csv")), c.recorded);
-    // The certificate agrees: PASS only when done, UNKNOWN when nobody knows, none after a failure.
+    // The certificate agrees: PASS only when done, UNKNOWN when nobody knows, FAIL after a
+    // failure that read the device, and none after one that did not.
     const std::vector<Document> &pages = mem::Documents();
-    ASSERT_EQ(pages.size(), c.result == CAL_OUTCOME_FAILED ? 0u : 1u);
+    const bool read = RecordedAsFound(dir->read("records/QMG2_Calibration_Record.csv"));
+    ASSERT_EQ(pages.size(), c.result != CalibrationResult::Failed || read ? 1u : 0u);
     if (pages.empty())
         return;
     std::string verdict;
     for (const DocumentLine &line : pages[0].lines)
         if (line.kind == DOC_VERDICT)
             verdict = line.text;
-    EXPECT_EQ(verdict.substr(0, verdict.find(' ')), c.result == CAL_OUTCOME_DONE ? "PASS" : "UNKNOWN");
+    EXPECT_EQ(verdict.substr(0, verdict.find(' ')), c.result == CalibrationResult::Done      ? "PASS"
+                                                    : c.result == CalibrationResult::Unknown ? "UNKNOWN"
+                                                                                             : "FAIL");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(answerCases), ParamName);
@@ -328,13 +345,13 @@ TEST_P(FineEndTest, SavedAndDoneOnlyWhenTheStandingReadingLiesInTheBand) {
         EXPECT_EQ(solutionLed(), VAL_GREEN);
         EXPECT_EQ(device.savedSV(), 2);
         EXPECT_TRUE(popups().empty());
-        EXPECT_EQ(end.outcome.result, CAL_OUTCOME_DONE);
+        EXPECT_EQ(end.outcome.result, CalibrationResult::Done);
     } else {
         EXPECT_EQ(messages(), AfterPopup(kSolutionWaitingText, kLimitText));
         EXPECT_EQ(solutionLed(), VAL_RED);
         EXPECT_EQ(device.saveCount(), 0);
         EXPECT_EQ(popups(), std::vector<std::string>{kLimitPopup});
-        EXPECT_EQ(end.outcome.result, CAL_OUTCOME_FAILED);
+        EXPECT_EQ(end.outcome.result, CalibrationResult::Failed);
     }
 }
 
@@ -380,5 +397,5 @@ TEST_F(TruthTest, StopAfterTheSaveWentOutReportsWhatTheDeviceAnswered) {
     EXPECT_EQ(messages(), kSolutionDoneText);
     EXPECT_EQ(solutionLed(), VAL_GREEN);
     ASSERT_EQ(events.back().kind, CAL_EVENT_END);
-    EXPECT_EQ(events.back().outcome.result, CAL_OUTCOME_DONE);
+    EXPECT_EQ(events.back().outcome.result, CalibrationResult::Done);
 }

@@ -58,6 +58,10 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_OPERATOR_NAME, 0, zoe.c_str()), 1);
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_PRODUCT_NAME, 0, "QM Gen2 pH"), 1);
     ASSERT_EQ(QMGEN2_Test_Info_SaveItemValue(QMGEN2_TEST_INFO_PART_NUMBER, 0, "QM2-100"), 1);
+    const QMGen2TestInfoChange meter[] = {
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_ID, 0, "DMM-3"},
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_DUE, 0, "2030-06-30"}};
+    ASSERT_EQ(QMGEN2_Test_Info_SaveStationValues(meter, 2), 1);
 
     QApplication app(ProgramArgc(), ProgramArgv());
     Sim sim(work, 1);
@@ -72,7 +76,21 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
                  entryAtStart = qobject_cast<QLineEdit *>(Control(PANEL_SOLUTION_CURRENT))->text();
                  Click(PANEL_CONNECT);
              }},
-            {"connected", [] { return Messages() == kConnectedText; }, [] { Click(PANEL_BLANK_CAL); }},
+            // A barcode scanner is a keyboard: it types the code and Enter.
+            // The unit before was scanned already; the next scan replaces its
+            // number, and both runs take it.
+            {"connected", [] { return Messages() == kConnectedText; },
+             [] {
+                 QWidget *serial = Control(PANEL_SERIAL_NUMBER);
+                 serial->setFocus();
+                 QTest::keyClicks(serial, "SN-0041");
+                 QTest::keyClick(serial, Qt::Key_Return);
+                 QTest::keyClicks(serial, "SN-0042-B");
+                 QTest::keyClick(serial, Qt::Key_Enter);
+             }},
+            {"serial number scanned",
+             [] { return Messages() == "Serial number SN-0042-B: the next calibrations are of this unit."; },
+             [] { Click(PANEL_BLANK_CAL); }},
             {"blank calibration done", [] { return Messages() == kBlankDoneText; },
              [&] {
                  blankLed = LedColour(PANEL_BLANK_CAL_LED);
@@ -159,15 +177,23 @@ TEST_F(CalibrationIntegration, BlankThenSolutionCalibrationWithTheSimulator) {
          {std::string("Calibration Certificate"), number, std::string("COM1"), std::string("1.40"), zoe,
           std::string("QM Gen2 pH"), std::string("QM2-100"), std::string("Blank calibration"),
           std::string("Reading 0 to 30 counts"),
-          std::string(" ") + std::to_string(blankReading) + " counts (read back after the save",
-          std::string("PASS")})
+          std::string(" ") + std::to_string(blankReading) + " counts: in tolerance", std::string("PASS")})
         EXPECT_NE(blankPage.find(expected), std::string::npos) << expected << " in\n" << blankPage;
     for (const std::string &expected :
-         {std::string("Solution calibration"), std::string("612 to 732 counts"), std::string("14.9 mA"),
-          std::string("25 counts"), std::string("% of the 16 mA span")})
+         {std::string("Solution calibration"), std::string("612 to 732 counts"), std::string("14.90 mA"),
+          std::string("25 counts"), std::string("% of the 16 mA span"),
+          std::string("DMM-3, calibration due 2030-06-30")})
         EXPECT_NE(solutionPage.find(expected), std::string::npos) << expected << " in\n" << solutionPage;
     const std::string record = work.read("certificates/" + std::string(CALIBRATION_RECORD_FILE_NAME));
     EXPECT_NE(record.find("," + number + ","), std::string::npos) << record;
+    // Both rows and both pages name the unit by the number scanned last.
+    size_t rowsWithSerial = 0;
+    for (size_t at = record.find(",2.07.013,SN-0042-B,"); at != std::string::npos;
+         at = record.find(",2.07.013,SN-0042-B,", at + 1))
+        ++rowsWithSerial;
+    EXPECT_EQ(rowsWithSerial, 2u) << record;
+    for (const std::string *page : {&blankPage, &solutionPage})
+        EXPECT_NE(page->find("SN-0042-B"), std::string::npos) << *page;
     if (const char *keep = std::getenv("QMG2_KEEP_CERTIFICATES")) // for the README's picture
         for (const std::string &page : pages)
             std::filesystem::copy_file(

@@ -154,7 +154,7 @@ TEST_F(ConsoleIntegration, TheOperatorSetsTheStationDetailsWithTheFolderChooser)
 // left it, Ctrl+Q ends the program as QUIT does, F1 is the manual's key.
 TEST_F(ConsoleIntegration, TheWindowComesBackWhereItWasLeftAndCtrlQQuits) {
     QApplication app(ProgramArgc(), ProgramArgv());
-    const QRect placed(5, 40, 780, 470); // on the offscreen screen of 800 x 600
+    const QRect placed(0, 40, 800, 470); // on the offscreen screen of 800 x 600
     QKeySequence manualKey;
     Script script(
         {
@@ -176,7 +176,10 @@ TEST_F(ConsoleIntegration, TheWindowComesBackWhereItWasLeftAndCtrlQQuits) {
     EXPECT_NE(dir->read("QuillmereGen2.window.ini"), "");
 
     ASSERT_EQ(QMGen2_StartUp(ProgramArgc(), ProgramArgv()), 1);
-    EXPECT_EQ(MainPanel()->geometry(), placed);
+    // A window as wide as the screen may be nudged by a pixel or two to fit it.
+    const QRect back = MainPanel()->geometry();
+    EXPECT_EQ(back.size(), placed.size());
+    EXPECT_LE((back.topLeft() - placed.topLeft()).manhattanLength(), 2) << back.x() << "," << back.y();
     QMGen2_ShutDown();
 }
 

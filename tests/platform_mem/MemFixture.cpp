@@ -79,7 +79,7 @@ std::string TestPanelXml() {
     <property name="ctrlId" stdset="0"><number>5</number></property>
     <property name="value" stdset="0"><number>1</number></property>
     <property name="onColor" stdset="0"><color><red>255</red><green>0</green><blue>0</blue></color></property>
-    <property name="offColor" stdset="0"><string>#123456</string></property>
+    <property name="offColor" stdset="0"><color><red>18</red><green>52</green><blue>86</blue></color></property>
    </widget>
    <widget class="QPlainTextEdit" name="box">
     <property name="ctrlId" stdset="0"><number>6</number></property>

@@ -1,16 +1,19 @@
 // Both toolkits read every panel resource alike: for each control (a widget
 // with a control ID outside the menus) the same kind, callback, enabled
 // state and LED and timer settings, defaults included; the same menu bars,
-// menus and menu items with the same callbacks; the same panel ID.
+// menus and menu items with the same callbacks; the same panel ID. The
+// in-memory platform takes what the panel resource reader describes, the
+// Qt toolkit what it built from the same read.
 #include "platform/panel/PanelVocabulary.h"
-#include "MemUiFile.h"
 #include "TestWorkDir.h"
+#include "platform/panel/PanelFile.h"
 #include "platform/qt/PanelReader.h"
 
 #include <QAction>
 #include <QColor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -72,11 +75,13 @@ Panel ReadOnMem(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    memuifile::UiFile ui;
-    EXPECT_EQ(memuifile::Parse(text.str(), ui), 1);
+    panelfile::Document document;
+    std::string fault;
+    EXPECT_TRUE(panelfile::Parse(text.str(), document, fault)) << fault;
+    const panelfile::PanelDesc ui = panelfile::Describe(document);
     Panel p;
-    p.id = ui.topLevelId;
-    for (const memuifile::ControlDesc &d : ui.controls) {
+    p.id = ui.id;
+    for (const panelfile::ControlDesc &d : ui.controls) {
         Control c;
         c.kind = panelvocab::KindOfClass(d.className);
         c.callback = d.callback;
@@ -87,14 +92,14 @@ Panel ReadOnMem(const std::filesystem::path &file) {
         c.intervalMs = d.intervalMs.value_or(c.intervalMs);
         EXPECT_TRUE(p.controls.emplace(d.id, c).second) << "control " << d.id << " twice";
     }
-    for (const memuifile::MenuBarDesc &bar : ui.menuBars) {
+    for (const panelfile::MenuBarDesc &bar : ui.menuBars) {
         if (bar.id)
             p.menuBars.push_back(*bar.id);
-        for (const memuifile::ItemDesc &menu : bar.menus)
-            p.menus.push_back(menu.id);
+        for (int menu : bar.menus)
+            p.menus.push_back(menu);
+        for (const panelfile::ItemDesc &item : bar.items)
+            p.menuItems.emplace(item.id, item.callback);
     }
-    for (const memuifile::ItemDesc &item : ui.actions)
-        p.menuItems.emplace(item.id, item.callback);
     return p;
 }
 
@@ -203,6 +208,99 @@ TEST(PanelVocabulary, EachControlClassIsBuiltAsTheClassItNames) {
         const QWidget *control = top->findChild<QWidget *>(QStringLiteral("control"));
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(std::string(control->metaObject()->className()), cls);
+    }
+}
+
+// One reader for both: a file that one toolkit refuses, the other refuses
+// too, and what both take reads alike (line ends as LF, entities, CDATA).
+TEST(PanelVocabulary, BothToolkitsRefuseAndTakeTheSameFiles) {
+    const std::string sample = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <widget class="QWidget" name="top">
+  <property name="ctrlId" stdset="0"><number>1</number></property>
+  <layout class="QVBoxLayout" name="column">
+   <item>
+    <widget class="QPlainTextEdit" name="box">
+     <property name="ctrlId" stdset="0"><number>2</number></property>
+     <property name="plainText"><string>one
+two &amp; <![CDATA[<three>]]></string></property>
+    </widget>
+   </item>
+   <item>
+    <widget class="QmLed" name="lamp">
+     <property name="ctrlId" stdset="0"><number>3</number></property>
+     <property name="onColor"><color><red>0</red><green>255</green><blue>0</blue></color></property>
+     <property name="enabled"><bool>false</bool></property>
+    </widget>
+   </item>
+  </layout>
+  <widget class="QMenuBar" name="bar">
+   <widget class="QMenu" name="menu"><addaction name="item"/></widget>
+   <addaction name="menu"/>
+  </widget>
+  <action name="item"><property name="ctrlId" stdset="0"><number>4</number></property></action>
+ </widget>
+</ui>
+)";
+    auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string text = sample;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    std::string crlf;
+    for (char c : sample)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct {
+        const char *name;
+        std::string xml;
+        bool taken;
+    } cases[] = {
+        {"sample", sample, true},
+        {"crlf-line-ends", crlf, true},
+        {"byte-order-mark", "\xEF\xBB\xBF" + sample, true},
+        {"unknown-element", replaced("<layout class", "<slots/><layout class"), false},
+        {"unknown-widget-class", replaced("QmLed", "QSlider"), false},
+        {"unknown-attribute", replaced("<item>", "<item rowstretch=\"1\">"), false},
+        {"control-id-as-text", replaced("<number>3</number>", "<string>3</string>"), false},
+        {"control-id-zero", replaced("<number>3</number>", "<number>0</number>"), false},
+        {"colour-as-text",
+         replaced("<color><red>0</red><green>255</green><blue>0</blue></color>", "<string>#00FF00</string>"),
+         false},
+        {"colour-part-out-of-range", replaced("<green>255</green>", "<green>300</green>"), false},
+        {"enabled-as-number", replaced("<bool>false</bool>", "<number>0</number>"), false},
+        {"empty-item", replaced("</layout>", "<item></item></layout>"), false},
+        {"addaction-of-nothing", replaced("<addaction name=\"item\"/>", "<addaction name=\"gone\"/>"), false},
+        {"action-beside-the-widget", replaced("</ui>", "<action name=\"loose\"/></ui>"), false},
+        {"second-top-level-widget", replaced("</ui>", "<widget class=\"QWidget\" name=\"two\"/></ui>"),
+         false},
+        {"not-utf-8", replaced("one", "\xE9t\xE9"), false},
+        {"latin-1-declared", replaced("UTF-8", "ISO-8859-1"), false},
+        {"undeclared-entity", replaced("&amp;", "&nbsp;"), false},
+        {"truncated", sample.substr(0, sample.size() / 2), false},
+        {"tag-mismatch", replaced("</item>", "</widget>"), false},
+    };
+    TestWorkDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        panelfile::Document document;
+        std::string fault;
+        EXPECT_EQ(panelfile::Parse(c.xml, document, fault), c.taken) << fault;
+        dir.write("case.uir", c.xml);
+        std::unique_ptr<QWidget> top(PanelReader_Load(QString::fromStdString(dir.file("case.uir")), nullptr));
+        EXPECT_EQ(top != nullptr, c.taken);
+        if (!c.taken || top == nullptr)
+            continue;
+        const panelfile::PanelDesc panel = panelfile::Describe(document);
+        ASSERT_EQ(panel.controls.size(), 2u);
+        const auto *box = top->findChild<QPlainTextEdit *>(QStringLiteral("box"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(panel.controls[0].text, "one\ntwo & <three>");
+        EXPECT_EQ(box->toPlainText().toStdString(), *panel.controls[0].text);
+        EXPECT_FALSE(panel.controls[1].enabled);
+        ASSERT_EQ(panel.menuBars.size(), 1u);
+        ASSERT_EQ(panel.menuBars[0].items.size(), 1u);
+        EXPECT_EQ(panel.menuBars[0].items[0].id, 4);
     }
 }
 

@@ -44,10 +44,11 @@ RECORDING_CONTROL(About_QuitCallBack)
 RECORDING_CONTROL(Station_OkCallBack)
 RECORDING_CONTROL(Station_CancelCallBack)
 RECORDING_CONTROL(Station_BrowseCallBack)
-RECORDING_CONTROL(Station_ApproachCallBack)
+RECORDING_CONTROL(Station_ChangeCallBack)
 RECORDING_CONTROL(Log_SearchCallBack)
 RECORDING_CONTROL(Log_CopyCallBack)
 RECORDING_CONTROL(Log_CloseCallBack)
+RECORDING_CONTROL(SerialNumberCallBack)
 RECORDING_MENU(MenuQuickStartGuideCallBack)
 RECORDING_MENU(MenuSoftwareManualCallBack)
 RECORDING_MENU(MenuAboutCallBack)
@@ -74,17 +75,18 @@ const UiCallbackEntry table[] = {
     CONTROL_ENTRY(Station_OkCallBack),
     CONTROL_ENTRY(Station_CancelCallBack),
     CONTROL_ENTRY(Station_BrowseCallBack),
-    CONTROL_ENTRY(Station_ApproachCallBack),
+    CONTROL_ENTRY(Station_ChangeCallBack),
     CONTROL_ENTRY(Log_SearchCallBack),
     CONTROL_ENTRY(Log_CopyCallBack),
     CONTROL_ENTRY(Log_CloseCallBack),
+    CONTROL_ENTRY(SerialNumberCallBack),
     MENU_ENTRY(MenuQuickStartGuideCallBack),
     MENU_ENTRY(MenuSoftwareManualCallBack),
     MENU_ENTRY(MenuAboutCallBack),
     MENU_ENTRY(MenuStationDetailsCallBack),
     MENU_ENTRY(MenuVerifyRecordsCallBack),
 };
-constexpr int controlEntries = 13;
+constexpr int controlEntries = 18;
 
 } // namespace
 

@@ -64,6 +64,7 @@ const ControlCase mainControls[] = {
     {PANEL_SESSION_LOG, Kind::Button, "SessionLogButtonCallback"},
     {PANEL_PORT_CHOICE, Kind::Ring, "PortChoiceCallback"},
     {PANEL_CONNECTION_INFO, Kind::Text, ""},
+    {PANEL_SERIAL_NUMBER, Kind::Entry, "SerialNumberCallBack"},
 };
 
 // In the order that Tab walks them.
@@ -71,13 +72,19 @@ const ControlCase stationControls[] = {
     {STATION_OPERATOR_NAME, Kind::Entry, ""},
     {STATION_PRODUCT_NAME, Kind::Entry, ""},
     {STATION_PART_NUMBER, Kind::Entry, ""},
+    {STATION_REFERENCE_ID, Kind::Entry, ""},
+    {STATION_REFERENCE_DUE, Kind::Entry, ""},
     {STATION_CERTIFICATE_LOCATION, Kind::Entry, ""},
     {STATION_BROWSE, Kind::Button, "Station_BrowseCallBack"},
-    {STATION_APPROACH_CHANGE, Kind::Button, "Station_ApproachCallBack"},
+    {STATION_APPROACH_CHANGE, Kind::Button, "Station_ChangeCallBack"},
+    {STATION_SERIAL_CHANGE, Kind::Button, "Station_ChangeCallBack"},
+    {STATION_OVERDUE_CHANGE, Kind::Button, "Station_ChangeCallBack"},
     {STATION_OK, Kind::Button, "Station_OkCallBack"},
     {STATION_CANCEL, Kind::Button, "Station_CancelCallBack"},
     {STATION_MESSAGE, Kind::Text, ""},
     {STATION_APPROACH, Kind::Text, ""},
+    {STATION_SERIAL_REQUIRED, Kind::Text, ""},
+    {STATION_OVERDUE, Kind::Text, ""},
 };
 
 const ControlCase aboutControls[] = {
@@ -348,18 +355,18 @@ TEST_F(UiQtPanels, StationPanelHasItsControlsNamedLabelledAndInTabOrder) {
         ASSERT_GE(amp, 0) << button->text().toStdString();
         mnemonics << button->text().mid(amp + 1, 1).toLower();
     }
-    EXPECT_EQ(mnemonics.size(), 8);
+    EXPECT_EQ(mnemonics.size(), 12);
     EXPECT_EQ(mnemonics.removeDuplicates(), 0) << mnemonics.join(',').toStdString();
-    for (int id :
-         {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME, STATION_PART_NUMBER, STATION_CERTIFICATE_LOCATION}) {
+    for (int id : {STATION_OPERATOR_NAME, STATION_PRODUCT_NAME, STATION_PART_NUMBER, STATION_REFERENCE_ID,
+                   STATION_REFERENCE_DUE, STATION_CERTIFICATE_LOCATION}) {
         bool labelled = false;
         for (QLabel *label : top->findChildren<QLabel *>())
             labelled |= label->buddy() == control(panel, id);
         EXPECT_TRUE(labelled) << id;
     }
-    // Tab walks the entries, then Browse, Change (the approach), OK and Cancel.
+    // Tab walks the entries, then Browse, the three Change buttons, OK and Cancel.
     QWidget *w = control(panel, STATION_OPERATOR_NAME);
-    for (size_t i = 1; i < 8; i++) {
+    for (size_t i = 1; i < 12; i++) {
         w = w->nextInFocusChain();
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();

@@ -112,30 +112,36 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
         {F, "Certificate number", number(day, 2)},
         {F, "Date and time", shownWhen},
         {H, "", "Station"},
+        {F, "Host name", "test-station"},
         {F, "COM port", "COM1"},
-        {F, "Software version", "1.40"},
+        {F, "Software version", "QuillmereGen2 1.40"},
         {F, "Operator", "Ann Example"},
         {H, "", "Instrument"},
         {F, "Product's name", "QM Gen2 pH"},
         {F, "Part number", "QM2-100"},
+        {F, "Serial number", "(not set)"},
         {F, "Firmware version", "2.07.013"},
         {H, "", "Calibration"},
         {F, "Procedure", "Solution calibration"},
+        {F, "Method", "Software manual 998-2821, revision 1.40, section 8"},
         {F, "Approach used", "as specified"},
         {F, "Acceptance criterion",
          "Reading within the target \xC2\xB1"
          "60 counts: 612 to 732 counts"},
-        {F, "Solution current entered", "14.9 mA"},
+        {F, "Reference meter", "(not set)"},
+        {F, "Solution current entered", "14.90 mA"},
         {F, "GB value", "25 counts"},
         {F, "Target", "672 counts"},
-        {F, "Band", "612 to 732 counts"},
+        {F, "Reading resolution", "1 count (0.0156 mA)"},
         {H, "", "Results"},
-        {F, "As found", "684 counts (first reading)"},
-        {F, "As left", "669 counts (read back after the save; spread of the readings 0 counts)"},
-        {F, "Deviation from the target", "-3 counts, -0.046875 mA, -0.29296875 % of the 16 mA span"},
+        {F, "As found", "684 counts: in tolerance (limits 612 to 732 counts); first reading"},
+        {F, "As left",
+         "669 counts: in tolerance (limits 612 to 732 counts); median of 3 readings after the save, spread 0 "
+         "counts"},
+        {F, "Deviation from the target", "-3 counts (-0.05 mA, -0.3 % of the 16 mA span)"},
         {F, "Steps sent", "IDP= 2 counts, DDP= 0 counts in all"},
         {V, "Verdict", "PASS"},
-        {S, "Calibrated by (operator's signature)", ""},
+        {S, "Calibrated by Ann Example (operator's signature)", ""},
         {S, "Reviewed by (reviewer's signature)", ""},
     };
     EXPECT_EQ(LinesOf(solution), expected);
@@ -146,13 +152,16 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
     EXPECT_EQ(Field(blank, "Certificate number"), number(day, 1));
     EXPECT_EQ(Field(blank, "Procedure"), "Blank calibration");
     EXPECT_EQ(Field(blank, "Acceptance criterion"), "Reading 0 to 30 counts");
-    EXPECT_EQ(Field(blank, "Band"), "0 to 30 counts");
-    EXPECT_EQ(Field(blank, "As found"), "31 counts (first reading)");
-    EXPECT_EQ(Field(blank, "As left"),
-              "12 counts (read back after the save; spread of the readings 0 counts)");
+    EXPECT_EQ(Field(blank, "Method"), "Software manual 998-2821, revision 1.40, section 7");
+    EXPECT_EQ(Field(blank, "As found"), "31 counts: out of tolerance (limits 0 to 30 counts); first reading");
+    EXPECT_EQ(
+        Field(blank, "As left"),
+        "12 counts: in tolerance (limits 0 to 30 counts); median of 3 readings after the save, spread 0 "
+        "counts");
     EXPECT_EQ(Field(blank, "Steps sent"), "IDP= 84 counts, DDP= 0 counts in all");
     EXPECT_EQ(Field(blank, "Verdict"), "PASS");
-    for (const char *absent : {"GB value", "Target", "Deviation from the target", "Solution current entered"})
+    for (const char *absent :
+         {"GB value", "Target", "Deviation from the target", "Solution current entered", "Reference meter"})
         EXPECT_EQ(Field(blank, absent), "(no such line)") << absent;
 
     // Each page in its own file, named by its number, which the record's row holds too;
@@ -168,18 +177,32 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
                                      fs::path(certificateFile(number(day, 2))).filename().string()}));
 }
 
-TEST_F(CertificateTest, FailedAndStoppedRunsGetNone) {
+// A failed run that read the device gets a page that says FAIL, with what
+// the device was found and left at; a stopped run gets none.
+TEST_F(CertificateTest, FailedRunsGetAFailPageAndStoppedRunsNone) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     device->scriptRS({"100", "90", "80", "70", "60"});
     run(PANEL_BLANK_CAL); // the limit popup
+    const std::string day = lastDay();
     pressStopAfter("SDP=1", 1000);
     run(PANEL_BLANK_CAL);
     device->scriptReplies("SV=", {"", "", "", "", ""});
     device->scriptRS({"672"});
     run(PANEL_SOLUTION_CAL); // SV=2 never acknowledged
-    EXPECT_TRUE(mem::Documents().empty());
-    EXPECT_EQ(numbersInRecord(), (std::vector<std::string>{"", "", ""}));
-    EXPECT_EQ(namesInRecords(), std::set<std::string>{CALIBRATION_RECORD_FILE_NAME});
+    ASSERT_EQ(mem::Documents().size(), 2u);
+    const Document &limit = mem::Documents()[0];
+    EXPECT_EQ(Field(limit, "As found"),
+              "100 counts: out of tolerance (limits 0 to 30 counts); first reading");
+    EXPECT_EQ(Field(limit, "As left"),
+              "60 counts: out of tolerance (limits 0 to 30 counts); last reading, not saved by the device");
+    EXPECT_EQ(Field(limit, "Verdict"),
+              "FAIL (the calibration did not end done: Error when setting calibration values.)");
+    const Document &unsaved = mem::Documents()[1];
+    EXPECT_EQ(Field(unsaved, "As left"),
+              "672 counts: in tolerance (limits 612 to 732 counts); last reading, not saved by the device");
+    EXPECT_EQ(Field(unsaved, "Verdict"),
+              "FAIL (the calibration did not end done: Unable to communicate with QMG2 device.)");
+    EXPECT_EQ(numbersInRecord(), (std::vector<std::string>{number(day, 1), "", number(day, 2)}));
 }
 
 // The page names the approach that the run took: the station's choice, and
@@ -205,7 +228,8 @@ TEST_F(CertificateTest, AsLeftIsWhereAnUndoneStepLeftTheDevice) {
     ASSERT_EQ(messages(), kSolutionDoneText);
     ASSERT_EQ(mem::Documents().size(), 1u);
     EXPECT_EQ(Field(mem::Documents()[0], "As left"),
-              "700 counts (read back after the save; spread of the readings 0 counts)");
+              "700 counts: in tolerance (limits 612 to 732 counts); median of 3 readings after the save, "
+              "spread 0 counts");
     EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "PASS");
 }
 
@@ -250,7 +274,7 @@ TEST_P(CertificateVerdictTest, AsLeftOnABoundPassesAndOneCountBeyondFails) {
     run.asFound = c.asFound;
     run.asLeft = c.asLeft;
     run.stepped = true;
-    run.outcome.result = CAL_OUTCOME_DONE;
+    run.outcome.result = CalibrationResult::Done;
     std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
     std::snprintf(run.endDate, sizeof run.endDate, "20261231");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
@@ -504,6 +528,36 @@ TEST_F(CertificateTest, FullLocationLeavesNoFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(namesInRecords().empty());
 #endif
+}
+
+} // namespace
+
+namespace {
+
+// A solution calibration with a reference meter past its due date: the
+// device is calibrated, but the page and the row say FAIL, and the message
+// box tells the operator so. A blank calibration uses no meter.
+TEST_F(CertificateTest, OverdueReferenceMeterIsNoPassAndToldOnThePanel) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    const QMGen2TestInfoChange meter[] = {
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_ID, 0, "DMM-3"},
+        {QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_REFERENCE_DUE, 0, "2001-01-01"}};
+    ASSERT_EQ(QMGEN2_Test_Info_SaveStationValues(meter, 2), 1);
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    run(PANEL_SOLUTION_CAL, "14.9");
+    EXPECT_EQ(messages(),
+              kSolutionDoneText + std::string("\nReference meter overdue: the certificate says FAIL"));
+    ASSERT_EQ(mem::Documents().size(), 2u);
+    EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), "PASS");
+    EXPECT_EQ(Field(mem::Documents()[1], "Reference meter"),
+              "DMM-3, calibration due 2001-01-01: reference overdue");
+    EXPECT_EQ(
+        Field(mem::Documents()[1], "Verdict").rfind("FAIL (reference overdue: the reference meter DMM-3", 0),
+        0u);
+    EXPECT_NE(rows().back().find(",DMM-3,2001-01-01,"), std::string::npos) << rows().back();
+    EXPECT_NE(rows().back().find(",FAIL,QMG2-"), std::string::npos) << rows().back();
 }
 
 } // namespace

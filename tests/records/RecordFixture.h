@@ -22,10 +22,10 @@
 
 inline constexpr char kRecordHeader[] =
     "Date and time,Procedure,Result,Outcome,Approach,Operator's name,Product's name,Part number,"
-    "COM port,Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,"
-    "Centre,As found,As left,As left spread,IDP counts sent,DDP counts sent,Deviation (counts),"
-    "Deviation (mA),Deviation (% of span),Certificate number,Certificate SHA-256,Previous row hash,"
-    "Row hash\r\n";
+    "COM port,Firmware version,Serial number,Host name,Solution current (mA),Reference meter,"
+    "Reference due date,GB value,Target,Band lower,Band upper,Centre,As found,As found verdict,As left,"
+    "As left spread,As left verdict,IDP counts sent,DDP counts sent,Deviation (counts),Deviation (mA),"
+    "Deviation (% of span),Verdict,Certificate number,Certificate SHA-256,Previous row hash,Row hash\r\n";
 
 // The number of the day's `sequence`-th certificate, as a row holds it once
 // checkedFields has put "<day>" for the date of the row's own day.

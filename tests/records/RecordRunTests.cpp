@@ -39,17 +39,41 @@ std::string Join(std::initializer_list<std::string> fields) {
 // specified: the stages), the run's particulars (`people`: operator,
 // product, part number, COM port, firmware version), then current, GB,
 // target, lower, upper, centre, as found, as left, IDP and DDP counts,
-// deviation in counts, mA and per cent. The spread of the read-back after
-// as left is put in here: 0 for the steady devices of these runs when they
-// are done (read back after the save), empty otherwise.
+// deviation in counts, mA and per cent, certificate number. Put in here:
+// the serial number (none entered) and the host name after the
+// particulars, the reference meter and its due date (none set) after the
+// current, the verdicts that the figures give after as found and as left
+// (against 0 to 30, or the band), the spread of the read-back after as left
+// (0 for the steady devices of these runs when they are done, empty
+// otherwise), and the certificate's verdict in front of its number.
+std::string Judged(const std::string &procedure, const std::string &lower, const std::string &upper,
+                   const std::string &reading) {
+    if (reading.empty() || (procedure != "blank" && lower.empty()))
+        return "";
+    const long value = std::stol(reading);
+    const bool in =
+        procedure == "blank" ? value <= 30 : value >= std::stol(lower) && value <= std::stol(upper);
+    return in ? "in tolerance" : "out of tolerance";
+}
+
 std::string Fields(const std::string &procedure, const std::string &result, const std::string &outcome,
                    std::initializer_list<std::string> values, const std::string &people = who) {
-    std::vector<std::string> all(values);
-    all.insert(all.begin() + 8, result == "done" ? "0" : "");
+    std::vector<std::string> v(values);
+    const std::string asFoundVerdict = Judged(procedure, v[3], v[4], v[6]);
+    const std::string asLeftVerdict = Judged(procedure, v[3], v[4], v[7]);
+    const std::string verdict = v[13].empty()                                         ? ""
+                                : result == "unknown"                                 ? "UNKNOWN"
+                                : result == "done" && asLeftVerdict == "in tolerance" ? "PASS"
+                                                                                      : "FAIL";
+    std::vector<std::string> all = {
+        v[0],          "",   "",   v[1],           v[2],  v[3],
+        v[4],          v[5], v[6], asFoundVerdict, v[7],  result == "done" ? "0" : "",
+        asLeftVerdict, v[8], v[9], v[10],          v[11], v[12],
+        verdict,       v[13]};
     std::string joined;
     for (const std::string &field : all)
         joined += (joined.empty() && &field == &all.front() ? "" : ",") + field;
-    return Join({procedure, result, outcome, "as specified", people}) + "," + joined;
+    return Join({procedure, result, outcome, "as specified", people, "", "test-station"}) + "," + joined;
 }
 
 TEST_F(RecordTest, BlankAndSolutionRunsAppendARowEachWithEveryField) {
@@ -168,8 +192,9 @@ const EndingCase endingCases[] = {
      Fields("blank", "failed", kCommFailureText, {"", "", "", "", "", "", "", "", "0", "0", "", "", "", ""})},
     {"BlankRsNeverAnswered", PANEL_BLANK_CAL, "", {}, "RS", "",
      Fields("blank", "failed", kRsFailureText, {"", "", "", "", "", "", "", "", "64", "0", "", "", "", ""})},
+    // A failed run that read the device gets its certificate, which says FAIL.
     {"BlankLimit", PANEL_BLANK_CAL, "", {"100", "90", "80", "70", "60"}, "", "",
-     Fields("blank", "failed", kLimitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", "", ""})},
+     Fields("blank", "failed", kLimitText, {"", "", "", "", "", "", "100", "60", "144", "0", "", "", "", Certificate(1)})},
     // RS under the stop request takes no reading: nothing was found.
     {"BlankStoppedBeforeTheFirstReading", PANEL_BLANK_CAL, "", {}, "", "SDP=1",
      Fields("blank", "stopped", kBlankStoppedText, {"", "", "", "", "", "", "", "", "64", "0", "", "", "", ""})},
@@ -185,10 +210,10 @@ const EndingCase endingCases[] = {
             {"14.9", "", "", "", "", "", "", "", "0", "0", "", "", "", ""})},
     {"SolutionLimit", PANEL_SOLUTION_CAL, "14.9", {"250", "300", "330", "360"}, "", "",
      Fields("solution", "failed", kLimitText,
-            {"14.9", "25", "672", "612", "732", "672", "250", "360", "0", "80", "-312", "-4.875", "-30.46875", ""})},
+            {"14.9", "25", "672", "612", "732", "672", "250", "360", "0", "80", "-312", "-4.875", "-30.46875", Certificate(1)})},
     {"SolutionSaveNeverAcknowledged", PANEL_SOLUTION_CAL, "14.9", {"672"}, "SV=", "",
      Fields("solution", "failed", kCommFailureText,
-            {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0", ""})},
+            {"14.9", "25", "672", "612", "732", "672", "672", "672", "0", "0", "0", "0", "0", Certificate(1)})},
     // The undone last step is not read again: as left is the reading from before it, where the device stands.
     // The crossing to 676 is undone by IDP=1: the device holds 674, and its
     // read-back after the save is as left.
@@ -328,7 +353,7 @@ class RecordLineBreakTest : public RecordTest, public ::testing::WithParamInterf
 TEST_P(RecordLineBreakTest, MessageOfTwoLinesStaysOneRecord) {
     CalibrationRun run;
     run.procedure = QMGEN2_PROC_BLANK;
-    run.outcome.result = CAL_OUTCOME_FAILED;
+    run.outcome.result = CalibrationResult::Failed;
     std::snprintf(run.outcome.message, sizeof run.outcome.message, "%s", GetParam().message.c_str());
     std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
@@ -430,9 +455,8 @@ TEST_P(RecordUnwritableTest, OutcomeUnchangedAndOneLineTellsIt) {
     ASSERT_NO_FATAL_FAILURE(connectWith(location));
     device->scriptRS(c.rs);
     run(c.button);
-    // A done run tries its certificate first, in the same place.
-    const std::string certificateLine =
-        c.colour == VAL_GREEN ? "\nCalibration certificate not written: " + location : "";
+    // A run that read the device tries its certificate first, in the same place.
+    const std::string certificateLine = "\nCalibration certificate not written: " + location;
     EXPECT_EQ(messages(), c.message + certificateLine + "\nCalibration record not written: " + location);
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
@@ -499,5 +523,45 @@ TEST_P(RecordAppendTest, EarlierContentStaysByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordAppendTest, ::testing::ValuesIn(appendCases),
                          [](const auto &param) { return std::string(param.param.name); });
+
+} // namespace
+
+namespace {
+
+// A station that requires the unit's serial number starts no calibration
+// without one; with one entered, every run's row names it.
+TEST_F(RecordTest, SerialNumberRequiredBeforeTheRunAndNamedInItsRow) {
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    const QMGen2TestInfoChange required = {
+        QMGEN2_TEST_INFO_ITEM_COUNT + QMGEN2_TEST_INFO_LINE_SERIAL_REQUIRED, 0, "yes"};
+    ASSERT_EQ(QMGEN2_Test_Info_SaveStationValues(&required, 1), 1);
+    const size_t sentBefore = sentSinceConnect().size();
+    run(PANEL_BLANK_CAL);
+    const std::string refused =
+        "Enter or scan the unit's serial number before the calibration: Station Details require one.";
+    EXPECT_EQ(messages(), refused);
+    EXPECT_EQ(sentSinceConnect().size(), sentBefore) << "nothing goes to the device";
+    EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_RED);
+
+    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER,
+                      "SN\x01"
+                      "42");
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(
+        messages(),
+        "The serial number must be one line of UTF-8 text without control characters, at most 100 bytes.");
+
+    mem::SetEntryText(QMGen2_PanelHandle, PANEL_SERIAL_NUMBER, "  SN-0042 ");
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    EXPECT_EQ(messages(), kBlankDoneText);
+    const std::vector<std::string> got = rows();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(checkedFields(got[0]).rfind(
+                  "blank,failed," + refused + ",as specified," + who + ",,test-station,", 0),
+              0u)
+        << got[0];
+    EXPECT_NE(got[2].find("," + who + ",SN-0042,test-station,"), std::string::npos) << got[2];
+}
 
 } // namespace

@@ -100,7 +100,7 @@ const Tampering tamperings[] = {
     {"OneDigitEdited",
      [](VerifyTest &t) {
          auto lines = t.recordLines();
-         lines[2].replace(lines[2].find(",30,30,"), 7, ",30,29,");
+         lines[2].replace(lines[2].find(",30,in tolerance,30,"), 19, ",30,in tolerance,29,");
          t.setRecord(lines);
      },
      CALIBRATION_VERIFY_FINDINGS,
@@ -251,6 +251,42 @@ TEST_F(RecordTest, OldRecordIsAppendedToAndItsRowsVerifyAsBeforeChaining) {
     EXPECT_EQ(CalibrationRecord_Verify(records.c_str(), report), CALIBRATION_VERIFY_FINDINGS) << report;
 }
 
+// Rows of the chain that a version before the serial number, the reference
+// meter and the verdicts wrote (28 columns, the last four the chain's) keep
+// verifying, with their certificates, among the rows that this one adds.
+TEST_F(RecordTest, ChainedRowsOfAnEarlierLayoutStillVerify) {
+    const std::string header =
+        "Date and time,Procedure,Result,Outcome,Approach,Operator's name,Product's name,Part number,COM port,"
+        "Firmware version,Solution current (mA),GB value,Target,Band lower,Band upper,Centre,As found,As "
+        "left,"
+        "As left spread,IDP counts sent,DDP counts sent,Deviation (counts),Deviation (mA),Deviation (% of "
+        "span),Certificate number,Certificate SHA-256,Previous row hash,Row hash\r\n";
+    const std::string page = "an earlier version's certificate";
+    const std::string number = "QMG2-20261230-0001";
+    dir->write("records/" + std::string(CALIBRATION_CERTIFICATE_PREFIX) + number + ".pdf", page);
+    char pageHash[65], previous[65], own[65];
+    GEN_UTIL_Sha256Hex(page.data(), page.size(), pageHash);
+    GEN_UTIL_Sha256Hex(header.data(), header.size(), previous);
+    std::string row =
+        "2026-12-30T10:00:00+01:00,blank,done,Blank Calibration was done successfully.,as specified,"
+        "Ann,P,N,1,2.07.013,,,,,,,31,12,0,84,0,,,," +
+        number + "," + pageHash + "," + previous + ",";
+    GEN_UTIL_Sha256Hex(row.data(), row.size(), own);
+    dir->write("records/" + std::string(CALIBRATION_RECORD_FILE_NAME), header + row + own + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(connectWith(records));
+    device->scriptRS({"30"});
+    run(PANEL_BLANK_CAL);
+    std::string report;
+    EXPECT_EQ(CalibrationRecord_Verify(records.c_str(), report), CALIBRATION_VERIFY_INTACT) << report;
+    EXPECT_NE(report.find("row 1 (2026-12-30T10:00:00+01:00, " + number + "): intact"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("row 2 ("), std::string::npos) << report;
+    // Its certificate is still checked by its own column.
+    dir->write("records/" + std::string(CALIBRATION_CERTIFICATE_PREFIX) + number + ".pdf", page + ".");
+    EXPECT_EQ(CalibrationRecord_Verify(records.c_str(), report), CALIBRATION_VERIFY_FINDINGS) << report;
+    EXPECT_NE(report.find(number + "): certificate edited"), std::string::npos) << report;
+}
+
 // The settings are read once, when the run begins: the row and the
 // certificate name who and where then, though the file changes or goes.
 TEST_F(RecordTest, RunUsesTheSettingsReadWhenItBegan) {
@@ -335,7 +371,7 @@ TEST_F(RecordTest, TwoStationsAppendingAtOnceKeepEveryRowAndNumberApart) {
             run.comPort = 1;
             run.asFound = 31;
             run.asLeft = 12;
-            run.outcome.result = CAL_OUTCOME_DONE;
+            run.outcome.result = CalibrationResult::Done;
             std::snprintf(run.outcome.message, sizeof run.outcome.message, "%s", kBlankDoneText);
             std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
             std::snprintf(run.operatorName, sizeof run.operatorName, "station %d",

@@ -69,7 +69,7 @@ inline int StartTickPanel(const char *path) {
     systemSecondCount = 0;
     QMGen2_ClearQuitRequest();
     QMGen2_ClearStopRequest();
-    HOST_DEV_COMM_InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
+    comm::InstallHooks({QMGen2_Seconds, QMGen2_StopRequested, QMGen2_QuitRequested});
     HOST_DEV_COMM_Init();
     return panel;
 }

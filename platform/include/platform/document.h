@@ -1,4 +1,4 @@
-// document.h - a printable one-page document, such as a calibration
+// document.h - a printable document, such as a calibration
 // certificate, rendered as PDF.
 //
 // The logic above the platform layer describes the page as a list of lines
@@ -33,15 +33,19 @@ struct DocumentLine {
 struct Document {
     std::string title;   // the PDF's title (its document information)
     std::string creator; // the PDF's creator
+    std::string footer;  // at the foot of every page, before "Page x of y"
     int paper = DOC_PAPER_LOCALE;
     std::vector<DocumentLine> lines;
 };
 
-// Renders `document` as a PDF of one page into `pdf`, readable when printed
-// in black and white. Texts are UTF-8 (one that is not valid UTF-8 is read as
-// Windows-1252, as a settings file written on Windows may hold it). When the
-// lines do not fit at the normal size, the type is made smaller; nothing is
-// ever cut off. Returns 1; or -1 (pdf emptied) when the document cannot be
-// rendered: an unknown kind or paper, lines that do not fit even in small
-// type, or no toolkit to render with.
+// Renders `document` as a PDF/A-1b file into `pdf`, readable when printed in
+// black and white, with every font that it uses embedded (subsets of them).
+// Texts are UTF-8 (one that is not valid UTF-8 is read as Windows-1252, as a
+// settings file written on Windows may hold it). When the lines do not fit
+// one page at the normal size, the type is made smaller, down to three
+// quarters; what still does not fit goes on to further pages, a heading
+// never alone at a page's foot. Nothing is ever cut off. Each page ends with
+// the footer and "Page x of y". Returns 1; or -1 (pdf emptied) when the
+// document cannot be rendered: an unknown kind or paper, a line taller than
+// a page, or no toolkit to render with.
 int RenderPdfDocument(const Document &document, std::string &pdf);

@@ -59,3 +59,10 @@ int DisplayIsVisible(void);
 // trailing separator), for files installed beside or near it. Returns 0, or
 // a negative value (dir emptied) when it is not known.
 int GetProgramDir(std::string &dir);
+
+// The station: the computer's host name and the name of the account that
+// runs the program (as the operating system knows them, not as an
+// environment variable says), UTF-8. Each returns 0, or a negative value
+// (name emptied) when it is not known.
+int GetStationHostName(std::string &name);
+int GetStationUserName(std::string &name);

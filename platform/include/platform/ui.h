@@ -18,7 +18,9 @@
 #pragma once
 
 // Event codes passed to control callbacks.
-inline constexpr int EVENT_COMMIT = 1;      // button pressed
+inline constexpr int EVENT_COMMIT = 1;      // button pressed; Enter pressed in a string entry (its
+                                            // text is then selected whole, so that the next typing
+                                            // or scan replaces it)
 inline constexpr int EVENT_VAL_CHANGED = 2; // the operator changed a string entry's text
 inline constexpr int EVENT_TIMER_TICK = 15; // timer control fired
 inline constexpr int EVENT_LIST_OPENS = 30; // a list control's list is about to drop down

@@ -1,12 +1,11 @@
-// CalibrationView.cpp - turns the calibration's events into the chart and
+// QMGen2CalibrationView.cpp - turns the calibration's events into the chart and
 // the status line of the main panel.
 //
 // Invariant: the module state describes the run on the chart: it is reset
 // together with the chart at each begin and left alone at the end.
-#include "calibration/CalibrationView.h"
+#include "console/QMGen2CalibrationView.h"
 
-#include "calibration/CalibrationSteps.h"
-#include "calibration/QMGen2Calibration.h"
+#include "calibration/CalibrationEvents.h"
 #include "comm/HostDevComm.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2State.h"
@@ -82,7 +81,7 @@ void Band(const CalibrationEvent &event) {
 }
 
 void Step(const CalibrationEvent &event) {
-    const char *word = HOST_DEV_COMM_CommandPrefix(event.command);
+    const char *word = comm::CommandPrefix(event.command);
     if (word == nullptr)
         return;
     std::snprintf(view.command, sizeof view.command, "%s%d", word, event.n);
@@ -101,7 +100,7 @@ void Reading(uint32_t value) {
 
 } // namespace
 
-void CalibrationView_OnEvent(const CalibrationEvent &event) {
+void QMGen2CalibrationView_OnEvent(const CalibrationEvent &event) {
     switch (event.kind) {
     case CAL_EVENT_BEGIN:
         Begin(event.procedure);

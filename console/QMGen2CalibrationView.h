@@ -1,4 +1,4 @@
-// CalibrationView.h - the live view of a calibration on the main panel: the
+// QMGen2CalibrationView.h - the live view of a calibration on the main panel: the
 // chart PANEL_READING_CHART and the status line PANEL_READING_STATUS under
 // it, fed from the calibration's events (CalibrationEvents.h).
 //
@@ -25,5 +25,5 @@
 
 #include "calibration/CalibrationEvents.h"
 
-// The listener; start-up registers it with CalibrationEvents_AddListener.
-void CalibrationView_OnEvent(const CalibrationEvent &event);
+// The listener; start-up registers it with calibration::AddEventListener.
+void QMGen2CalibrationView_OnEvent(const CalibrationEvent &event);
