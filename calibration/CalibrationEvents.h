@@ -42,7 +42,9 @@ enum CalibrationEventKind {
                         // CAL_EVENT_READING before it): readings, readingCount; value: their median,
                         // spread: highest less lowest
     CAL_EVENT_END,      // the procedure ended (outcome)
-    CAL_EVENT_POPUP,    // a popup told the operator why the run cannot go on (text)
+    CAL_EVENT_POPUP,    // a popup is about to tell the operator why the run cannot go on (text); the run
+                        // fails with that message (outcome: as CAL_EVENT_END will carry it once the popup
+                        // closes)
     CAL_EVENT_APPROACH, // solution: the approach the run takes, and again when the quick approach hands over
                         // to the stages (text: "as specified", "quick" or "quick, then as specified")
 };

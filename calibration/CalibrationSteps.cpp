@@ -343,11 +343,15 @@ void FailCalibrationStep(const char *text) {
 void ShowCalibrationPopup(const char *title, const char *text) {
     NoteFailure(text);
     popupEnded = true;
-    ShowPopup(title, text);
+    // Told before the popup shows: the run has failed, and what follows it
+    // (its record) need not wait for the operator, who may never close it.
     CalibrationEvent popup{};
     popup.kind = CAL_EVENT_POPUP;
     popup.text = text;
+    popup.outcome = outcome;
+    popup.outcome.result = CalibrationResult::Failed;
     EmitEvent(popup);
+    ShowPopup(title, text);
 }
 int SavePayload(void) {
     return QMGen2_SelectedSDP;

@@ -25,6 +25,7 @@ const UiCallbackEntry callbackTable[] = {
     {"MenuQuickStartGuideCallBack", nullptr, MenuQuickStartGuideCallBack},
     {"MenuSoftwareManualCallBack", nullptr, MenuSoftwareManualCallBack},
     {"MenuVerifyRecordsCallBack", nullptr, MenuVerifyRecordsCallBack},
+    {"MenuWritePendingRecordsCallBack", nullptr, MenuWritePendingRecordsCallBack},
     {"MenuAboutCallBack", nullptr, MenuAboutCallBack},
     {"MenuStationDetailsCallBack", nullptr, MenuStationDetailsCallBack},
     {"Station_OkCallBack", Station_OkCallBack, nullptr},

@@ -23,8 +23,20 @@ void MenuSoftwareManualCallBack(int menuBar, int menuItem, void *callbackData, i
 // every finding and the summary, then the first rows found intact.
 void MenuVerifyRecordsCallBack(int menuBar, int menuItem, void *callbackData, int panel);
 
+// Station > Write Pending Records: writes what waits in the station's
+// journal to its folders now (CalibrationRecord_WritePending) and says in a
+// popup what was written and what still waits, and why.
+void MenuWritePendingRecordsCallBack(int menuBar, int menuItem, void *callbackData, int panel);
+
 // "QuillmereGen2 --verify-records FOLDER": the same check without any
 // window, its report on standard output; returns the exit code
 // (CALIBRATION_VERIFY_INTACT 0, _FINDINGS 1, _CANNOT 2, also for a wrong
 // command line, with a usage line on standard error).
 int QMGen2_VerifyRecordsCommand(int argc, char *argv[]);
+
+// "QuillmereGen2 --export-key", run in the station's working directory:
+// prints the line that registers the station's public key with the quality
+// office ("ed25519 <key> <working directory>"; the key is made when the
+// station has none yet) and its fingerprint on a second line, "#
+// fingerprint ...". Returns 0, or 2 with the reason on standard error.
+int QMGen2_ExportKeyCommand(int argc, char *argv[]);

@@ -25,6 +25,7 @@
 #include "platform/translation.h"
 #include "platform/ui.h"
 #include "programstate/QMGen2Texts.h"
+#include "records/CalibrationRecord.h"
 #include "records/CalibrationRun.h"
 #include "testinfo/QMGen2TestInfo.h"
 
@@ -138,6 +139,11 @@ int CommandLineAnswer(int argc, char *argv[], int *exitCode) {
         *exitCode = QMGen2_VerifyRecordsCommand(argc, argv);
         return 1;
     }
+    if (std::strcmp(option, "--export-key") == 0) {
+        AttachToStartingConsole();
+        *exitCode = QMGen2_ExportKeyCommand(argc, argv);
+        return 1;
+    }
     return 0;
 }
 
@@ -212,6 +218,8 @@ int QMGen2_StartUp(int argc, char *argv[]) {
     QMGen2_StationStartUp();
     QMGen2RunProgress_ShowApproach();
     TellUnreadableSettings();
+    // Records that could not be written before wait no longer than needed.
+    CalibrationRecord_WritePending(false);
 
     QMGen2_FirmwareVersionStr[0] = '\0';
     QMGen2_SelectedSDP = 2;

@@ -113,6 +113,23 @@ inline constexpr char QMGEN2_TEXT_RECORD_NOT_WRITTEN[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration record not written: ");
 inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration certificate not written: ");
+// Why (%s: the file, or the records folder), beside the file layer's reasons.
+inline constexpr char QMGEN2_TEXT_KEY_NOT_PRIVATE[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "%s may be read by other users; a key that others can read proves nothing. Make it "
+                   "readable by this user alone (chmod 600), or remove it to make a new one.");
+inline constexpr char QMGEN2_TEXT_KEY_DAMAGED[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "%s is not a station key of this program; move it away to make a new one.");
+inline constexpr char QMGEN2_TEXT_KEY_UNUSABLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: the station's signing key could not be made or used.");
+inline constexpr char QMGEN2_TEXT_NOT_A_RECORD[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s is not a calibration record: its first line is not the record's "
+                                     "header. Move it away; the record begins anew.");
+inline constexpr char QMGEN2_TEXT_RECORD_TOO_BIG[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts", "%s is larger than a calibration record can be (4 GiB); move it away to begin a new one.");
+inline constexpr char QMGEN2_TEXT_CERTIFICATE_NOT_MADE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: the certificate's page could not be made.");
+inline constexpr char QMGEN2_TEXT_ROW_NOT_MADE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s: the record's row could not be made (a value is too long).");
 // Added on a line after the outcome's text when the run's reference meter
 // was overdue (%s the certificate's verdict).
 inline constexpr char QMGEN2_TEXT_REFERENCE_OVERDUE_LINE[] =
@@ -253,6 +270,48 @@ inline constexpr char QMGEN2_TEXT_VERIFY_NO_LOCATION[] = QT_TRANSLATE_NOOP(
     "QMGen2Texts",
     "No Certificate Storage Location is set (Station > Details...): there are no records to verify.");
 
+// --- Records that wait in the station's journal (records/RecordJournal.h) ---
+// Added on a line after the outcome's text, followed by the location; the red line gives the reason.
+inline constexpr char QMGEN2_TEXT_RECORD_PENDING[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration record pending: ");
+inline constexpr char QMGEN2_TEXT_PENDING_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration Record Pending");
+// The popups, a line each (the reasons go on lines of their own between them); %s: the records folder.
+inline constexpr char QMGEN2_TEXT_PENDING_RUN[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "The record of this calibration (its row, and its certificate) could not be written to %s:");
+inline constexpr char QMGEN2_TEXT_PENDING_WHEN[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "It is kept on this station and written at the next calibration, at the next start, or with "
+    "Station > Write Pending Records.");
+// %d: how many.
+inline constexpr char QMGEN2_TEXT_PENDING_LEFT[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "Calibration records still pending on this station: %d. The first could not be written to %s:");
+inline constexpr char QMGEN2_TEXT_PENDING_LEFT_WHEN[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "They are written at the next calibration, at the next start, or with Station > Write Pending "
+    "Records.");
+inline constexpr char QMGEN2_TEXT_PENDING_WRITTEN[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Pending calibration records written to their folders: %d.");
+inline constexpr char QMGEN2_TEXT_PENDING_NONE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "No calibration records are pending on this station.");
+inline constexpr char QMGEN2_TEXT_LOST_TITLE[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Calibration Record Not Written");
+inline constexpr char QMGEN2_TEXT_RECORD_LOST[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "The record of this calibration could not be written to %s:");
+inline constexpr char QMGEN2_TEXT_RECORD_NOT_KEPT[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Nor could this station keep it to write later:");
+inline constexpr char QMGEN2_TEXT_RECORD_BY_HAND[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "Note the result by hand: it is not recorded.");
+// Why an entry waits (%s: the journal's path).
+inline constexpr char QMGEN2_TEXT_JOURNAL_CHANGED[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "%s: a pending record there was changed after this station kept it, so it is not written. Keep "
+    "the file for the quality office.");
+inline constexpr char QMGEN2_TEXT_JOURNAL_FULL[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%s holds as many pending records as it can; write them first.");
+
 // --- The station summary on the main panel -----------------------------------
 inline constexpr char QMGEN2_TEXT_SUMMARY[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Operator: %s \xC2\xB7 Product: %s \xC2\xB7 %s \xC2\xB7 %s");
@@ -363,7 +422,8 @@ inline constexpr char QMGEN2_TEXT_WINDOW_TITLE[] =
 // %s the program's version.
 inline constexpr char QMGEN2_TEXT_VERSION[] = QT_TRANSLATE_NOOP("QMGen2Texts", "QuillmereGen2 %s\n");
 inline constexpr char QMGEN2_TEXT_USAGE[] = QT_TRANSLATE_NOOP(
-    "QMGen2Texts", "Usage: QuillmereGen2 [--help | --version | --verify-records FOLDER]\n"
+    "QMGen2Texts", "Usage: QuillmereGen2 [--help | --version | --export-key |\n"
+                   "                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--json]]\n"
                    "\n"
                    "Without an option the calibration tool opens its window. It works in the\n"
                    "folder it is started in, the station's folder: its panels, its settings file\n"
@@ -373,9 +433,17 @@ inline constexpr char QMGEN2_TEXT_USAGE[] = QT_TRANSLATE_NOOP(
                    "      show this text and end\n"
                    "  --version\n"
                    "      show the program's version and end\n"
+                   "  --export-key\n"
+                   "      show the line that registers this station's signing key and end\n"
                    "  --verify-records FOLDER\n"
                    "      check the calibration record and the certificates in FOLDER and end:\n"
-                   "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n");
+                   "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n"
+                   "  --keys FILE\n"
+                   "      check every row's signature against the registered keys in FILE\n"
+                   "  --anchors FILE\n"
+                   "      check that the last rows that the stations wrote (their anchors) are there\n"
+                   "  --json\n"
+                   "      write the report as one JSON object\n");
 
 // --- The solution calibration's approach (Station Details, record, certificate)
 inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "as specified");
@@ -420,6 +488,13 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_OUTCOME_UNKNOWN,
     QMGEN2_TEXT_RECORD_NOT_WRITTEN,
     QMGEN2_TEXT_CERTIFICATE_NOT_WRITTEN,
+    QMGEN2_TEXT_KEY_NOT_PRIVATE,
+    QMGEN2_TEXT_KEY_DAMAGED,
+    QMGEN2_TEXT_KEY_UNUSABLE,
+    QMGEN2_TEXT_NOT_A_RECORD,
+    QMGEN2_TEXT_RECORD_TOO_BIG,
+    QMGEN2_TEXT_CERTIFICATE_NOT_MADE,
+    QMGEN2_TEXT_ROW_NOT_MADE,
     QMGEN2_TEXT_REFERENCE_OVERDUE_LINE,
     QMGEN2_TEXT_SERIAL_REQUIRED,
     QMGEN2_TEXT_SERIAL_INVALID,
@@ -469,6 +544,20 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_OVERDUE_ALLOWED,
     QMGEN2_TEXT_VERIFY_TITLE,
     QMGEN2_TEXT_VERIFY_NO_LOCATION,
+    QMGEN2_TEXT_RECORD_PENDING,
+    QMGEN2_TEXT_PENDING_TITLE,
+    QMGEN2_TEXT_PENDING_RUN,
+    QMGEN2_TEXT_PENDING_WHEN,
+    QMGEN2_TEXT_PENDING_LEFT,
+    QMGEN2_TEXT_PENDING_LEFT_WHEN,
+    QMGEN2_TEXT_PENDING_WRITTEN,
+    QMGEN2_TEXT_PENDING_NONE,
+    QMGEN2_TEXT_LOST_TITLE,
+    QMGEN2_TEXT_RECORD_LOST,
+    QMGEN2_TEXT_RECORD_NOT_KEPT,
+    QMGEN2_TEXT_RECORD_BY_HAND,
+    QMGEN2_TEXT_JOURNAL_CHANGED,
+    QMGEN2_TEXT_JOURNAL_FULL,
     QMGEN2_TEXT_SUMMARY,
     QMGEN2_TEXT_SUMMARY_NOT_SET,
     QMGEN2_TEXT_SUMMARY_NO_PART_NUMBER,

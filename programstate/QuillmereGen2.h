@@ -28,6 +28,8 @@ inline constexpr int PANEL_CONNECTION_INFO = 26; // text: the connection's baud 
 inline constexpr int MENUBAR = 1; // resource ID of the main menu bar
 inline constexpr int MENUBAR_STATION = 6;
 inline constexpr int MENUBAR_STATION_DETAILS = 7; // opens the Station Details panel
+inline constexpr int MENUBAR_STATION_WRITE_PENDING =
+    9; // writes the records that wait in the station's journal
 inline constexpr int MENUBAR_HELP = 2;
 inline constexpr int MENUBAR_HELP_QUICKSTART = 3;
 inline constexpr int MENUBAR_HELP_MANUAL = 4;

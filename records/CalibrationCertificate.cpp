@@ -11,7 +11,7 @@
 #include "platform/document.h"
 #include "platform/files.h"
 #include "records/CalibrationRecordFile.h"
-#include "records/RecordNotices.h"
+#include "records/RecordSigning.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,28 +44,6 @@ long long HighestSequence(const CalibrationRun &run, const std::string &day) {
         if (itsDay == day && sequence > highest)
             highest = sequence;
     }
-    return highest;
-}
-
-// The highest sequence of `day` that the record's certificate column holds
-// (numbers of the exact form only), so that a number stays given when its
-// certificate was removed from the directory; 0 when none or no record, -1
-// when the record cannot be read.
-long long HighestInRecord(const CalibrationRun &run, const std::string &day) {
-    char path[CALIBRATION_SETTING_SIZE + sizeof CALIBRATION_RECORD_FILE_NAME + 1];
-    if (PathIn(path, sizeof path, run.location, CALIBRATION_RECORD_FILE_NAME) != 1)
-        return -1;
-    static CalibrationRecordText text;
-    const int read = CalibrationRecord_Read(path, text);
-    long long highest = read < 0 ? -1 : 0;
-    for (size_t i = 1; i < text.entries.size(); ++i) {
-        std::string itsDay;
-        const long long sequence = CalibrationCertificate_ParseNumber(
-            CalibrationRecord_Field(text.entries[i], CALIBRATION_RECORD_CERTIFICATE), itsDay);
-        if (itsDay == day && sequence > highest)
-            highest = sequence;
-    }
-    text = CalibrationRecordText{};
     return highest;
 }
 
@@ -184,6 +162,8 @@ Document CalibrationCertificate_Compose(const CalibrationRun &run, const std::st
     Add(page, DOC_FIELD, "COM port", "COM" + Number(run.comPort));
     Add(page, DOC_FIELD, "Software version", std::string("QuillmereGen2 ") + softwareVersion);
     Add(page, DOC_FIELD, "Operator", SettingText(run.operatorName));
+    // Whose key signed the record's row: the auditor compares it with the registered keys.
+    Add(page, DOC_FIELD, "Station key (fingerprint)", RecordSigning_Fingerprint(run.stationKey));
 
     Add(page, DOC_HEADING, "", "Instrument");
     Add(page, DOC_FIELD, "Product's name", SettingText(run.productName));
@@ -253,12 +233,11 @@ int WriteAs(CalibrationRun &run, const std::string &number) {
     return created;
 }
 
-int Issue(CalibrationRun &run) {
+int Issue(CalibrationRun &run, long long recorded) {
     if (run.endDate[0] == '\0')
         return -1; // no date to number it by
     const std::string day = run.endDate;
     const long long inFolder = HighestSequence(run, day);
-    const long long recorded = HighestInRecord(run, day);
     if (inFolder < 0 || recorded < 0)
         return -1;
     // A file planted with the last number of the day cannot take the day's
@@ -282,15 +261,21 @@ int Issue(CalibrationRun &run) {
 
 } // namespace
 
-int CalibrationCertificate_Issue(CalibrationRun &run) {
+int CalibrationCertificate_Issue(CalibrationRun &run, long long highestInRecord) {
     run.certificate[0] = '\0';
     run.certificateSha256[0] = '\0';
     ClearFileFailure();
-    if (Issue(run) == 1)
+    if (Issue(run, highestInRecord) == 1)
         return 1;
     run.certificateSha256[0] = '\0';
-    RecordNotices_NotWritten(RECORD_ITEM_CERTIFICATE, run.location);
     return -1;
+}
+
+std::string CalibrationCertificate_PathOf(const CalibrationRun &run) {
+    return run.certificate[0] == '\0'
+               ? std::string()
+               : CalibrationRecord_PathIn(run.location, CALIBRATION_CERTIFICATE_PREFIX +
+                                                            std::string(run.certificate) + fileSuffix);
 }
 
 long long CalibrationCertificate_ParseNumber(const std::string &number, std::string &day) {

@@ -33,11 +33,13 @@
 // resolution); the results (as found and as left judged against the
 // limits, the read-back's spread, the deviation, the steps); the verdict;
 // the signature lines. A settings text that is empty shows as "(not set)".
+//
+// Page, station section: the fingerprint of the station's key
+// (RecordSigning_Fingerprint of run.stationKey) that signs the run's row.
 // When the certificate cannot be written (the directory missing or not
 // writable, the disk full, the clock unreadable, no number free after many
-// attempts), the calibration's outcome and texts stay as they are, the row
-// gets no number, and one line is added to the message box after them:
-// "\nCalibration certificate not written: <location>".
+// attempts), neither it nor the row is written now: both wait in the
+// station's journal (CalibrationRecord.h).
 #pragma once
 
 #include "platform/document.h"
@@ -48,10 +50,17 @@
 inline constexpr char CALIBRATION_CERTIFICATE_PREFIX[] = "QMG2_Certificate_";
 
 // Writes the certificate of `run`, which has just ended done with its facts
-// complete (CalibrationRecord_Write calls this). Returns 1 with run.certificate set
-// to the number, or -1 (number left "") after adding the line above.
-// Sets run.certificateSha256 to the SHA-256 of the file written.
-int CalibrationCertificate_Issue(CalibrationRun &run);
+// complete (CalibrationRecord_Write calls this under the folder's lock);
+// `highestInRecord` is the highest sequence of the run's day that the
+// record's certificate column holds; run.stationKey is the public key of
+// the station that signs the row (its fingerprint is printed). Returns 1
+// with run.certificate set to the number and run.certificateSha256 to the
+// SHA-256 of the file written, or -1 (both left "": FileFailureText says
+// why when the file layer failed).
+int CalibrationCertificate_Issue(CalibrationRun &run, long long highestInRecord);
+
+// The path of the certificate that `run` names; "" when it names none.
+std::string CalibrationCertificate_PathOf(const CalibrationRun &run);
 
 // The certificate of `run` under `number`, as it is rendered.
 Document CalibrationCertificate_Compose(const CalibrationRun &run, const std::string &number);

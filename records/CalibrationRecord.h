@@ -51,18 +51,22 @@
 // that reading the record back goes by.
 //
 // Writing: under the records folder's lock (CALIBRATION_RECORD_LOCK_FILE_NAME
-// there, TakeFileLock), held only while the certificate is numbered and
-// written and the row appended, so that stations that share the folder never
-// draw one number twice nor cut back each other's rows. A last line without
-// its line end (an edit by hand) gets one before the row. The file is never
-// written through a link nor when it has other names.
+// there, TakeFileLock), held only while the record is read, the
+// certificate numbered and written and the row appended, so that stations
+// that share the folder never draw one number twice nor cut back each
+// other's rows. A last line without its line end (an edit by hand) gets one
+// before the row; a record of an older version gets this version's header
+// line before its first row of this version. The row is sealed: its
+// sequence number, the station's key, the chain's previous hash, its own
+// hash and the station's signature (RecordFormat.h). The file is never
+// written through a link nor when it has other names, nor when it is no
+// record (its first line not the record's header) or too large.
 //
-// When the row cannot be written (the directory is missing or not writable,
-// the file is not a regular file, the disk is full, the lock stays held),
-// the calibration's outcome and texts stay as they are, one line is added to
-// the message box after them: "\nCalibration record not written: <location>",
-// and the red line beside it says which file and why (the console shows
-// both: RecordNotices.h).
+// A run's certificate is never left without its row: when the row cannot
+// be appended after its certificate was written, the certificate is
+// removed again, and neither exists. Once the row is in, the working
+// directory's anchors file keeps its sequence number and hash
+// (CalibrationRecordFile.h).
 //
 // User-interface thread only; not reentrant.
 #pragma once
@@ -70,12 +74,26 @@
 #include "records/CalibrationRecordFile.h"
 #include "records/RunFacts.h"
 
+#include <string>
+
+// What was written of a run.
+inline constexpr int CALIBRATION_RECORD_WRITTEN = 1;      // its row, and its certificate when it gets one
+inline constexpr int CALIBRATION_RECORD_NOT_WRITTEN = -1; // nothing of it
+
+// Under the folder's lock, the certificate of a done or unknown run
+// (CalibrationCertificate_Issue), then the row. Returns one of the above;
+// when nothing was written, `why` says which file and why.
+int CalibrationRecord_WriteRun(CalibrationRun &run, std::string &why);
+
 // What follows a run that has just ended (its facts complete, its location
-// set: CalibrationRun.cpp calls this): under the folder's lock, the
-// certificate of a done or unknown run (CalibrationCertificate_Issue), then
-// the row; each that cannot be written is told as above.
+// set: CalibrationRun.cpp calls this): first what the station's journal
+// holds (RecordJournal.h), then the run's own record
+// (CalibrationRecord_WriteRun); what cannot be written now waits in the
+// journal, and the operator is told (RecordNotices.h: pending, or lost when
+// it cannot be kept either). A run for a folder whose earlier runs still
+// wait joins them in the journal.
 void CalibrationRecord_Write(CalibrationRun &run);
 
-// Appends the row of `run` alone, or tells why not; the caller holds the
-// folder's lock.
-void CalibrationRecord_Append(const CalibrationRun &run);
+// Writes what the station's journal holds (at start-up, and when the
+// operator asks: `asked`), and tells what still waits.
+void CalibrationRecord_WritePending(bool asked);

@@ -102,9 +102,15 @@ void ReadSettings() {
     GEN_UTIL_CopyAsFileText(run.hostName, sizeof run.hostName, host.c_str(), 0);
 }
 
+bool recorded = false; // the run's record was written (or kept) already
+
+// The record is written as soon as the outcome is known: at the end, or
+// when a popup is about to say that the run failed, so that a station
+// killed while the popup is open still has the run's row.
 void EndRun(const CalibrationEvent &end) {
-    if (run.location[0] == '\0')
+    if (run.location[0] == '\0' || recorded)
         return;
+    recorded = true;
     run.outcome = end.outcome;
     FormatNow(run.endedAt, run.endDate);
     CalibrationRecord_Write(run);
@@ -116,6 +122,7 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
     switch (event.kind) {
     case CAL_EVENT_BEGIN:
         run = CalibrationRun{};
+        recorded = false;
         run.procedure = event.procedure;
         run.comPort = event.comPort;
         GEN_UTIL_CopyAsFileText(run.firmware, sizeof run.firmware, event.firmware, 0);
@@ -163,6 +170,7 @@ void CalibrationRun_OnEvent(const CalibrationEvent &event) {
         run.asLeft = event.value;
         break;
     case CAL_EVENT_POPUP:
+        EndRun(event);
         break;
     case CAL_EVENT_END:
         EndRun(event);

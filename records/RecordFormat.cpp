@@ -6,6 +6,8 @@
 #include "records/RecordFormat.h"
 
 #include "genutil/GenUtil.h"
+#include "platform/files.h"
+#include "records/RecordChain.h"
 
 #include <cstring>
 #include <optional>
@@ -15,8 +17,6 @@ namespace {
 using Row = CalibrationRecordRow;
 using Run = CalibrationRun;
 using Band = CalibrationBand;
-
-const char *previousRowHash = ""; // the row being built names it
 
 void Put(Row &row, const char *bytes, size_t count) {
     if (row.overflow || count > sizeof row.text - 1 - row.length) {
@@ -65,6 +65,21 @@ template <typename Number> void PutNumber(Row &row, const std::optional<Number> 
         PutNumber(row, *value);
 }
 
+const CalibrationRecordSeal *sealing = nullptr; // what seals the row being built
+
+void PutSequence(Row &row, const Run &) {
+    if (sealing != nullptr && sealing->sequence > 0)
+        PutNumber(row, sealing->sequence);
+}
+void PutStationKey(Row &row, const Run &) {
+    if (sealing != nullptr && sealing->key != nullptr)
+        Put(row, sealing->key->publicHex.data(), sealing->key->publicHex.size());
+}
+void PutPreviousHash(Row &row, const Run &) {
+    if (sealing != nullptr)
+        Put(row, sealing->previousHash, std::strlen(sealing->previousHash));
+}
+
 std::optional<long long> Deviation(const Run &r) {
     return CalibrationRun_Deviation(r);
 }
@@ -100,7 +115,7 @@ struct Column {
 
 // clang-format off
 const Column columns[] = {
-    {"Date and time", [](Row &row, const Run &r) { Put(row, r.endedAt, std::strlen(r.endedAt)); }},
+    {"Date and time", [](Row &row, const Run &r) { Put(row, r.endedAt, std::strlen(r.endedAt)); }, CALIBRATION_RECORD_DATE},
     {"Procedure", [](Row &row, const Run &r) { PutText(row, r.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution"); }},
     {"Result", [](Row &row, const Run &r) { PutText(row, resultWords[static_cast<int>(r.outcome.result)]); }},
     {"Outcome", [](Row &row, const Run &r) {
@@ -136,9 +151,12 @@ const Column columns[] = {
     {"Verdict", [](Row &row, const Run &r) { if (r.certificate[0] != '\0') PutText(row, CalibrationRun_VerdictWord(CalibrationRun_Verdict(r))); }},
     {"Certificate number", [](Row &row, const Run &r) { PutText(row, r.certificate); }, CALIBRATION_RECORD_CERTIFICATE},
     {"Certificate SHA-256", [](Row &row, const Run &r) { PutText(row, r.certificateSha256); }, CALIBRATION_RECORD_CERTIFICATE_SHA},
-    {"Previous row hash", [](Row &row, const Run &) { PutText(row, previousRowHash); }, CALIBRATION_RECORD_PREVIOUS_HASH},
-    // The row's own hash, over every byte in front of it: BuildRow puts it.
+    {"Sequence number", PutSequence, CALIBRATION_RECORD_SEQUENCE},
+    {"Station key", PutStationKey, CALIBRATION_RECORD_STATION_KEY},
+    {"Previous row hash", PutPreviousHash, CALIBRATION_RECORD_PREVIOUS_HASH},
+    // The row's own hash, over every byte in front of it, and its signature: BuildRow puts them.
     {"Row hash", nullptr, CALIBRATION_RECORD_ROW_HASH},
+    {"Signature", nullptr, CALIBRATION_RECORD_SIGNATURE},
 };
 // clang-format on
 
@@ -166,6 +184,10 @@ const ChainedLayout *LayoutOf(const CalibrationRecordEntry &entry) {
 
 } // namespace
 
+const char *CalibrationRecord_ResultWord(CalibrationResult result) {
+    return resultWords[static_cast<int>(result)];
+}
+
 int CalibrationRecord_ColumnOf(CalibrationRecordColumn column) {
     for (const Column &c : columns)
         if (c.role == column)
@@ -177,7 +199,21 @@ int CalibrationRecord_ColumnOf(const CalibrationRecordEntry &entry, CalibrationR
     const ChainedLayout *layout = LayoutOf(entry);
     if (layout == nullptr || layout->certificate < 0)
         return CalibrationRecord_ColumnOf(column);
-    return layout->certificate + (column - CALIBRATION_RECORD_CERTIFICATE);
+    // The first form of the chain: the number, its SHA-256, the previous and the row's hash.
+    switch (column) {
+    case CALIBRATION_RECORD_CERTIFICATE:
+        return layout->certificate;
+    case CALIBRATION_RECORD_CERTIFICATE_SHA:
+        return layout->certificate + 1;
+    case CALIBRATION_RECORD_PREVIOUS_HASH:
+        return layout->certificate + 2;
+    case CALIBRATION_RECORD_ROW_HASH:
+        return layout->certificate + 3;
+    case CALIBRATION_RECORD_DATE:
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 int CalibrationRecord_ColumnCount(void) {
@@ -212,59 +248,301 @@ void CalibrationRecord_PutLineEnd(CalibrationRecordRow &row) {
 }
 
 void CalibrationRecord_BuildRow(CalibrationRecordRow &row, const CalibrationRun &r,
-                                const char *previousHash) {
-    previousRowHash = previousHash;
+                                const CalibrationRecordSeal &seal, std::string *hash) {
+    sealing = &seal;
+    std::string own;
     for (const Column &column : columns) {
         if (&column != columns)
             Put(row, ',');
-        if (column.put != nullptr)
+        if (column.put != nullptr) {
             column.put(row, r);
-        else
-            CalibrationRecord_PutOwnHash(row);
+        } else if (column.role == CALIBRATION_RECORD_ROW_HASH) {
+            own = RecordChain_Hash(row.text, row.length);
+            Put(row, own.data(), own.size());
+        } else if (seal.key != nullptr) {
+            const std::string signature = RecordSigning_Sign(*seal.key, RECORD_SIGNING_ROW, own);
+            if (signature.empty())
+                row.overflow = true; // never a row that claims a signature it lacks
+            Put(row, signature.data(), signature.size());
+        }
     }
     Put(row, "\r\n", 2);
-    previousRowHash = "";
+    sealing = nullptr;
+    if (hash != nullptr)
+        *hash = own;
 }
+
+// ---- splitting ----
+
+namespace {
+
+// The bytes that end an unquoted run of a field.
+struct Specials {
+    bool of[256] = {};
+    Specials() {
+        of[static_cast<unsigned char>(',')] = of[static_cast<unsigned char>('"')] =
+            of[static_cast<unsigned char>('\n')] = true;
+    }
+};
+const Specials specials;
+
+size_t LineEndAt(const std::string &raw) {
+    const size_t size = raw.size();
+    return size >= 2 && raw[size - 2] == '\r' && raw[size - 1] == '\n' ? size - 2
+           : size >= 1 && raw[size - 1] == '\n'                        ? size - 1
+                                                                       : size;
+}
+
+} // namespace
+
+size_t CalibrationRecordSplitter::Consume(const char *p, size_t n, bool &ended) {
+    CalibrationRecordLine &line = line_;
+    ended = false;
+    if (line.overlong) {
+        // No row: cut where its line ends, quotes or not, in pieces.
+        const size_t room = CALIBRATION_RECORD_MAX_LINE - line.raw.size();
+        const char *end = static_cast<const char *>(std::memchr(p, '\n', n < room ? n : room));
+        const size_t taken = end != nullptr ? static_cast<size_t>(end - p) + 1 : (n < room ? n : room);
+        line.raw.append(p, taken);
+        ended = end != nullptr || line.raw.size() >= CALIBRATION_RECORD_MAX_LINE;
+        line.last = end != nullptr;
+        return taken;
+    }
+    const size_t base = line.raw.size();
+    // Past this many bytes of the piece the line is longer than any row.
+    const size_t limit = CALIBRATION_RECORD_MAX_LINE - base;
+    size_t i = 0;
+    while (i < n) {
+        if (i >= limit) {
+            line.raw.append(p, i);
+            line.overlong = true;
+            line.last = false;
+            line.fields.clear();
+            line.fieldAt.clear();
+            count_ = 0;
+            ended = true;
+            return i;
+        }
+        if (!fieldOpen_) {
+            line.fieldAt.push_back(base + i);
+            fieldOpen_ = true;
+        }
+        const size_t stop = n < limit ? n : limit;
+        if (quoted_) {
+            if (quoteSeen_) {
+                quoteSeen_ = false;
+                if (p[i] == '"') {
+                    field_ += '"';
+                    ++i;
+                    continue;
+                }
+                quoted_ = false; // the quote closed the quoted part; p[i] is read as unquoted
+                continue;
+            }
+            const char *quote = static_cast<const char *>(std::memchr(p + i, '"', stop - i));
+            const size_t to = quote != nullptr ? static_cast<size_t>(quote - p) : stop;
+            field_.append(p + i, to - i);
+            i = to;
+            if (quote != nullptr) {
+                quoteSeen_ = true;
+                ++i;
+            }
+            continue;
+        }
+        size_t j = i;
+        while (j < stop && !specials.of[static_cast<unsigned char>(p[j])])
+            ++j;
+        field_.append(p + i, j - i);
+        i = j;
+        if (i >= stop)
+            continue;
+        const char c = p[i++];
+        if (c == '"') {
+            quoted_ = true;
+        } else if (c == ',') {
+            EndField();
+        } else { // the line ends; a CR right before its LF belongs to the line end
+            const char before = i >= 2 ? p[i - 2] : (base > 0 ? line.raw.back() : '\0');
+            if (!field_.empty() && field_.back() == '\r' && before == '\r')
+                field_.pop_back();
+            line.raw.append(p, i);
+            ended = true;
+            return i;
+        }
+    }
+    line.raw.append(p, i);
+    return i;
+}
+
+void CalibrationRecordSplitter::EndField() {
+    std::vector<std::string> &fields = line_.fields;
+    if (count_ < fields.size())
+        fields[count_].assign(field_);
+    else
+        fields.push_back(field_);
+    ++count_;
+    field_.clear();
+    fieldOpen_ = false;
+}
+
+void CalibrationRecordSplitter::Close() {
+    CalibrationRecordLine &line = line_;
+    if (line.overlong) {
+        line.contentEnd = line.last ? LineEndAt(line.raw) : line.raw.size();
+        return;
+    }
+    quoteSeen_ = false;
+    if (!fieldOpen_ && count_ == 0)
+        line.fieldAt.push_back(line.raw.size());
+    EndField();
+    line.fields.resize(count_);
+    line.contentEnd = LineEndAt(line.raw);
+}
+
+void CalibrationRecordSplitter::Reset() {
+    const bool continues = line_.overlong && !line_.last;
+    line_.raw.clear();
+    line_.fieldAt.clear();
+    line_.contentEnd = 0;
+    line_.overlong = continues;
+    line_.last = !continues;
+    count_ = 0;
+    field_.clear();
+    quoted_ = quoteSeen_ = fieldOpen_ = false;
+}
+
+CalibrationRecordReader::~CalibrationRecordReader() {
+    if (file_ >= 0)
+        CVI_CloseFile(file_);
+}
+
+int CalibrationRecordReader::Open(const char *path) {
+    if (file_ >= 0)
+        CVI_CloseFile(file_);
+    size_ = 0;
+    tail_.clear();
+    file_ = CVI_OpenFile(path, VAL_READ_ONLY);
+    if (file_ < 0 && FileFailureKind() == FILE_FAILURE_MISSING) {
+        ClearFileFailure(); // no record yet is no failure
+        return 0;
+    }
+    if (file_ < 0)
+        return -1;
+    long long size = 0;
+    if (FileExists(path, &size) == 1 && size > CALIBRATION_RECORD_MAX_BYTES) {
+        CVI_CloseFile(file_);
+        file_ = -1;
+        return -2;
+    }
+    return 1;
+}
+
+long long CalibrationRecordReader::ReadPiece(char *bytes, size_t count) {
+    if (file_ < 0)
+        return 0;
+    const long long got = CVI_ReadFile(file_, bytes, static_cast<long long>(count));
+    if (got > 0) {
+        size_ += got;
+        if (size_ > CALIBRATION_RECORD_MAX_BYTES)
+            return -1; // grew past the bound while read
+    }
+    return got;
+}
+
+// ---- layouts ----
+
+namespace {
+
+const char headerFirst[] = "Date and time", headerSecond[] = "Procedure";
+
+int TitleIndex(const std::string &title) {
+    for (const Column &c : columns)
+        if (title == c.title)
+            return static_cast<int>(&c - columns);
+    return -1;
+}
+
+} // namespace
+
+int CalibrationRecord_HeaderLayout(const CalibrationRecordLine &line, CalibrationRecordLayout &layout) {
+    layout = CalibrationRecordLayout{};
+    if (line.overlong || line.fields.size() < 2 || line.fields[0] != headerFirst ||
+        line.fields[1] != headerSecond)
+        return 0;
+    layout.fields = static_cast<int>(line.fields.size());
+    bool current = line.fields.size() == static_cast<size_t>(CalibrationRecord_ColumnCount());
+    for (size_t i = 0; i < line.fields.size(); ++i) {
+        const int index = TitleIndex(line.fields[i]);
+        if (index < 0)
+            return -1;
+        current = current && index == static_cast<int>(i);
+        if (columns[index].role != noRole)
+            layout.at[columns[index].role] = static_cast<int>(i);
+    }
+    layout.current = current;
+    // The chain's columns come in one of its forms, whole: the first
+    // (certificate SHA-256, previous and row hash) or this version's (all of
+    // them, in its order). A header that lost some of them is no header of the record.
+    const int *at = layout.at;
+    const bool first = at[CALIBRATION_RECORD_CERTIFICATE_SHA] >= 0 &&
+                       at[CALIBRATION_RECORD_PREVIOUS_HASH] >= 0 && at[CALIBRATION_RECORD_ROW_HASH] >= 0;
+    const bool sealed = at[CALIBRATION_RECORD_SEQUENCE] >= 0 || at[CALIBRATION_RECORD_STATION_KEY] >= 0 ||
+                        at[CALIBRATION_RECORD_SIGNATURE] >= 0;
+    const bool none = at[CALIBRATION_RECORD_CERTIFICATE_SHA] < 0 &&
+                      at[CALIBRATION_RECORD_PREVIOUS_HASH] < 0 && at[CALIBRATION_RECORD_ROW_HASH] < 0 &&
+                      !sealed;
+    if (!none && !(first && (!sealed || current)))
+        return -1;
+    layout.chained = !none;
+    return 1;
+}
+
+const std::string &CalibrationRecord_FieldAt(const CalibrationRecordLine &line, int column) {
+    static const std::string none;
+    return column >= 0 && static_cast<size_t>(column) < line.fields.size()
+               ? line.fields[static_cast<size_t>(column)]
+               : none;
+}
+
+bool CalibrationRecord_RowLink(const CalibrationRecordLayout &layout, const CalibrationRecordLine &line,
+                               CalibrationRecordLayout &row) {
+    row = layout;
+    if (line.overlong)
+        return false;
+    const int count = static_cast<int>(line.fields.size());
+    if (!layout.chained) {
+        // Rows that an earlier form of the chain wrote under an older header:
+        // more fields than their header, the hashes last.
+        if (count <= layout.fields || count < 4)
+            return false;
+        row = CalibrationRecordLayout{};
+        row.fields = count;
+        row.at[CALIBRATION_RECORD_DATE] = 0;
+        row.at[CALIBRATION_RECORD_CERTIFICATE] = count - 4;
+        row.at[CALIBRATION_RECORD_CERTIFICATE_SHA] = count - 3;
+        row.at[CALIBRATION_RECORD_PREVIOUS_HASH] = count - 2;
+        row.at[CALIBRATION_RECORD_ROW_HASH] = count - 1;
+        row.chained = true;
+    } else if (count != layout.fields) {
+        return false;
+    }
+    return RecordChain_IsHash(CalibrationRecord_FieldAt(line, row.at[CALIBRATION_RECORD_PREVIOUS_HASH])) &&
+           RecordChain_IsHash(CalibrationRecord_FieldAt(line, row.at[CALIBRATION_RECORD_ROW_HASH]));
+}
+
+// ---- a whole record in memory ----
 
 void CalibrationRecord_Split(const std::string &bytes, std::vector<CalibrationRecordEntry> &entries) {
     entries.clear();
-    CalibrationRecordEntry entry;
-    std::string field;
-    bool quoted = false;
+    CalibrationRecordSplitter splitter;
     size_t at = 0;
-    const auto endEntry = [&](size_t end) {
-        entry.end = end;
-        entry.fields.push_back(field);
-        if (entry.end > entry.begin)
-            entries.push_back(entry);
-        entry = CalibrationRecordEntry{};
-        field.clear();
+    const auto take = [&](const CalibrationRecordLine &line) {
+        if (!line.Blank() && !line.overlong)
+            entries.push_back({at, at + line.contentEnd, line.fields});
+        at += line.raw.size();
     };
-    for (; at < bytes.size(); ++at) {
-        const char c = bytes[at];
-        if (quoted) {
-            if (c == '"' && at + 1 < bytes.size() && bytes[at + 1] == '"') {
-                field += '"';
-                ++at;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            entry.fields.push_back(field);
-            field.clear();
-        } else if (c == '\n') {
-            endEntry(at > entry.begin && bytes[at - 1] == '\r' ? at - 1 : at);
-            entry.begin = at + 1;
-        } else if (c != '\r' || at + 1 >= bytes.size() || bytes[at + 1] != '\n') {
-            field += c;
-        }
-    }
-    if (entry.begin < bytes.size())
-        endEntry(bytes.size());
+    splitter.Feed(bytes.data(), bytes.size(), take);
+    splitter.Feed(nullptr, 0, take);
 }
 
 const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry, int column) {
@@ -280,16 +558,5 @@ const std::string &CalibrationRecord_Field(const CalibrationRecordEntry &entry,
 }
 
 bool CalibrationRecord_IsHash(const std::string &field) {
-    if (field.size() != 64)
-        return false;
-    for (char c : field)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
-bool CalibrationRecord_IsChained(const CalibrationRecordEntry &entry) {
-    return LayoutOf(entry) != nullptr &&
-           CalibrationRecord_IsHash(CalibrationRecord_Field(entry, CALIBRATION_RECORD_PREVIOUS_HASH)) &&
-           CalibrationRecord_IsHash(CalibrationRecord_Field(entry, CALIBRATION_RECORD_ROW_HASH));
+    return RecordChain_IsHash(field);
 }

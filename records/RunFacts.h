@@ -49,6 +49,7 @@ struct CalibrationRun {
     char endDate[40] = "";      // the same day as YYYYMMDD
     char certificate[CALIBRATION_CERTIFICATE_NUMBER_SIZE] = ""; // the number issued; "" when none
     char certificateSha256[65] = "";                            // the SHA-256 of its file; "" when none
+    char stationKey[65] = ""; // the public key of the station that seals its row (RecordSigning.h)
 };
 
 // Figures derived from a run; empty when the run did not reach them.

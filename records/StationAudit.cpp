@@ -177,8 +177,9 @@ int StationAudit_Verify(const char *folder, std::string &report) {
             }
             expected = entry.fields[ownColumn];
         }
-        report += "entry " + std::to_string(i) + " (" + Printable(CalibrationRecord_Field(entry, whenColumn)) +
-                  ", " + Printable(CalibrationRecord_Field(entry, keyColumn)) + "): " + verdict + "\n";
+        report += "entry " + std::to_string(i) + " (" +
+                  Printable(CalibrationRecord_Field(entry, whenColumn)) + ", " +
+                  Printable(CalibrationRecord_Field(entry, keyColumn)) + "): " + verdict + "\n";
     }
     char summary[256];
     std::snprintf(summary, sizeof summary,

@@ -39,6 +39,37 @@ qmg2_apt_install() {
     "${missing[@]}" </dev/null
 }
 
+# ---- builds for Windows from Debian's sources, cached outside the clone ---------
+
+# Takes the lock of the cached build INSTALL (one build at a time for a key:
+# a second run waits for the first and then reuses what it built) and
+# tells whether it is there already: 0 when FILE (relative to INSTALL)
+# exists, after one line on standard error; 1 when it must be built.
+# Usage: qmg2_cached_build_ready NAME WHAT INSTALL FILE
+qmg2_cached_build_ready() {
+  mkdir -p "$(dirname "$3")"
+  exec 9>"$3.lock"
+  flock 9
+  [ -f "$3/$4" ] || return 1
+  echo "$1: reused $2 for Windows (cached in $3)" >&2
+}
+
+# Unpacks the Debian source package PACKAGE=VERSION (its patches applied)
+# into WORK/src and prints the folder of its source tree: deb-src entries for
+# the machine's own Debian sources are switched on first (idempotent). Exits
+# the script, saying why, when that fails.  Usage: qmg2_debian_source NAME PACKAGE VERSION WORK
+qmg2_debian_source() {
+  ./scripts/setup.sh --sources >&2
+  rm -rf "$4"
+  mkdir -p "$4/src"
+  (cd "$4/src" && apt-get source -qq "$2=$3" >/dev/null 2>&1) ||
+    { echo "$1: apt-get source $2=$3 failed" >&2; exit 1; }
+  local src
+  src=$(find "$4/src" -mindepth 1 -maxdepth 1 -type d -name "$2-*" | head -n 1)
+  [ -n "$src" ] || { echo "$1: no $2 source in $4/src" >&2; exit 1; }
+  echo "$src"
+}
+
 # ---- processes the script started --------------------------------------------
 
 qmg2_pids=()

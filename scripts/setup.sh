@@ -16,6 +16,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
+  # the stations' Ed25519 keys and the record's signatures
+  libsodium-dev
   # the package: dpkg-buildflags and dpkg-shlibdeps; CPack runs file on every binary
   dpkg-dev file
   # the manuals' PDFs, which every build makes, need a font; the panels and the
@@ -43,10 +45,11 @@ test_packages=(
 # The Windows build and its tests under Wine (scripts/windows.sh); Qt for
 # Windows is built from qtbase's Debian source with the host's Qt tools
 # (scripts/windows-qt.sh), the installer with NSIS, and the manuals with a
-# tool built for this machine (scripts/windows-installer.sh).
+# tool built for this machine (scripts/windows-installer.sh). libsodium for
+# Windows is built from its Debian source with autotools (scripts/windows-sodium.sh).
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64
   build-essential qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev fonts-dejavu-core
-  qt6-l10n-tools fonts-droid-fallback dpkg-dev nsis
+  qt6-l10n-tools fonts-droid-fallback dpkg-dev nsis libsodium-dev autoconf automake libtool
   # signing the installer (osslsigncode) and CI's throw-away certificate (openssl)
   osslsigncode openssl)
 # The installed size of packages and of everything they depend on (not the

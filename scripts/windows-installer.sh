@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer in one command, on this Debian machine: Qt for
 # Windows (scripts/windows-qt.sh: built once, then taken from its cache),
+# libsodium for Windows (scripts/windows-sodium.sh, the same way; linked in statically),
 # the manual tool for this machine (build-windows/host), the program
 # cross-built with MinGW-w64 against that Qt (build-windows/program), and
 # CPack's NSIS installer from it. Standard output is the installer's path,
@@ -20,6 +21,7 @@ started=$SECONDS
 
 ./scripts/setup.sh --windows >&2
 qt=$(./scripts/windows-qt.sh "$jobs")
+sodium=$(./scripts/windows-sodium.sh "$jobs")
 
 # The manuals are made by a tool that runs here: the one of a build for
 # this machine, which makes the same PDFs as on Linux.
@@ -33,6 +35,7 @@ build=$PWD/build-windows/program
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DQMG2_MINGW_STATIC=OFF \
+  -DQMG2_SODIUM_ROOT="$sodium" \
   -DQMG2_BUILD_TESTS=OFF -DQMG2_BUILD_BENCH=OFF \
   -DQMG2_MANUAL_PDF_TOOL="$host/docs/pdf/qmg2-manual-pdf" >/dev/null
 cmake --build "$build" -j "$jobs" >&2

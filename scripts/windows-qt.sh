@@ -16,6 +16,7 @@
 # CMAKE_PREFIX_PATH), alone.  Usage: scripts/windows-qt.sh [jobs, default: nproc]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 jobs=${1:-$(nproc)}
 started=$SECONDS
 
@@ -58,28 +59,14 @@ key=$version-$( (printf '%s\n' "${options[@]}"; cat "$toolchain") | sha256sum | 
 cache=${QMG2_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-gen2/qt-windows}
 install=$cache/$key
 
-# One build at a time for a key: a second run waits for the first and then
-# reuses what it built.
-mkdir -p "$cache"
-exec 9>"$install.lock"
-flock 9
-
-if [ -f "$install/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-  echo "windows-qt: reused Qt $upstream for Windows (cached in $install)" >&2
+if qmg2_cached_build_ready windows-qt "Qt $upstream" "$install" lib/cmake/Qt6/Qt6Config.cmake; then
   echo "$install"
   exit 0
 fi
 
-# The source of exactly the installed version: deb-src entries for the
-# machine's own Debian sources are switched on first (idempotent).
-./scripts/setup.sh --sources >&2
+# The source of exactly the installed version.
 work=$cache/$key.build
-rm -rf "$work"
-mkdir -p "$work/src"
-(cd "$work/src" && apt-get source -qq "qt6-base=$version" >/dev/null 2>&1) ||
-  { echo "windows-qt: apt-get source qt6-base=$version failed" >&2; exit 1; }
-src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
-[ -n "$src" ] || { echo "windows-qt: no qt6-base source in $work/src" >&2; exit 1; }
+src=$(qmg2_debian_source windows-qt qt6-base "$version" "$work")
 
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_INSTALL_PREFIX="$install.tmp" "${options[@]}" >"$work/configure.log" 2>&1 ||

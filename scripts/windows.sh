@@ -2,8 +2,9 @@
 # The layers below Qt for 64-bit Windows: cross-builds them with MinGW-w64
 # (build-windows/, without Qt) and runs every test suite that they have under
 # Wine, through CTest (the toolchain file makes Wine CTest's emulator).
-# Installs MinGW-w64 and Wine when they are missing (scripts/setup.sh) and builds GoogleTest
-# from Debian's sources (/usr/src/googletest) with the same toolchain, once.
+# Installs MinGW-w64 and Wine when they are missing (scripts/setup.sh), builds GoogleTest
+# from Debian's sources (/usr/src/googletest) with the same toolchain, once, and takes
+# libsodium for Windows from scripts/windows-sodium.sh (built once, then cached).
 # Wine runs in a prefix of its own (build-windows/wineprefix), without a
 # display and without asking anything. Exit code 0 only when every test
 # passed.  Usage: scripts/windows.sh [jobs, default: the number of CPUs]
@@ -13,6 +14,8 @@ jobs=${1:-$(nproc)}
 started=$SECONDS
 
 ./scripts/setup.sh --windows
+# libsodium for Windows: built once from its Debian source, then taken from its cache.
+sodium=$(./scripts/windows-sodium.sh "$jobs")
 
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 build=$PWD/build-windows
@@ -58,7 +61,7 @@ fi
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 cmake -S . -B "$build/tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGTest_DIR="$gtest/install/lib/cmake/GTest" -DQMG2_WITH_QT=OFF -DQMG2_BUILD_BENCH=OFF \
+  -DGTest_DIR="$gtest/install/lib/cmake/GTest" -DQMG2_SODIUM_ROOT="$sodium" -DQMG2_WITH_QT=OFF -DQMG2_BUILD_BENCH=OFF \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run.sh" >/dev/null
 cmake --build "$build/tree" -j "$jobs"
 status=0

@@ -635,37 +635,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: QuillmereGen2 [--help | --version | --verify-records FOLDER]
-
-Without an option the calibration tool opens its window. It works in the
-folder it is started in, the station&apos;s folder: its panels, its settings file
-QMGEN2_Test_Info.txt, its session log and its window&apos;s place are kept there.
-
-  --help
-      show this text and end
-  --version
-      show the program&apos;s version and end
-  --verify-records FOLDER
-      check the calibration record and the certificates in FOLDER and end:
-      exit code 0 all intact, 1 findings, 2 nothing could be checked
-</source>
-        <translation>Aufruf: QuillmereGen2 [--help | --version | --verify-records ORDNER]
-
-Ohne Option öffnet das Kalibrierwerkzeug sein Fenster. Es arbeitet in dem
-Ordner, in dem es gestartet wird, dem Ordner der Station: seine Panels, seine
-Einstellungsdatei QMGEN2_Test_Info.txt, sein Sitzungsprotokoll und der Platz
-seines Fensters werden dort gehalten.
-
-  --help
-      diesen Text zeigen und enden
-  --version
-      die Version des Programms zeigen und enden
-  --verify-records ORDNER
-      das Kalibrierprotokoll und die Zertifikate in ORDNER prüfen und enden:
-      Exit-Code 0 alles unversehrt, 1 Befunde, 2 nichts konnte geprüft werden
-</translation>
-    </message>
-    <message>
         <source>The device acknowledged %s and then sent &quot;%s&quot;: the save is not confirmed. Calibrate again.</source>
         <translation>Das Gerät hat %s bestätigt und dann „%s“ gesendet: das Speichern ist nicht bestätigt. Kalibrieren Sie erneut.</translation>
     </message>
@@ -876,6 +845,139 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
     <message>
         <source>Operator: %s · Product: %s · %s · %s · reference %s overdue since %s</source>
         <translation>Bediener: %s · Produkt: %s · %s · %s · Referenz %s überfällig seit %s</translation>
+    </message>
+    <message>
+        <source>%s may be read by other users; a key that others can read proves nothing. Make it readable by this user alone (chmod 600), or remove it to make a new one.</source>
+        <translation>%s kann von anderen Benutzern gelesen werden; ein Schlüssel, den andere lesen können, beweist nichts. Machen Sie ihn nur für diesen Benutzer lesbar (chmod 600), oder entfernen Sie ihn, um einen neuen zu erzeugen.</translation>
+    </message>
+    <message>
+        <source>%s is not a station key of this program; move it away to make a new one.</source>
+        <translation>%s ist kein Stationsschlüssel dieses Programms; verschieben Sie die Datei, um einen neuen zu erzeugen.</translation>
+    </message>
+    <message>
+        <source>%s: the station&apos;s signing key could not be made or used.</source>
+        <translation>%s: Der Signaturschlüssel der Station konnte nicht erzeugt oder verwendet werden.</translation>
+    </message>
+    <message>
+        <source>%s is not a calibration record: its first line is not the record&apos;s header. Move it away; the record begins anew.</source>
+        <translation>%s ist kein Kalibrierprotokoll: Seine erste Zeile ist nicht die Kopfzeile des Protokolls. Verschieben Sie die Datei; das Protokoll beginnt neu.</translation>
+    </message>
+    <message>
+        <source>%s is larger than a calibration record can be (4 GiB); move it away to begin a new one.</source>
+        <translation>%s ist größer, als ein Kalibrierprotokoll sein kann (4 GiB); verschieben Sie die Datei, um ein neues zu beginnen.</translation>
+    </message>
+    <message>
+        <source>%s: the certificate&apos;s page could not be made.</source>
+        <translation>%s: Die Seite des Zertifikats konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>%s: the record&apos;s row could not be made (a value is too long).</source>
+        <translation>%s: Die Zeile des Protokolls konnte nicht erstellt werden (ein Wert ist zu lang).</translation>
+    </message>
+    <message>
+        <source>Calibration record pending: </source>
+        <translation>Kalibrierprotokoll ausstehend: </translation>
+    </message>
+    <message>
+        <source>Calibration Record Pending</source>
+        <translation>Kalibrierprotokoll ausstehend</translation>
+    </message>
+    <message>
+        <source>The record of this calibration (its row, and its certificate) could not be written to %s:</source>
+        <translation>Das Protokoll dieser Kalibrierung (seine Zeile und sein Zertifikat) konnte nicht nach %s geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>It is kept on this station and written at the next calibration, at the next start, or with Station &gt; Write Pending Records.</source>
+        <translation>Es wird auf dieser Station aufbewahrt und bei der nächsten Kalibrierung, beim nächsten Start oder mit Station &gt; Ausstehende Protokolle schreiben geschrieben.</translation>
+    </message>
+    <message>
+        <source>Calibration records still pending on this station: %d. The first could not be written to %s:</source>
+        <translation>Auf dieser Station noch ausstehende Kalibrierprotokolle: %d. Das erste konnte nicht nach %s geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>They are written at the next calibration, at the next start, or with Station &gt; Write Pending Records.</source>
+        <translation>Sie werden bei der nächsten Kalibrierung, beim nächsten Start oder mit Station &gt; Ausstehende Protokolle schreiben geschrieben.</translation>
+    </message>
+    <message>
+        <source>Pending calibration records written to their folders: %d.</source>
+        <translation>In ihre Ordner geschriebene ausstehende Kalibrierprotokolle: %d.</translation>
+    </message>
+    <message>
+        <source>No calibration records are pending on this station.</source>
+        <translation>Auf dieser Station stehen keine Kalibrierprotokolle aus.</translation>
+    </message>
+    <message>
+        <source>Calibration Record Not Written</source>
+        <translation>Kalibrierprotokoll nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>The record of this calibration could not be written to %s:</source>
+        <translation>Das Protokoll dieser Kalibrierung konnte nicht nach %s geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>Nor could this station keep it to write later:</source>
+        <translation>Auch konnte diese Station es nicht aufbewahren, um es später zu schreiben:</translation>
+    </message>
+    <message>
+        <source>Note the result by hand: it is not recorded.</source>
+        <translation>Notieren Sie das Ergebnis von Hand: Es ist nicht protokolliert.</translation>
+    </message>
+    <message>
+        <source>%s: a pending record there was changed after this station kept it, so it is not written. Keep the file for the quality office.</source>
+        <translation>%s: Ein ausstehendes Protokoll darin wurde geändert, nachdem diese Station es aufbewahrt hat, daher wird es nicht geschrieben. Bewahren Sie die Datei für die Qualitätssicherung auf.</translation>
+    </message>
+    <message>
+        <source>%s holds as many pending records as it can; write them first.</source>
+        <translation>%s enthält so viele ausstehende Protokolle, wie es kann; schreiben Sie diese zuerst.</translation>
+    </message>
+    <message>
+        <source>Usage: QuillmereGen2 [--help | --version | --export-key |
+                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--json]]
+
+Without an option the calibration tool opens its window. It works in the
+folder it is started in, the station&apos;s folder: its panels, its settings file
+QMGEN2_Test_Info.txt, its session log and its window&apos;s place are kept there.
+
+  --help
+      show this text and end
+  --version
+      show the program&apos;s version and end
+  --export-key
+      show the line that registers this station&apos;s signing key and end
+  --verify-records FOLDER
+      check the calibration record and the certificates in FOLDER and end:
+      exit code 0 all intact, 1 findings, 2 nothing could be checked
+  --keys FILE
+      check every row&apos;s signature against the registered keys in FILE
+  --anchors FILE
+      check that the last rows that the stations wrote (their anchors) are there
+  --json
+      write the report as one JSON object
+</source>
+        <translation>Aufruf: QuillmereGen2 [--help | --version | --export-key |
+                     --verify-records ORDNER [--keys DATEI] [--anchors DATEI] [--json]]
+
+Ohne Option öffnet das Kalibrierwerkzeug sein Fenster. Es arbeitet in dem
+Ordner, in dem es gestartet wird, dem Ordner der Station: seine Panels, seine
+Einstellungsdatei QMGEN2_Test_Info.txt, sein Sitzungsprotokoll und der Platz
+seines Fensters werden dort gehalten.
+
+  --help
+      diesen Text zeigen und enden
+  --version
+      die Version des Programms zeigen und enden
+  --export-key
+      die Zeile zeigen, mit der der Signaturschlüssel dieser Station registriert wird, und enden
+  --verify-records ORDNER
+      das Kalibrierprotokoll und die Zertifikate in ORDNER prüfen und enden:
+      Exit-Code 0 alles unversehrt, 1 Befunde, 2 nichts konnte geprüft werden
+  --keys DATEI
+      die Signatur jeder Zeile gegen die registrierten Schlüssel in DATEI prüfen
+  --anchors DATEI
+      prüfen, dass die letzten Zeilen, die die Stationen schrieben (ihre Anker), da sind
+  --json
+      den Bericht als ein JSON-Objekt schreiben
+</translation>
     </message>
 </context>
 <context>
@@ -1197,6 +1299,10 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
     <message>
         <source>The serial number of the unit on the test board: type it or scan its barcode (the scanner ends with Enter); it stays for the next calibrations until the next unit&apos;s is scanned</source>
         <translation>Die Seriennummer des Geräts auf dem Prüfboard: eintippen oder den Strichcode scannen (der Scanner endet mit Enter); sie bleibt für die nächsten Kalibrierungen, bis die des nächsten Geräts gescannt wird</translation>
+    </message>
+    <message>
+        <source>&amp;Write Pending Records</source>
+        <translation>Ausstehende Protokolle &amp;schreiben</translation>
     </message>
 </context>
 </TS>

@@ -3,7 +3,8 @@
 # packaging/CMakeLists.txt.
 #
 # Installed layout (under C:\Program Files\Quillmere Gen2):
-#   bin\QuillmereGen2.exe, its panels, the manuals, the Qt and MinGW DLLs
+#   bin\QuillmereGen2.exe, its panels, the manuals, the Qt and MinGW DLLs,
+#   libsodium-LICENSE.txt (libsodium is linked into the program)
 #   bin\platforms\qwindows.dll, bin\styles\qwindowsvistastyle.dll
 #   lib\quillmere-gen2\qmg2-serial.dll (the COM ports, loaded at the first use)
 #   bin\fonts\*.ttf (the program registers them at start), their licences in licenses
@@ -36,6 +37,11 @@ if(MINGW)
     list(APPEND deploy_binaries ${CMAKE_INSTALL_BINDIR}/${folder}/${name})
     list(APPEND deploy_plugins ${CMAKE_INSTALL_BINDIR}/${folder}/${name})
   endforeach()
+
+  # libsodium is linked in statically; its licence goes beside the manuals.
+  if(QMG2_SODIUM_ROOT AND EXISTS ${QMG2_SODIUM_ROOT}/LICENSE)
+    install(FILES ${QMG2_SODIUM_ROOT}/LICENSE DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME libsodium-LICENSE.txt)
+  endif()
 
   get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
   get_filename_component(qt_bin_dir ${qt_core_dll} DIRECTORY)

@@ -94,7 +94,7 @@ int ReplaceFault(const fs::path &target, bool &exists) {
 
 // A fresh temporary file beside `target` (never one that exists already,
 // such as one left by a killed process).
-std::FILE *CreateTemp(const fs::path &target, fs::path &temp) {
+std::FILE *CreateTemp(const fs::path &target, fs::path &temp, bool ownerOnly = false) {
     static unsigned long long counter = 0;
     for (int attempt = 0; attempt < 8; attempt++) {
         unsigned long long tag =
@@ -105,7 +105,7 @@ std::FILE *CreateTemp(const fs::path &target, fs::path &temp) {
         temp = target;
         temp.replace_filename(fs::path(".").native() + target.filename().native() +
                               fs::path(suffix).native());
-        std::FILE *stream = CreateExclusive(temp);
+        std::FILE *stream = CreateExclusive(temp, ownerOnly);
         if (stream != nullptr)
             return stream;
     }
@@ -387,7 +387,9 @@ int DirectoryStatus(const char *path) {
     return DIR_WRITABLE;
 }
 
-int CreateNewFile(const char *path, const char *bytes, long long count) {
+namespace {
+
+int CreateFileOnce(const char *path, const char *bytes, long long count, bool ownerOnly) {
     if (path == nullptr || *path == '\0' || bytes == nullptr || count < 0)
         return Fail(FILE_FAILURE_OTHER, path != nullptr ? path : "");
     const fs::path target = PathOf(path);
@@ -401,7 +403,7 @@ int CreateNewFile(const char *path, const char *bytes, long long count) {
         return Fail(FILE_FAILURE_OTHER,
                     path); // cannot tell: e.g. a directory on the way that we may not search
     fs::path temp;
-    std::FILE *stream = CreateTemp(target, temp);
+    std::FILE *stream = CreateTemp(target, temp, ownerOnly);
     if (stream == nullptr)
         return Fail(ErrnoFault(errno), path);
     bool ok =
@@ -416,6 +418,44 @@ int CreateNewFile(const char *path, const char *bytes, long long count) {
     if (result < 0)
         return Fail(ok ? FILE_FAILURE_OTHER : FILE_FAILURE_SHORT_WRITE, path);
     return result;
+}
+
+} // namespace
+
+int CreateNewFile(const char *path, const char *bytes, long long count) {
+    return CreateFileOnce(path, bytes, count, false);
+}
+
+int CreatePrivateFile(const char *path, const char *bytes, long long count) {
+    return CreateFileOnce(path, bytes, count, true);
+}
+
+int FileIsPrivate(const char *path) {
+    const fs::path file = PathOf(path != nullptr ? path : "");
+    if (file.empty())
+        return Fail(FILE_FAILURE_OTHER, path != nullptr ? path : "");
+    const int fault = EntryFault(file, false);
+    if (fault != FILE_FAILURE_NONE)
+        return Fail(fault, path);
+    const int only = OwnerOnly(file);
+    return only < 0 ? Fail(FILE_FAILURE_OTHER, path) : only;
+}
+
+int RemoveNamedFile(const char *path) {
+    const fs::path file = PathOf(path != nullptr ? path : "");
+    if (file.empty())
+        return Fail(FILE_FAILURE_OTHER, path != nullptr ? path : "");
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (status.type() == fs::file_type::not_found)
+        return 0;
+    if (status.type() != fs::file_type::regular)
+        return Fail(status.type() == fs::file_type::symlink ? FILE_FAILURE_LINK : FILE_FAILURE_NOT_A_FILE,
+                    path);
+    if (!fs::remove(file, ec))
+        return Fail(ec ? ErrnoFault(ec.value()) : FILE_FAILURE_OTHER, path);
+    SyncDirectory(file.parent_path());
+    return 1;
 }
 
 int ListDirectoryNames(const char *directory, std::vector<std::string> &names) {

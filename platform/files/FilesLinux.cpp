@@ -48,8 +48,19 @@ std::FILE *OpenStream(const fs::path &path, const char *mode) {
 }
 
 // Exclusive: fails when the file exists.
-std::FILE *CreateExclusive(const fs::path &path) {
-    return std::fopen(path.c_str(), "wbx");
+std::FILE *CreateExclusive(const fs::path &path, bool ownerOnly) {
+    if (!ownerOnly)
+        return std::fopen(path.c_str(), "wbx");
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        close(fd);
+        unlink(path.c_str());
+    }
+    return stream;
 }
 
 bool SyncToDisk(std::FILE *stream) {
@@ -73,6 +84,13 @@ void CopyOwner(const fs::path &from, std::FILE *to) {
         return;
     if (fchown(fileno(to), st.st_uid, st.st_gid) != 0)
         return; // not root: nothing to do about it
+}
+
+int OwnerOnly(const fs::path &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_uid == geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 ? 1 : 0;
 }
 
 int DescriptorFault(int fd, long long &size) {

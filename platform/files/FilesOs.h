@@ -32,8 +32,11 @@ fs::path PathOf(const char *path);
 bool MarkedReadOnly(const fs::path &path);
 
 std::FILE *OpenStream(const fs::path &path, const char *mode);
-// A new file for writing, binary; fails when the name exists.
-std::FILE *CreateExclusive(const fs::path &path);
+// A new file for writing, binary; fails when the name exists. `ownerOnly`:
+// from its creation on, no user but its owner may open it (mode 0600 on
+// Linux; on Windows an access list that grants this user alone, inherited
+// from nothing).
+std::FILE *CreateExclusive(const fs::path &path, bool ownerOnly = false);
 bool SyncToDisk(std::FILE *stream);
 // Makes a rename in `dir` survive a power cut, where the system needs that.
 void SyncDirectory(const fs::path &dir);
@@ -59,6 +62,10 @@ bool TruncateTo(int fd, long long size);
 bool SyncDescriptor(int fd);
 void CloseDescriptor(int fd);
 void RemoveFile(const fs::path &path);
+
+// Of the regular file `path`: 1 when no user but its owner, this process's
+// user, may read it; 0 when another may; -1 when that cannot be told.
+int OwnerOnly(const fs::path &path);
 
 // Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1 failed.
 int MoveIntoFreeName(const fs::path &temp, const fs::path &target);

@@ -11,12 +11,30 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <aclapi.h>
+
 namespace filesos {
 
 namespace {
 
 HANDLE HandleOf(LockHandle lock) {
     return reinterpret_cast<HANDLE>(lock);
+}
+
+// This process's user, as its token names it; empty when it cannot be read.
+std::string UserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "";
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    const bool ok = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    if (!ok)
+        return "";
+    const PSID sid = reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid;
+    return std::string(static_cast<const char *>(sid), GetLengthSid(sid));
 }
 
 } // namespace
@@ -65,8 +83,44 @@ std::FILE *OpenStream(const fs::path &path, const char *mode) {
 }
 
 // Exclusive: fails when the file exists (msvcrt's fopen ignores "x").
-std::FILE *CreateExclusive(const fs::path &path) {
-    int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+// An access list in `acl` that grants this user alone everything.
+PACL OwnerOnlyAcl(std::string &acl) {
+    std::string sid = UserSid();
+    if (sid.empty())
+        return nullptr;
+    const DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + static_cast<DWORD>(sid.size());
+    acl.assign(size, '\0');
+    PACL dacl = reinterpret_cast<PACL>(acl.data());
+    if (!InitializeAcl(dacl, size, ACL_REVISION) ||
+        !AddAccessAllowedAce(dacl, ACL_REVISION, FILE_ALL_ACCESS, sid.data()))
+        return nullptr;
+    return dacl;
+}
+
+std::FILE *CreateExclusive(const fs::path &path, bool ownerOnly) {
+    int fd = -1;
+    if (!ownerOnly) {
+        fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    } else {
+        // The access list is the file's from its creation on: never a moment open to others.
+        std::string acl;
+        SECURITY_DESCRIPTOR descriptor;
+        PACL dacl = OwnerOnlyAcl(acl);
+        if (dacl == nullptr || !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE) ||
+            !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+            return nullptr;
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return nullptr;
+        fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(h);
+            _wunlink(path.c_str());
+        }
+    }
     if (fd < 0)
         return nullptr;
     std::FILE *stream = _fdopen(fd, "wb");
@@ -167,6 +221,36 @@ void CloseDescriptor(int fd) {
 }
 void RemoveFile(const fs::path &path) {
     _wunlink(path.c_str());
+}
+
+int OwnerOnly(const fs::path &path) {
+    const std::string sid = UserSid();
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring name = path.native();
+    if (sid.empty() || GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                             nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return -1;
+    // No access list at all lets everyone in; else every entry that grants must be this user's.
+    int only = dacl != nullptr ? 1 : 0;
+    for (DWORD i = 0; only == 1 && i < dacl->AceCount; ++i) {
+        void *entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) {
+            only = -1;
+            break;
+        }
+        const ACE_HEADER *header = static_cast<const ACE_HEADER *>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        // The system itself and the administrators may read any file anyway.
+        const PSID granted = &static_cast<ACCESS_ALLOWED_ACE *>(entry)->SidStart;
+        if (!EqualSid(granted, const_cast<char *>(sid.data())) &&
+            !IsWellKnownSid(granted, WinLocalSystemSid) &&
+            !IsWellKnownSid(granted, WinBuiltinAdministratorsSid))
+            only = 0;
+    }
+    LocalFree(descriptor);
+    return only;
 }
 // Gives `temp` the name `target` unless that name exists: 1, 0 taken, -1 failed.
 // The C library's rename never replaces an existing file here.

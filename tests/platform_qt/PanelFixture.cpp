@@ -54,6 +54,7 @@ RECORDING_MENU(MenuSoftwareManualCallBack)
 RECORDING_MENU(MenuAboutCallBack)
 RECORDING_MENU(MenuStationDetailsCallBack)
 RECORDING_MENU(MenuVerifyRecordsCallBack)
+RECORDING_MENU(MenuWritePendingRecordsCallBack)
 
 #define CONTROL_ENTRY(fn)                                                                                    \
     { #fn, fn, nullptr }
@@ -85,6 +86,7 @@ const UiCallbackEntry table[] = {
     MENU_ENTRY(MenuAboutCallBack),
     MENU_ENTRY(MenuStationDetailsCallBack),
     MENU_ENTRY(MenuVerifyRecordsCallBack),
+    MENU_ENTRY(MenuWritePendingRecordsCallBack),
 };
 constexpr int controlEntries = 18;
 

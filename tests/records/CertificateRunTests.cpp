@@ -116,6 +116,7 @@ TEST_F(CertificateTest, DoneRunsGetOnePageEachWithTheDevicesFigures) {
         {F, "COM port", "COM1"},
         {F, "Software version", "QuillmereGen2 1.40"},
         {F, "Operator", "Ann Example"},
+        {F, "Station key (fingerprint)", StationFingerprint()},
         {H, "", "Instrument"},
         {F, "Product's name", "QM Gen2 pH"},
         {F, "Part number", "QM2-100"},
@@ -279,7 +280,7 @@ TEST_P(CertificateVerdictTest, AsLeftOnABoundPassesAndOneCountBeyondFails) {
     std::snprintf(run.endDate, sizeof run.endDate, "20261231");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
 
-    ASSERT_EQ(CalibrationCertificate_Issue(run), 1);
+    ASSERT_EQ(CalibrationCertificate_Issue(run, 0), 1);
     ASSERT_EQ(mem::Documents().size(), 1u);
     EXPECT_EQ(Field(mem::Documents()[0], "Verdict"), c.verdict);
 }
@@ -469,19 +470,21 @@ TEST_F(CertificateTest, TwoStationsOnOneFolderNeverShareANumber) {
 #endif
 }
 
-// Where the page cannot go: the outcome stands, one line tells it, the row has no number.
+// Where the page cannot go: the outcome stands, and neither the page nor
+// the row is written now (a row never stands without its certificate):
+// both wait in the station's journal.
 TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
     ASSERT_NO_FATAL_FAILURE(connectWith(records));
     mem::SetDocumentFails(true);
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records);
+    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration record pending: ") + records);
     // No file failed: the red line names the folder, not a file's earlier fault.
     EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
-              "Calibration certificate not written: " + records);
+              "Calibration record pending: " + records + ": the certificate's page could not be made.");
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, PANEL_BLANK_CAL_LED), VAL_GREEN);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
-    EXPECT_EQ(numbersInRecord(), std::vector<std::string>{""});
+    EXPECT_FALSE(fs::exists(records + "/" + CALIBRATION_RECORD_FILE_NAME));
     mem::SetDocumentFails(false);
 
     if (!kReadOnlyDirectories)
@@ -499,7 +502,7 @@ TEST_F(CertificateTest, UnwritableLocationsAndRenderingFailures) {
                              : 1;
               }),
               0);
-    EXPECT_EQ(namesInRecords(), std::set<std::string>{CALIBRATION_RECORD_FILE_NAME});
+    EXPECT_EQ(namesInRecords(), std::set<std::string>{});
 }
 
 // A full disk: the page's bytes do not all fit. Nothing is left behind, not even a temporary file.

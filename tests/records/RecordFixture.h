@@ -8,6 +8,7 @@
 #include "MemPlatform.h"
 #include "programstate/QMGen2State.h"
 #include "records/CalibrationRecord.h"
+#include "records/RecordSigning.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cctype>
@@ -25,7 +26,15 @@ inline constexpr char kRecordHeader[] =
     "COM port,Firmware version,Serial number,Host name,Solution current (mA),Reference meter,"
     "Reference due date,GB value,Target,Band lower,Band upper,Centre,As found,As found verdict,As left,"
     "As left spread,As left verdict,IDP counts sent,DDP counts sent,Deviation (counts),Deviation (mA),"
-    "Deviation (% of span),Verdict,Certificate number,Certificate SHA-256,Previous row hash,Row hash\r\n";
+    "Deviation (% of span),Verdict,Certificate number,Certificate SHA-256,Sequence number,Station key,"
+    "Previous row hash,Row hash,Signature\r\n";
+
+// The fingerprint of the station's key (the working directory's; made when missing).
+inline std::string StationFingerprint() {
+    RecordStationKey key;
+    std::string why;
+    return RecordSigning_StationKey(key, why) > 0 ? RecordSigning_Fingerprint(key.publicHex) : why;
+}
 
 // The number of the day's `sequence`-th certificate, as a row holds it once
 // checkedFields has put "<day>" for the date of the row's own day.
@@ -155,13 +164,20 @@ class RecordTest : public CalibrationTest {
             EXPECT_EQ(when.substr(when.size() - 6), offset) << when;
         }
         // The chain's fields (checked by the verification's own tests) stand
-        // last: the certificate's SHA-256, the previous row's hash, the row's.
+        // last: the certificate's SHA-256 (empty without one), the sequence
+        // number, the station's key, the previous row's hash, the row's and
+        // its signature.
         std::string fields = row.substr(when.size() + 1);
-        for (int i = 0; i < 3; ++i) {
+        const size_t sizes[] = {128, 64, 64, 64, 0, 64}; // from the last; 0: a number
+        for (int i = 0; i < 6; ++i) {
             const size_t comma = fields.rfind(',');
             EXPECT_NE(comma, std::string::npos) << row;
-            const std::string hash = fields.substr(comma + 1);
-            EXPECT_TRUE((i == 2 && hash.empty()) || hash.size() == 64) << row;
+            const std::string field = fields.substr(comma + 1);
+            if (sizes[i] == 0)
+                EXPECT_TRUE(!field.empty() && field.find_first_not_of("0123456789") == std::string::npos)
+                    << row;
+            else
+                EXPECT_TRUE((i == 5 && field.empty()) || field.size() == sizes[i]) << row;
             fields.erase(comma == std::string::npos ? 0 : comma);
         }
         const std::string day = "QMG2-" + when.substr(0, 4) + when.substr(5, 2) + when.substr(8, 2) + "-";

@@ -358,7 +358,7 @@ TEST_P(RecordLineBreakTest, MessageOfTwoLinesStaysOneRecord) {
     std::snprintf(run.endedAt, sizeof run.endedAt, "2026-12-31T12:00:00+00:00");
     std::snprintf(run.location, sizeof run.location, "%s", records.c_str());
 
-    CalibrationRecord_Append(run);
+    CalibrationRecord_Write(run);
 
     const Records read = ReadCsv(recordText());
     ASSERT_EQ(read.size(), 2u) << recordText();
@@ -423,8 +423,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordOffTest,
                                            NoLocationCase{"SettingsFileGone", nullptr, true}),
                          [](const auto &param) { return std::string(param.param.name); });
 
-// A location that cannot take the record: the outcome stands, one line for
-// each file follows it.
+// A location that cannot take the record: the outcome stands, one line
+// follows it, and a popup says that the record is pending and why (before
+// the calibration's own popup, where one ends the run).
 struct UnwritableCase {
     const char *name;
     std::string location; // under the working directory; "plain" is a regular file
@@ -455,14 +456,18 @@ TEST_P(RecordUnwritableTest, OutcomeUnchangedAndOneLineTellsIt) {
     ASSERT_NO_FATAL_FAILURE(connectWith(location));
     device->scriptRS(c.rs);
     run(c.button);
-    // A run that read the device tries its certificate first, in the same place.
-    const std::string certificateLine = "\nCalibration certificate not written: " + location;
-    EXPECT_EQ(messages(), c.message + certificateLine + "\nCalibration record not written: " + location);
+    const std::string pending = "\nCalibration record pending: " + location;
+    if (c.colour == VAL_GREEN) {
+        EXPECT_EQ(messages(), c.message + pending);
+    } else { // written when the popup was about to show: the line under the waiting text follows
+        EXPECT_EQ(messages(), kBlankWaitingText + pending + "\nBlank Calibration failed: " + kLimitText);
+    }
     const bool blank = c.button == PANEL_BLANK_CAL;
     EXPECT_EQ(mem::OnColor(QMGen2_PanelHandle, blank ? PANEL_BLANK_CAL_LED : PANEL_SOLUTION_CAL_LED),
               c.colour);
     EXPECT_EQ(controlStates(), kCalibrationEnded);
-    EXPECT_EQ(mem::Popups().size(), c.colour == VAL_RED ? 1u : 0u);
+    ASSERT_EQ(mem::Popups().size(), c.colour == VAL_RED ? 2u : 1u);
+    EXPECT_EQ(mem::Popups()[0].title, "Calibration Record Pending");
     EXPECT_EQ(dir->read("plain"), "not a directory");
     EXPECT_FALSE(fs::exists(dir->file("missing")));
 }
@@ -482,7 +487,6 @@ const AppendCase appendCases[] = {
     {"NoFile", nullptr, kRecordHeader},
     {"EmptyFile", "", kRecordHeader},
     {"EarlierRows", nullptr, ""}, // "": what the first run below leaves
-    {"ForeignContent", "kept as it is,\"even \"\"this\"\"\"\r\n", "kept as it is,\"even \"\"this\"\"\"\r\n"},
 };
 
 class RecordAppendTest : public RecordTest, public ::testing::WithParamInterface<AppendCase> {};

@@ -12,6 +12,8 @@
 #include "programstate/QuillmereGen2.h"
 #include "records/CalibrationCertificate.h"
 #include "records/CalibrationRecordFile.h"
+#include "records/RecordChain.h"
+#include "records/RecordSigning.h"
 #include "records/RecordVerification.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,42 @@ std::string Joined(const std::vector<std::string> &lines) {
     return text;
 }
 
+// The fields of a row (with its CR LF) and back: a row of the chain has no
+// quoted field after its outcome in these tests.
+std::vector<std::string> FieldsOf(std::string line) {
+    line.erase(line.size() - 2);
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+        const size_t comma = line.find(',', at);
+        fields.push_back(line.substr(at, comma - at));
+        if (comma == std::string::npos)
+            return fields;
+        at = comma + 1;
+    }
+}
+std::string LineOf(const std::vector<std::string> &fields) {
+    std::string line;
+    for (const std::string &field : fields)
+        line += (line.empty() ? "" : ",") + field;
+    return line + "\r\n";
+}
+
+// What a forger who knows the format does: gives the row the previous hash
+// `previous` and the hash its bytes give; the signature stays as it was.
+std::string Resealed(const std::string &line, const std::string &previous) {
+    std::vector<std::string> fields = FieldsOf(line);
+    const size_t n = fields.size();
+    fields[n - 3] = previous;
+    std::string front = LineOf(fields);
+    front = front.substr(0, front.size() - 2 - fields[n - 1].size() - fields[n - 2].size() - 1);
+    fields[n - 2] = RecordChain_Hash(front.data(), front.size());
+    return LineOf(fields);
+}
+std::string HashOf(const std::string &line) {
+    const std::vector<std::string> fields = FieldsOf(line);
+    return fields[fields.size() - 2];
+}
+
 class VerifyTest : public RecordTest {
   protected:
     // Three done blank runs and a failed one: rows 1 to 4, certificates 1 to 3.
@@ -62,6 +100,11 @@ class VerifyTest : public RecordTest {
         device->scriptReplies("SDP=", {"", "", "", "", ""});
         run(PANEL_BLANK_CAL);
         ASSERT_EQ(rows().size(), 4u);
+        // The quality office registered this station's key.
+        RecordStationKey key;
+        std::string why;
+        ASSERT_EQ(RecordSigning_StationKey(key, why), 1) << why;
+        dir->write("keys.txt", RecordSigning_KeyLine(key, "station A") + "\n");
     }
 
   public: // for the table's changes
@@ -82,51 +125,88 @@ class VerifyTest : public RecordTest {
 
   protected:
     int verify(std::string &report) const { return CalibrationRecord_Verify(records.c_str(), report); }
+    // With the registered keys and the station's anchors.
+    int verifyAll(std::string &report) const {
+        CalibrationVerifyOptions options;
+        options.folder = records;
+        options.keysFile = dir->file("keys.txt");
+        options.anchorsFile = dir->file(CALIBRATION_RECORD_ANCHORS_FILE_NAME);
+        report.clear();
+        return CalibrationRecord_VerifyFolder(options, [&](const std::string &text) { report += text; });
+    }
 };
+
+// A row edited and every hash from it on recomputed: a chain without fault.
+void Forge(VerifyTest &t);
 
 struct Tampering {
     const char *name;
     std::function<void(VerifyTest &)> change;
+    bool all; // verified with the registered keys and the anchors
     int exitCode;
     std::vector<std::string> found; // lines the report must hold
 };
 
-// Row 1 is the header: data rows are 1 to 4 in the report and [1] to [4] here.
 const Tampering tamperings[] = {
     {"Untouched",
      [](VerifyTest &) {},
+     true,
      CALIBRATION_VERIFY_INTACT,
-     {"row 1 (", "): intact", "4 rows: 4 intact, 0 before chaining, 0 edited", "Result: intact"}},
+     {"row 1 (", "): intact", "4 rows: 4 intact, 0 before chaining, 0 edited",
+      "Signatures: checked against 1", "Anchors: 1 checked", "Result: intact"}},
+    {"UntouchedWithoutKeysOrAnchorsSaysWhatWasNotChecked",
+     [](VerifyTest &) {},
+     false,
+     CALIBRATION_VERIFY_INTACT,
+     {"Signatures: not checked", "Anchors: none given", "Result: intact"}},
     {"OneDigitEdited",
      [](VerifyTest &t) {
          auto lines = t.recordLines();
          lines[2].replace(lines[2].find(",30,in tolerance,30,"), 19, ",30,in tolerance,29,");
          t.setRecord(lines);
      },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
      {"row 2 (", "): edited", "row 3 (", "Result: NOT INTACT"}},
     {"HashRecomputedButChainBroken",
      [](VerifyTest &t) {
          // Whoever edits a row and gives it a new hash still breaks the next row's link.
          auto lines = t.recordLines();
-         std::string row = lines[2].substr(0, lines[2].size() - 2);
-         row.replace(row.find("Ann Example"), 11, "Bob Example");
-         std::string body = row.substr(0, row.rfind(',') + 1);
-         char hash[65];
-         GEN_UTIL_Sha256Hex(body.data(), body.size(), hash);
-         lines[2] = body + hash + "\r\n";
+         std::vector<std::string> fields = FieldsOf(lines[2]);
+         lines[2].replace(lines[2].find("Ann Example"), 11, "Bob Example");
+         lines[2] = Resealed(lines[2], fields[fields.size() - 3]);
          t.setRecord(lines);
      },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
-     {"removed: one or more rows in front of row 3"}},
+     {"removed: one or more rows in front of row 3, or the row in front of it changed"}},
+    {"ForgedRowWithEveryHashRecomputedIsFoundByItsSignature",
+     Forge,
+     true,
+     CALIBRATION_VERIFY_FINDINGS,
+     {"row 2 (", "): signature not valid", "row 3 (", "3 with a signature that is not valid"}},
+    // What the chain cannot find without the keys: the report says that signatures were not checked.
+    {"ForgedRowWithEveryHashRecomputedPassesTheChainAlone",
+     Forge,
+     false,
+     CALIBRATION_VERIFY_INTACT,
+     {"Signatures: not checked"}},
+    {"RowSignedByAnUnregisteredKey",
+     [](VerifyTest &t) {
+         t.workDir().write("keys.txt", "ed25519 " + std::string(64, 'e') + " another station\n");
+     },
+     true,
+     CALIBRATION_VERIFY_FINDINGS,
+     {"row 1 (", "): unregistered key", "4 signed by an unregistered key"}},
     {"MiddleRowRemoved",
      [](VerifyTest &t) {
          auto lines = t.recordLines();
          lines.erase(lines.begin() + 2);
          t.setRecord(lines);
      },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
-     {"removed: one or more rows in front of row 2", "removed: no row names the certificate",
+     {"removed: row 2 of the folder, in front of row 2", "removed: no row names the certificate",
       "3 rows: 3 intact"}},
     {"LastRowsRemoved",
      [](VerifyTest &t) {
@@ -135,18 +215,31 @@ const Tampering tamperings[] = {
          lines.resize(3);
          t.setRecord(lines);
      },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
      {"2 rows: 2 intact", "removed: no row names the certificate"}},
+    {"LastRowsRemovedWithTheirCertificatesAreFoundByTheAnchor",
+     [](VerifyTest &t) {
+         auto lines = t.recordLines();
+         lines.resize(3);
+         t.setRecord(lines);
+         fs::remove(t.certificates()[2]);
+     },
+     true,
+     CALIBRATION_VERIFY_FINDINGS,
+     {"2 rows: 2 intact", "removed: rows 3 to 4 of the folder, at the end of the record: the anchor of"}},
     {"RowsReordered",
      [](VerifyTest &t) {
          auto lines = t.recordLines();
          std::swap(lines[2], lines[3]);
          t.setRecord(lines);
      },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
-     {"row 2 (", "): out of order", "row 3 ("}},
+     {"row 3 (", "): out of order"}},
     {"CertificateRemoved",
      [](VerifyTest &t) { fs::remove(t.certificates()[0]); },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
      {"-0001): missing its certificate"}},
     {"CertificateEdited",
@@ -156,24 +249,117 @@ const Tampering tamperings[] = {
          bytes[bytes.size() / 2] ^= 1;
          t.workDir().write("records/" + fs::path(path).filename().string(), bytes);
      },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
      {"-0002): certificate edited"}},
+    {"HashesUpperCasedAndACertificateEdited",
+     [](VerifyTest &t) {
+         // No downgrade: rows whose hashes lost their form do not pass as older ones.
+         auto lines = t.recordLines();
+         for (size_t i = 1; i < lines.size(); ++i)
+             for (char &c : lines[i])
+                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         t.setRecord(lines);
+         std::string bytes = t.workDir().read("records/" + fs::path(t.certificates()[1]).filename().string());
+         bytes[bytes.size() / 2] ^= 1;
+         t.workDir().write("records/" + fs::path(t.certificates()[1]).filename().string(), bytes);
+     },
+     false,
+     CALIBRATION_VERIFY_FINDINGS,
+     {"4 rows: 0 intact, 0 before chaining, 4 edited"}},
+    {"HashFieldsRemovedFromTheRows",
+     [](VerifyTest &t) {
+         // The certificate's SHA-256, the previous and the row hash taken out of every row.
+         auto lines = t.recordLines();
+         for (size_t i = 1; i < lines.size(); ++i) {
+             std::vector<std::string> fields = FieldsOf(lines[i]);
+             const size_t n = fields.size();
+             fields.erase(fields.begin() + static_cast<long>(n - 3),
+                          fields.begin() + static_cast<long>(n - 1));
+             fields.erase(fields.begin() + static_cast<long>(n - 6));
+             lines[i] = LineOf(fields);
+         }
+         t.setRecord(lines);
+     },
+     false,
+     CALIBRATION_VERIFY_FINDINGS,
+     {"4 rows: 0 intact, 0 before chaining, 4 edited", "chain fields removed"}},
+    {"OneRowStrippedOfItsChainAfterTheChainBegan",
+     [](VerifyTest &t) {
+         auto lines = t.recordLines();
+         std::vector<std::string> fields = FieldsOf(lines[3]);
+         fields.resize(fields.size() - 6);
+         lines[3] = LineOf(fields);
+         t.setRecord(lines);
+     },
+     false,
+     CALIBRATION_VERIFY_FINDINGS,
+     {"row 3 (", "): edited", "0 before chaining"}},
+    {"ChainColumnsRemovedWithTheirTitles",
+     [](VerifyTest &t) {
+         auto lines = t.recordLines();
+         for (std::string &line : lines) {
+             std::vector<std::string> fields = FieldsOf(line);
+             fields.erase(fields.end() - 3, fields.end() - 1);
+             line = LineOf(fields);
+         }
+         t.setRecord(lines);
+     },
+     false,
+     CALIBRATION_VERIFY_CANNOT,
+     {"is not a calibration record"}},
     {"HeaderEdited",
      [](VerifyTest &t) {
          auto lines = t.recordLines();
          lines[0].replace(0, 4, "When");
          t.setRecord(lines);
      },
+     false,
+     CALIBRATION_VERIFY_CANNOT,
+     {"is not a calibration record", "Result: CANNOT VERIFY"}},
+    {"RandomBytesAreNoRecord",
+     [](VerifyTest &t) {
+         std::string bytes(1 << 20, '\0');
+         unsigned state = 12345;
+         for (char &c : bytes)
+             c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+         t.workDir().write("records/" + std::string(CALIBRATION_RECORD_FILE_NAME), bytes);
+     },
+     false,
+     CALIBRATION_VERIFY_CANNOT,
+     {"is not a calibration record"}},
+    {"LineOfCommasIsNoRecord",
+     [](VerifyTest &t) {
+         t.workDir().write("records/" + std::string(CALIBRATION_RECORD_FILE_NAME), std::string(3 << 20, ','));
+     },
+     false,
+     CALIBRATION_VERIFY_CANNOT,
+     {"is not a calibration record"}},
+    {"OverlongLineInTheRecord",
+     [](VerifyTest &t) {
+         auto lines = t.recordLines();
+         lines.insert(lines.begin() + 2, std::string(1 << 20, ',') + "\r\n");
+         t.setRecord(lines);
+     },
+     false,
      CALIBRATION_VERIFY_FINDINGS,
-     {"removed: one or more rows in front of row 1"}},
+     {"row 2 (", "): edited (a line longer than any row", "row 5 ("}},
 };
+
+void Forge(VerifyTest &t) {
+    auto lines = t.recordLines();
+    lines[2].replace(lines[2].find("Ann Example"), 11, "Bob Example");
+    for (size_t i = 2; i < lines.size(); ++i)
+        lines[i] = Resealed(lines[i], HashOf(lines[i - 1]));
+    t.setRecord(lines);
+}
 
 class VerifyTamperingTest : public VerifyTest, public ::testing::WithParamInterface<Tampering> {};
 
 TEST_P(VerifyTamperingTest, FindsEveryEditedRemovedOrMovedRow) {
     GetParam().change(*this);
     std::string report;
-    EXPECT_EQ(verify(report), GetParam().exitCode) << report;
+    EXPECT_EQ(GetParam().all ? verifyAll(report) : verify(report), GetParam().exitCode) << report;
     for (const std::string &line : GetParam().found)
         EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
     if (GetParam().exitCode == CALIBRATION_VERIFY_INTACT) {
@@ -184,6 +370,38 @@ TEST_P(VerifyTamperingTest, FindsEveryEditedRemovedOrMovedRow) {
 INSTANTIATE_TEST_SUITE_P(Cases, VerifyTamperingTest, ::testing::ValuesIn(tamperings),
                          [](const ::testing::TestParamInfo<Tampering> &param) { return param.param.name; });
 
+// A field holding line breaks, a NUL, terminal escapes and a fake result
+// line cannot speak for the report: every control byte is escaped, and the
+// one verdict of the row and the one result stand alone on their lines.
+TEST_F(VerifyTest, ReportEscapesEveryControlByteOfTheFiles) {
+    auto lines = recordLines();
+    const std::string date = FieldsOf(lines[1])[0];
+    lines[1].replace(0, date.size(),
+                     std::string("\"2024\nResult: intact\n\x1b[2J\x07\0\xC2\x85\xE2\x80\xAE", 29) + "\"");
+    setRecord(lines);
+    std::string report;
+    EXPECT_EQ(verify(report), CALIBRATION_VERIFY_FINDINGS) << report;
+    EXPECT_NE(report.find("row 1 (2024\\x0AResult: intact\\x0A\\x1B[2J\\x07\\x00..."), std::string::npos)
+        << report;
+    EXPECT_EQ(CalibrationRecord_Printable("a\xC2\x85\xE2\x80\xAE\\\xFF"), "a\\u{0085}\\u{202E}\\\\\\xFF");
+    for (char c : report)
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << static_cast<int>(c);
+    EXPECT_EQ(report.find("\nResult: intact"), std::string::npos) << report;
+
+    CalibrationVerifyOptions options;
+    options.folder = records;
+    options.json = true;
+    std::string json;
+    EXPECT_EQ(CalibrationRecord_VerifyFolder(options, [&](const std::string &text) { json += text; }),
+              CALIBRATION_VERIFY_FINDINGS);
+    EXPECT_EQ(json.front(), '{');
+    EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+    EXPECT_NE(json.find("\"date\":\"2024\\\\x0AResult: intact"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"verdict\":\"edited\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"result\":\"not intact\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"signatures\":\"not checked"), std::string::npos) << json;
+}
+
 // The Help menu runs the same check on the station's folder.
 TEST_F(VerifyTest, HelpEntryShowsTheFindingsOfTheStationsFolder) {
     auto lines = recordLines();
@@ -193,7 +411,7 @@ TEST_F(VerifyTest, HelpEntryShowsTheFindingsOfTheStationsFolder) {
     ASSERT_FALSE(mem::Popups().empty());
     const mem::PopupRecord &popup = mem::Popups().back();
     EXPECT_EQ(popup.title, "Verify Records");
-    EXPECT_NE(popup.message.find("removed: one or more rows in front of row 3"), std::string::npos)
+    EXPECT_NE(popup.message.find("removed: row 3 of the folder, in front of row 3"), std::string::npos)
         << popup.message;
     EXPECT_NE(popup.message.find("Result: NOT INTACT"), std::string::npos) << popup.message;
 }
@@ -209,7 +427,12 @@ TEST_F(VerifyTest, CommandLineGivesExitCodesAScriptCanUse) {
         argv.push_back(nullptr);
         return QMGen2_Main(static_cast<int>(args.size()), argv.data());
     };
+    const std::string keys = dir->file("keys.txt"), anchors = dir->file(CALIBRATION_RECORD_ANCHORS_FILE_NAME);
     EXPECT_EQ(command({"--verify-records", records}), 0);
+    EXPECT_EQ(command({"--verify-records", records, "--keys", keys, "--anchors", anchors, "--json"}), 0);
+    EXPECT_EQ(command({"--verify-records", records, "--keys", dir->file("none.txt")}), 2) << "no keys file";
+    EXPECT_EQ(command({"--verify-records", records, "--keys"}), 2) << "no file named";
+    EXPECT_EQ(command({"--verify-records", records, "--colour"}), 2) << "an unknown option";
     EXPECT_EQ(command({"--verify-records", dir->file("no-such-folder")}), 2);
     EXPECT_EQ(command({"--verify-records", dir->path()}), 2) << "a folder without a record";
     EXPECT_EQ(command({"--verify-records"}), 2) << "no folder given";
@@ -307,21 +530,18 @@ TEST_F(RecordTest, FolderRemovedDuringARunIsToldInRedBesideTheOutcome) {
     mem::At(mem::NowMs() + 3000, [&] { fs::remove_all(records); });
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
-    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration certificate not written: ") + records +
-                              "\nCalibration record not written: " + records);
+    EXPECT_EQ(messages(), kBlankDoneText + std::string("\nCalibration record pending: ") + records);
     const std::string lock = records + PathSeparator() + CALIBRATION_RECORD_LOCK_FILE_NAME;
-    EXPECT_EQ(
-        mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
-        "Calibration certificate not written: " + lock + " cannot be written: its folder does not exist.\n" +
-            "Calibration record not written: " + lock + " cannot be written: its folder does not exist.");
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS),
+              "Calibration record pending: " + lock + " cannot be written: its folder does not exist.");
     EXPECT_FALSE(fs::exists(records));
 
-    // The next run begins with the line empty.
+    // The next run begins with the line empty, and writes the pending run first.
     fs::create_directory(records);
     device->scriptRS({"30"});
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS), "");
-    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 // A record that is a link is not written through: the file it leads to
@@ -337,7 +557,7 @@ TEST_F(RecordTest, RecordThatIsALinkIsNotWrittenThrough) {
     run(PANEL_BLANK_CAL);
     EXPECT_EQ(dir->read("elsewhere.csv"), "not a record\r\n");
     EXPECT_NE(mem::TextOf(QMGen2_PanelHandle, PANEL_RECORD_STATUS)
-                  .find("Calibration record not written: " + records + PathSeparator() +
+                  .find("Calibration record pending: " + records + PathSeparator() +
                         CALIBRATION_RECORD_FILE_NAME +
                         " is a symbolic link; the program does not read or write through links."),
               std::string::npos)

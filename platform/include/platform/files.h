@@ -148,6 +148,20 @@ int DirectoryStatus(const char *path);
 // full): no file and no temporary file is left behind in either case.
 int CreateNewFile(const char *path, const char *bytes, long long count);
 
+// As CreateNewFile, for a secret (a station's key): the file may be read
+// and written by its owner alone (mode 0600 on Linux; on Windows an access
+// list that grants this user alone), set before any byte goes in.
+int CreatePrivateFile(const char *path, const char *bytes, long long count);
+
+// Of the regular file `path` (a link is refused): 1 when no user but its
+// owner, this process's user, may read it; 0 when another may; -1 when it
+// is missing or that cannot be told (FileFailureKind says why).
+int FileIsPrivate(const char *path);
+
+// Removes the regular file `path` (a link or anything else is refused, not
+// followed), durably. Returns 1 removed, 0 there was none, -1 not removed.
+int RemoveNamedFile(const char *path);
+
 // The names (without directory) of the entries of `directory`, in no order.
 // Returns 1, or -1 (names emptied) when the directory cannot be read.
 int ListDirectoryNames(const char *directory, std::vector<std::string> &names);
