@@ -932,7 +932,8 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
     </message>
     <message>
         <source>Usage: QuillmereGen2 [--help | --version | --export-key |
-                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--json]]
+                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--journal FILE]
+                     [--json]]
 
 Without an option the calibration tool opens its window. It works in the
 folder it is started in, the station&apos;s folder: its panels, its settings file
@@ -951,11 +952,14 @@ QMGEN2_Test_Info.txt, its session log and its window&apos;s place are kept there
       check every row&apos;s signature against the registered keys in FILE
   --anchors FILE
       check that the last rows that the stations wrote (their anchors) are there
+  --journal FILE
+      name the runs that a station&apos;s journal FILE holds as pending, not missing
   --json
       write the report as one JSON object
 </source>
         <translation>Aufruf: QuillmereGen2 [--help | --version | --export-key |
-                     --verify-records ORDNER [--keys DATEI] [--anchors DATEI] [--json]]
+                     --verify-records ORDNER [--keys DATEI] [--anchors DATEI] [--journal DATEI]
+                     [--json]]
 
 Ohne Option öffnet das Kalibrierwerkzeug sein Fenster. Es arbeitet in dem
 Ordner, in dem es gestartet wird, dem Ordner der Station: seine Panels, seine
@@ -975,6 +979,8 @@ seines Fensters werden dort gehalten.
       die Signatur jeder Zeile gegen die registrierten Schlüssel in DATEI prüfen
   --anchors DATEI
       prüfen, dass die letzten Zeilen, die die Stationen schrieben (ihre Anker), da sind
+  --journal DATEI
+      die Läufe, die das Journal DATEI einer Station hält, als ausstehend nennen, nicht als fehlend
   --json
       den Bericht als ein JSON-Objekt schreiben
 </translation>
