@@ -739,6 +739,46 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
         <translation>Lösungskalibrierung, %s: %s, Schritt %d</translation>
     </message>
     <message>
+        <source>Tried %s.</source>
+        <translation>Versucht: %s.</translation>
+    </message>
+    <message>
+        <source>%s at %d baud: %s</source>
+        <translation>%s mit %d Baud: %s</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>keine Antwort</translation>
+    </message>
+    <message>
+        <source>answered, but not as a QMG2</source>
+        <translation>hat geantwortet, aber nicht als QMG2</translation>
+    </message>
+    <message>
+        <source>cannot be opened (in use by another program?)</source>
+        <translation>kann nicht geöffnet werden (von einem anderen Programm belegt?)</translation>
+    </message>
+    <message>
+        <source>No serial port was found: connect the instrument&apos;s serial cable or USB serial adapter, then press Connect again.</source>
+        <translation>Es wurde kein serieller Port gefunden: schließen Sie das serielle Kabel oder den USB-Seriell-Adapter des Geräts an, dann drücken Sie erneut Verbinden.</translation>
+    </message>
+    <message>
+        <source>You are not a member of the group %s, which may use %s: run &quot;sudo usermod -a -G %s $USER&quot;, log out and in again, then press Connect.</source>
+        <translation>Sie sind nicht Mitglied der Gruppe %s, die %s benutzen darf: führen Sie „sudo usermod -a -G %s $USER“ aus, melden Sie sich ab und wieder an, dann drücken Sie Verbinden.</translation>
+    </message>
+    <message>
+        <source>Automatic search</source>
+        <translation>Automatische Suche</translation>
+    </message>
+    <message>
+        <source>%s (%s)</source>
+        <translation>%s (%s)</translation>
+    </message>
+    <message>
+        <source>%d baud, firmware %s</source>
+        <translation>%d Baud, Firmware %s</translation>
+    </message>
+    <message>
         <source>Reference meter overdue: the certificate says %s</source>
         <translation>Referenzmessgerät überfällig: das Zertifikat sagt %s</translation>
     </message>
@@ -1233,6 +1273,26 @@ seines Fensters werden dort gehalten.
     <message>
         <source>The running calibration: its approach, the time since it began and the chart&apos;s last step; before a run, the approach the solution calibration takes</source>
         <translation>Die laufende Kalibrierung: ihr Vorgehen, die Zeit seit ihrem Beginn und der letzte Schritt des Diagramms; vor einem Lauf das Vorgehen der Lösungskalibrierung</translation>
+    </message>
+    <message>
+        <source>&amp;Port:</source>
+        <translation>&amp;Port:</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Where Connect looks for the QMG2: the automatic search, or one of the serial ports there are now</source>
+        <translation>Wo Verbinden das QMG2 sucht: die automatische Suche oder einer der seriellen Ports, die jetzt da sind</translation>
+    </message>
+    <message>
+        <source>Connection details</source>
+        <translation>Verbindungsangaben</translation>
+    </message>
+    <message>
+        <source>The connection&apos;s baud rate and the firmware version of the QMG2</source>
+        <translation>Die Baudrate der Verbindung und die Firmwareversion des QMG2</translation>
     </message>
     <message>
         <source>Unit&apos;s serial &amp;number:</source>
