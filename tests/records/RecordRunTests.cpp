@@ -561,8 +561,10 @@ TEST_F(RecordTest, SerialNumberRequiredBeforeTheRunAndNamedInItsRow) {
     EXPECT_EQ(messages(), kBlankDoneText);
     const std::vector<std::string> got = rows();
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(checkedFields(got[0]).rfind(
-                  "blank,failed," + refused + ",as specified," + who + ",,test-station,", 0),
+    // The first run's row (its time is that of the first run, not of the last one checkedFields knows).
+    EXPECT_EQ(got[0]
+                  .substr(got[0].find(',') + 1)
+                  .rfind("blank,failed," + refused + ",as specified," + who + ",,test-station,", 0),
               0u)
         << got[0];
     EXPECT_NE(got[2].find("," + who + ",SN-0042,test-station,"), std::string::npos) << got[2];
