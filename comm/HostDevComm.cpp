@@ -36,17 +36,12 @@ struct TxInfo {
 };
 TxInfo hostDeviceTxInfo;
 
-struct RxInfo {
-    uint8_t packetState;
-    int32_t length;
-    char text[HOST_DEV_COMM_LINE_MAX + 1];
-};
-RxInfo hostDeviceRxInfo;
+// The open port's reply line.
+comm::ReplyLine hostDeviceRxInfo;
 
 constexpr uint8_t kAssemblerIdle = 1;
 constexpr uint8_t kAssemblerCollecting = 4;
 constexpr uint8_t kAssemblerOneEol = 5;
-uint8_t assemblerState = kAssemblerIdle;
 
 uint32_t NoClock() {
     return 0;
@@ -65,9 +60,9 @@ bool isEndOfLine(uint8_t c) {
 // with its terminators. A full line keeps its first bytes and its newest
 // ones: a reply that follows bytes without a line end (a device's garbage,
 // a line cut off when its port closed) is still found in it.
-void storeLineByte(uint8_t c, int reserve) {
-    char *text = hostDeviceRxInfo.text;
-    int32_t &length = hostDeviceRxInfo.length;
+void storeLineByte(comm::ReplyLine &line, uint8_t c, int reserve) {
+    char *text = line.text;
+    int32_t &length = line.length;
     if (length < HOST_DEV_COMM_LINE_MAX - reserve) {
         text[length++] = static_cast<char>(c);
         return;
@@ -103,30 +98,78 @@ const char *CommandPrefix(uint8_t code) {
 
 void HOST_DEV_COMM_Init(void) {
     SerialCom_Init();
-    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
-    hostDeviceRxInfo.length = 0;
-    hostDeviceRxInfo.text[0] = '\0';
+    comm::ResetLine(&hostDeviceRxInfo);
     hostDeviceTxInfo.count = 0;
     hostDeviceTxInfo.readIndex = 0;
     hostDeviceTxInfo.writeIndex = 0;
-    assemblerState = kAssemblerIdle;
 }
 
-int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
-    const char *prefix = comm::CommandPrefix(code);
+namespace comm {
+
+void ResetLine(ReplyLine *line) {
+    line->packetState = HOST_DEV_PACKET_NONE;
+    line->length = 0;
+    line->text[0] = '\0';
+    line->assembler = kAssemblerIdle;
+}
+
+bool AssembleLineByte(ReplyLine *line, uint8_t c) {
+    switch (line->assembler) {
+    case kAssemblerIdle:
+        // The first byte begins the line whatever it is.
+        line->length = 0;
+        line->packetState = HOST_DEV_PACKET_RECEIVING;
+        storeLineByte(*line, c, 2);
+        line->assembler = kAssemblerCollecting;
+        return false;
+    case kAssemblerCollecting:
+        if (isEndOfLine(c)) {
+            storeLineByte(*line, c, 1);
+            line->packetState = HOST_DEV_PACKET_ONE_EOL;
+            line->assembler = kAssemblerOneEol;
+        } else {
+            storeLineByte(*line, c, 2);
+        }
+        return false;
+    case kAssemblerOneEol:
+        if (isEndOfLine(c)) {
+            storeLineByte(*line, c, 0);
+            line->text[line->length] = '\0';
+            line->packetState = HOST_DEV_PACKET_READY;
+            line->assembler = kAssemblerIdle;
+            return true;
+        }
+        storeLineByte(*line, c, 1);
+        return false;
+    default:
+        line->assembler = kAssemblerIdle;
+        return false;
+    }
+}
+
+const char *FrameCommand(uint8_t code, const char *payload, int length) {
+    const char *prefix = CommandPrefix(code);
     if (prefix == nullptr)
-        return -1;
+        return nullptr;
     char *end = GEN_UTIL_StrCpy(commandText, prefix);
     if (payload != nullptr && length != 0) {
         int room = kCommandTextSize - static_cast<int>(end - commandText) - 2; // CR and NUL
         if (length < 0 || length > room)
-            return -1;
+            return nullptr;
         end = GEN_UTIL_StrnCpy(end, payload, static_cast<uint32_t>(length));
     }
     // The payload ends at its first NUL: append the terminator there.
     end = commandText + std::strlen(commandText);
     end[0] = kTerminator;
     end[1] = '\0';
+    return commandText;
+}
+
+} // namespace comm
+
+int HOST_DEV_COMM_BuildAndSendReqCommand(uint8_t code, const char *payload, int length) {
+    if (comm::FrameCommand(code, payload, length) == nullptr)
+        return -1;
     uint16_t textLength = static_cast<uint16_t>(std::strlen(commandText));
     return HOST_DEV_COMM_AddToTXQueue(reinterpret_cast<const uint8_t *>(commandText), textLength);
 }
@@ -162,39 +205,9 @@ void HOST_DEV_COMM_SendString(const char *text) {
 
 int HOST_DEV_COMM_BuildRXPacket(void) {
     uint8_t c;
-    while (SerialCom_GetChar(&c) == 1) {
-        switch (assemblerState) {
-        case kAssemblerIdle:
-            // The first byte begins the line whatever it is.
-            hostDeviceRxInfo.length = 0;
-            hostDeviceRxInfo.packetState = HOST_DEV_PACKET_RECEIVING;
-            storeLineByte(c, 2);
-            assemblerState = kAssemblerCollecting;
-            break;
-        case kAssemblerCollecting:
-            if (isEndOfLine(c)) {
-                storeLineByte(c, 1);
-                hostDeviceRxInfo.packetState = HOST_DEV_PACKET_ONE_EOL;
-                assemblerState = kAssemblerOneEol;
-            } else {
-                storeLineByte(c, 2);
-            }
-            break;
-        case kAssemblerOneEol:
-            if (isEndOfLine(c)) {
-                storeLineByte(c, 0);
-                hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
-                hostDeviceRxInfo.packetState = HOST_DEV_PACKET_READY;
-                assemblerState = kAssemblerIdle;
-                return 1;
-            }
-            storeLineByte(c, 1);
-            break;
-        default:
-            assemblerState = kAssemblerIdle;
-            break;
-        }
-    }
+    while (SerialCom_GetChar(&c) == 1)
+        if (comm::AssembleLineByte(&hostDeviceRxInfo, c))
+            return 1;
     return 0;
 }
 
@@ -215,24 +228,21 @@ namespace comm {
 
 void DiscardStaleInput(void) {
     DiscardReceived();
-    hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
-    hostDeviceRxInfo.length = 0;
-    hostDeviceRxInfo.text[0] = '\0';
-    assemblerState = kAssemblerIdle;
+    ResetLine(&hostDeviceRxInfo);
 }
 
 bool TakeUnreadInput(const char **text) {
     *text = nullptr;
     ReceivePending();
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY && HOST_DEV_COMM_BuildRXPacket() != 1 &&
-        assemblerState == kAssemblerIdle)
+        hostDeviceRxInfo.assembler == kAssemblerIdle)
         return false;
     // A complete line ends in its NUL already; a begun one gets it here.
     if (hostDeviceRxInfo.packetState != HOST_DEV_PACKET_READY)
         hostDeviceRxInfo.text[hostDeviceRxInfo.length] = '\0';
     DiscardReceived();
     hostDeviceRxInfo.packetState = HOST_DEV_PACKET_NONE;
-    assemblerState = kAssemblerIdle; // the next byte begins a new line (and its length) afresh
+    hostDeviceRxInfo.assembler = kAssemblerIdle; // the next byte begins a new line (and its length) afresh
     *text = hostDeviceRxInfo.text;
     return true;
 }

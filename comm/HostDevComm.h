@@ -125,6 +125,32 @@ void HOST_DEV_COMM_SendString(const char *text);
 // 0 when the receive ring ran empty first.
 int HOST_DEV_COMM_BuildRXPacket(void);
 
+namespace comm {
+
+// One reply line as it is put together from a port's bytes by the rule
+// above: the open port's, and one per port where the connection search
+// asks several side by side.
+struct ReplyLine {
+    uint8_t packetState; // HOST_DEV_PACKET_*
+    int32_t length;
+    char text[HOST_DEV_COMM_LINE_MAX + 1];
+    uint8_t assembler; // where in a line the last byte left it
+};
+// Empty, waiting for a line's first byte (state HOST_DEV_PACKET_NONE).
+void ResetLine(ReplyLine *line);
+// Takes one received byte into `line`: true when it completed the line (its
+// text NUL-terminated after its end-of-line bytes, state
+// HOST_DEV_PACKET_READY; the next byte begins a new one).
+[[nodiscard]] bool AssembleLineByte(ReplyLine *line, uint8_t c);
+
+// The command text of `code` with its payload and CR, as
+// HOST_DEV_COMM_BuildAndSendReqCommand queues it, NUL-terminated; valid
+// until the next command is built. nullptr for an unknown code or a payload
+// that does not fit.
+[[nodiscard]] const char *FrameCommand(uint8_t code, const char *payload, int length);
+
+} // namespace comm
+
 // The line text when the packet state is READY or TAKEN (it becomes TAKEN),
 // else nullptr.
 const char *HOST_DEV_COMM_ProcessRXPacket(void);

@@ -58,20 +58,44 @@ void SerialCom_Init(void) {
 
 namespace comm {
 
-PortOpen OpenPort(int port, int baud) {
+bool PortName(int port, char *name, int size) {
     // "COM%d" in 8 bytes: port numbers of more than four digits have no name.
     char deviceName[8];
     int n = std::snprintf(deviceName, sizeof deviceName, "COM%d", port);
-    if (n < 0 || n >= static_cast<int>(sizeof deviceName))
+    if (n < 0 || n >= static_cast<int>(sizeof deviceName) || name == nullptr || size <= n)
+        return false;
+    std::snprintf(name, static_cast<size_t>(size), "%s", deviceName);
+    return true;
+}
+
+PortOpen OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData) {
+    char deviceName[8];
+    if (!PortName(port, deviceName, sizeof deviceName))
         return PortOpen::NoName;
     if (OpenComConfig(port, deviceName, baud, kParityNone, kDataBits, kStopBits, kQueueSize, kQueueSize) < 0)
         return PortOpen::Refused;
-    InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, SerialCom_Callback, nullptr);
-    portOpen = 1;
-    portNumber = port;
+    InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, callback, callbackData);
     FlushOutQ(port);
     FlushInQ(port);
     return PortOpen::Opened;
+}
+
+bool Adopt(int port) {
+    if (portOpen == 1)
+        return false;
+    InstallComCallback(port, kCallbackMask, kNotifyCount, kEventChar, SerialCom_Callback, nullptr);
+    portOpen = 1;
+    portNumber = port;
+    return true;
+}
+
+PortOpen OpenPort(int port, int baud) {
+    const PortOpen opened = OpenAside(port, baud, SerialCom_Callback, nullptr);
+    if (opened == PortOpen::Opened) {
+        portOpen = 1;
+        portNumber = port;
+    }
+    return opened;
 }
 
 } // namespace comm

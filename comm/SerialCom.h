@@ -8,6 +8,8 @@
 // SerialCom_Init resets them. All functions run on the user-interface thread.
 #pragma once
 
+#include "platform/rs232.h"
+
 #include <cstdint>
 
 inline constexpr int SERIAL_COM_RING_SIZE = 2000;
@@ -28,6 +30,22 @@ enum class PortOpen {
 // Opens COM<port> at `baud`, 8N1, installs the receive callback and flushes
 // the platform's queues. Does not close a port that is already open.
 [[nodiscard]] PortOpen OpenPort(int port, int baud);
+
+// "COM<port>", the name by which the platform knows the port, into `name`
+// (8 bytes hold any port's): false when it has none (more than four
+// digits) or does not fit.
+[[nodiscard]] bool PortName(int port, char *name, int size);
+
+// Opens COM<port> as OpenPort does (8N1, the queues flushed), but for a
+// caller of its own: `callback` receives for it, and it is not the
+// transport's port (the connection search asks several side by side). The
+// caller closes it with CloseCom, or hands it over (Adopt).
+[[nodiscard]] PortOpen OpenAside(int port, int baud, ComCallbackPtr callback, void *callbackData);
+
+// Makes COM<port>, opened aside and still open, the transport's open port:
+// its bytes go to the receive ring from now on. False when a port is open
+// already.
+[[nodiscard]] bool Adopt(int port);
 
 } // namespace comm
 

@@ -34,6 +34,7 @@ const UiCallbackEntry callbackTable[] = {
     {"Station_ChangeCallBack", Station_ChangeCallBack, nullptr},
     {"SerialNumberCallBack", SerialNumberCallBack, nullptr},
     {"SessionLogButtonCallback", SessionLogButtonCallback, nullptr},
+    {"PortChoiceCallback", PortChoiceCallback, nullptr},
     {"Log_SearchCallBack", Log_SearchCallBack, nullptr},
     {"Log_CopyCallBack", Log_CopyCallBack, nullptr},
     {"Log_CloseCallBack", Log_CloseCallBack, nullptr},

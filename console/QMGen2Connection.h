@@ -10,10 +10,14 @@
 // (which ends every wait at once) and the menu stay usable meanwhile.
 #pragma once
 
+#include <string>
+
 // Connect button, acts on EVENT_COMMIT only; returns 0. Dims the calibration
 // buttons and Connect, clears QMGen2_FirmwareVersionStr, runs the search and
 // sets the panel to the connected or not-connected state, with "Device is
-// now connected" or "Error: Unable to connect to a device." in the message box.
+// now connected" or "Error: Unable to connect to a device." in the message box;
+// under the failure, the ports it tried and what became of each, and what to
+// do (a group the operator lacks for a port, on Linux).
 int ConnectToDeviceButtonCallback(int panel, int control, int event, void *callbackData, int eventData1,
                                   int eventData2);
 
@@ -39,6 +43,21 @@ int EstablishDeviceConnection(void);
 // QMGen2_FirmwareVersionStr. -1 otherwise; the version text then keeps its
 // previous content.
 int QueryFirmwareVersion(void);
+
+// How the panel and the log name COM<port>: the system's name and the
+// number, "/dev/ttyUSB0 (COM3)", or "COM3" where the system calls it so.
+std::string QMGen2_PortLabel(int port);
+
+// The port list beside Connect (PANEL_PORT_CHOICE): "Automatic search",
+// then, each time the list opens, the ports that exist (COM1 to COM50) as
+// the system names them. A port chosen there is the one Connect tries,
+// at the saved baud rate and then at 2400, instead of the search. While
+// connected the list shows the port in use and, beside it, the baud rate
+// and the firmware version (PANEL_CONNECTION_INFO).
+int PortChoiceCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// Start-up: the automatic search chosen, nothing connected shown.
+void QMGen2_ConnectionStartUp(void);
 
 // Dims Blank Calibration, Solution Calibration and Stop.
 void DimCalibrationButtons(void);

@@ -146,17 +146,21 @@ int QMGen2_VerifyRecordsCommand(int argc, char *argv[]) {
         options.folder = argv[2];
     for (int i = 3; usable && i < argc; ++i) {
         const std::string option = argv[i] != nullptr ? argv[i] : "";
-        const bool valued = option == "--keys" || option == "--anchors";
+        const bool valued = option == "--keys" || option == "--anchors" || option == "--journal";
         if (option == "--json")
             options.json = true;
         else if (valued && i + 1 < argc && argv[i + 1] != nullptr && argv[i + 1][0] != '\0')
-            (option == "--keys" ? options.keysFile : options.anchorsFile) = argv[++i];
+            (option == "--keys"      ? options.keysFile
+             : option == "--anchors" ? options.anchorsFile
+                                     : options.journalFile) = argv[++i];
         else
             usable = false;
     }
     if (!usable) {
-        std::fprintf(stderr, "usage: %s --verify-records FOLDER [--keys FILE] [--anchors FILE] [--json]\n",
-                     argc > 0 && argv[0] != nullptr ? argv[0] : "QuillmereGen2");
+        std::fprintf(
+            stderr,
+            "usage: %s --verify-records FOLDER [--keys FILE] [--anchors FILE] [--journal FILE] [--json]\n",
+            argc > 0 && argv[0] != nullptr ? argv[0] : "QuillmereGen2");
         return CALIBRATION_VERIFY_CANNOT;
     }
     const int result = CalibrationRecord_VerifyFolder(

@@ -14,6 +14,7 @@
 #include "console/QMGen2CalibrationNotices.h"
 #include "console/QMGen2CalibrationView.h"
 #include "console/QMGen2Callbacks.h"
+#include "console/QMGen2Connection.h"
 #include "console/QMGen2Help.h"
 #include "console/QMGen2RecordNotices.h"
 #include "console/QMGen2RunProgress.h"
@@ -106,7 +107,7 @@ void ShowStationInTitle() {
     const size_t homeLength = home != nullptr ? std::strlen(home) : 0;
     if (homeLength > 1 && where.compare(0, homeLength, home) == 0 &&
         (where.size() == homeLength || where[homeLength] == PathSeparator()))
-        where = "~" + where.substr(homeLength);
+        where.replace(0, homeLength, 1, '~');
     std::vector<char> title(sizeof QMGEN2_TEXT_WINDOW_TITLE + where.size());
     std::snprintf(title.data(), title.size(), QMGEN2_TEXT_WINDOW_TITLE, where.c_str());
     SetPanelAttribute(QMGen2_PanelHandle, ATTR_TITLE, title.data());
@@ -213,6 +214,7 @@ int QMGen2_StartUp(int argc, char *argv[]) {
 
     QMGen2_ShowStoredSolutionCurrent();
     QMGen2Log_StartUp();
+    QMGen2_ConnectionStartUp();
     QMGen2_StationStartUp();
     QMGen2RunProgress_ShowApproach();
     TellUnreadableSettings();

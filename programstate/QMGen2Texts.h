@@ -28,6 +28,33 @@ inline constexpr char QMGEN2_TEXT_CONNECT_FAILED[] =
 inline constexpr char QMGEN2_TEXT_DISCONNECTED[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Device is now disconnected.");
 
+// --- A failed search: the lines under its message ------------------------------
+// %s the ports tried and what became of each, "; " between them.
+inline constexpr char QMGEN2_TEXT_CONNECT_TRIED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Tried %s.");
+// %s the port, %d the baud rate, %s what became of it.
+inline constexpr char QMGEN2_TEXT_CONNECT_TRY[] = QT_TRANSLATE_NOOP("QMGen2Texts", "%s at %d baud: %s");
+inline constexpr char QMGEN2_TEXT_CONNECT_SILENT[] = QT_TRANSLATE_NOOP("QMGen2Texts", "no answer");
+inline constexpr char QMGEN2_TEXT_CONNECT_OTHER_LINES[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "answered, but not as a QMG2");
+inline constexpr char QMGEN2_TEXT_CONNECT_NOT_OPENED[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "cannot be opened (in use by another program?)");
+inline constexpr char QMGEN2_TEXT_CONNECT_NO_PORTS[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "No serial port was found: connect the instrument's serial cable or USB "
+                                     "serial adapter, then press Connect again.");
+// %s the group, the device, the group.
+inline constexpr char QMGEN2_TEXT_CONNECT_GROUP[] = QT_TRANSLATE_NOOP(
+    "QMGen2Texts",
+    "You are not a member of the group %s, which may use %s: run \"sudo usermod -a -G %s $USER\", "
+    "log out and in again, then press Connect.");
+
+// --- The port beside Connect ---------------------------------------------------
+inline constexpr char QMGEN2_TEXT_PORT_AUTOMATIC[] = QT_TRANSLATE_NOOP("QMGen2Texts", "Automatic search");
+// %s the system's name of the device, "COM<n>".
+inline constexpr char QMGEN2_TEXT_PORT_LABEL[] = QT_TRANSLATE_NOOP("QMGen2Texts", "%s (%s)");
+// While connected: %d the baud rate, %s the firmware version ("not read").
+inline constexpr char QMGEN2_TEXT_CONNECTION_INFO[] =
+    QT_TRANSLATE_NOOP("QMGen2Texts", "%d baud, firmware %s");
+
 // --- Calibrations (message box) --------------------------------------------
 inline constexpr char QMGEN2_TEXT_BLANK_WAITING[] =
     QT_TRANSLATE_NOOP("QMGen2Texts", "Blank Calibration...Please wait...");
@@ -155,7 +182,6 @@ struct QMGen2WhatToDo {
 inline constexpr QMGen2WhatToDo QMGEN2_WHAT_TO_DO[] = {
     {QMGEN2_TEXT_COMM_FAILURE, QMGEN2_TEXT_HINT_CABLE},
     {QMGEN2_TEXT_RS_FAILURE, QMGEN2_TEXT_HINT_CABLE},
-    {QMGEN2_TEXT_CONNECT_FAILED, QMGEN2_TEXT_HINT_CONNECT},
     {QMGEN2_TEXT_LIMIT, QMGEN2_TEXT_HINT_LIMIT},
     {QMGEN2_TEXT_ENTRY_INVALID, QMGEN2_TEXT_HINT_ENTRY_INVALID},
     {QMGEN2_TEXT_ENTRY_RANGE, QMGEN2_TEXT_HINT_ENTRY_RANGE},
@@ -396,28 +422,32 @@ inline constexpr char QMGEN2_TEXT_WINDOW_TITLE[] =
 // %s the program's version.
 inline constexpr char QMGEN2_TEXT_VERSION[] = QT_TRANSLATE_NOOP("QMGen2Texts", "QuillmereGen2 %s\n");
 inline constexpr char QMGEN2_TEXT_USAGE[] = QT_TRANSLATE_NOOP(
-    "QMGen2Texts", "Usage: QuillmereGen2 [--help | --version | --export-key |\n"
-                   "                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--json]]\n"
-                   "\n"
-                   "Without an option the calibration tool opens its window. It works in the\n"
-                   "folder it is started in, the station's folder: its panels, its settings file\n"
-                   "QMGEN2_Test_Info.txt, its session log and its window's place are kept there.\n"
-                   "\n"
-                   "  --help\n"
-                   "      show this text and end\n"
-                   "  --version\n"
-                   "      show the program's version and end\n"
-                   "  --export-key\n"
-                   "      show the line that registers this station's signing key and end\n"
-                   "  --verify-records FOLDER\n"
-                   "      check the calibration record and the certificates in FOLDER and end:\n"
-                   "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n"
-                   "  --keys FILE\n"
-                   "      check every row's signature against the registered keys in FILE\n"
-                   "  --anchors FILE\n"
-                   "      check that the last rows that the stations wrote (their anchors) are there\n"
-                   "  --json\n"
-                   "      write the report as one JSON object\n");
+    "QMGen2Texts",
+    "Usage: QuillmereGen2 [--help | --version | --export-key |\n"
+    "                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--journal FILE]\n"
+    "                     [--json]]\n"
+    "\n"
+    "Without an option the calibration tool opens its window. It works in the\n"
+    "folder it is started in, the station's folder: its panels, its settings file\n"
+    "QMGEN2_Test_Info.txt, its session log and its window's place are kept there.\n"
+    "\n"
+    "  --help\n"
+    "      show this text and end\n"
+    "  --version\n"
+    "      show the program's version and end\n"
+    "  --export-key\n"
+    "      show the line that registers this station's signing key and end\n"
+    "  --verify-records FOLDER\n"
+    "      check the calibration record and the certificates in FOLDER and end:\n"
+    "      exit code 0 all intact, 1 findings, 2 nothing could be checked\n"
+    "  --keys FILE\n"
+    "      check every row's signature against the registered keys in FILE\n"
+    "  --anchors FILE\n"
+    "      check that the last rows that the stations wrote (their anchors) are there\n"
+    "  --journal FILE\n"
+    "      name the runs that a station's journal FILE holds as pending, not missing\n"
+    "  --json\n"
+    "      write the report as one JSON object\n");
 
 // --- The solution calibration's approach (Station Details, record, certificate)
 inline constexpr char QMGEN2_TEXT_APPROACH_AS_SPECIFIED[] = QT_TRANSLATE_NOOP("QMGen2Texts", "as specified");
@@ -431,6 +461,16 @@ inline constexpr const char *QMGEN2_OPERATOR_TEXTS[] = {
     QMGEN2_TEXT_CONNECTED,
     QMGEN2_TEXT_CONNECT_FAILED,
     QMGEN2_TEXT_DISCONNECTED,
+    QMGEN2_TEXT_CONNECT_TRIED,
+    QMGEN2_TEXT_CONNECT_TRY,
+    QMGEN2_TEXT_CONNECT_SILENT,
+    QMGEN2_TEXT_CONNECT_OTHER_LINES,
+    QMGEN2_TEXT_CONNECT_NOT_OPENED,
+    QMGEN2_TEXT_CONNECT_NO_PORTS,
+    QMGEN2_TEXT_CONNECT_GROUP,
+    QMGEN2_TEXT_PORT_AUTOMATIC,
+    QMGEN2_TEXT_PORT_LABEL,
+    QMGEN2_TEXT_CONNECTION_INFO,
     QMGEN2_TEXT_BLANK_WAITING,
     QMGEN2_TEXT_SOLUTION_WAITING,
     QMGEN2_TEXT_BLANK_DONE,

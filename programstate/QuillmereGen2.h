@@ -22,6 +22,8 @@ inline constexpr int PANEL_RECORD_STATUS = 20; // red text: why the record row o
 inline constexpr int PANEL_RUN_PROGRESS = 21;  // text: the running calibration's approach, time and steps
 inline constexpr int PANEL_SESSION_LOG = 22;   // button: shows the session log
 inline constexpr int PANEL_SERIAL_NUMBER = 23; // string entry: the unit's serial number (typed or scanned)
+inline constexpr int PANEL_PORT_CHOICE = 25;   // list: the automatic search or a port to connect to
+inline constexpr int PANEL_CONNECTION_INFO = 26; // text: the connection's baud rate and firmware
 
 inline constexpr int MENUBAR = 1; // resource ID of the main menu bar
 inline constexpr int MENUBAR_STATION = 6;

@@ -173,7 +173,8 @@ std::string LineOf(const RecordJournalEntry &entry, const RecordStationKey &key)
 }
 
 // An entry from its line (without its LF); false for a line that is no entry.
-bool EntryOf(const std::string &line, const RecordStationKey &key, RecordJournalEntry &entry) {
+// `key` null: the entry's own key is taken (a journal read elsewhere, by an auditor).
+bool EntryOf(const std::string &line, const RecordStationKey *key, RecordJournalEntry &entry) {
     entry = RecordJournalEntry{};
     if (line.compare(0, 4, "run\t") != 0)
         return false;
@@ -200,7 +201,8 @@ bool EntryOf(const std::string &line, const RecordStationKey &key, RecordJournal
         at = end + 1;
     }
     facts = line.substr(0, line.find("\twhy=")) + "\tkey=" + publicHex;
-    entry.sound = publicHex == key.publicHex &&
+    entry.key = publicHex;
+    entry.sound = (key == nullptr || publicHex == key->publicHex) &&
                   RecordSigning_Verify(publicHex, RECORD_SIGNING_JOURNAL,
                                        RecordChain_Hash(facts.data(), facts.size()), signature);
     return true;
@@ -217,11 +219,12 @@ std::string JournalPath() {
     return GetDir(dir) == 0 ? dir + PathSeparator() + RECORD_JOURNAL_FILE_NAME : RECORD_JOURNAL_FILE_NAME;
 }
 
-// Reads every entry; 1, or -1 (why).
-int ReadAll(const RecordStationKey &key, std::vector<RecordJournalEntry> &entries, std::string &why) {
+// Reads every entry of the journal `path`; 1, or -1 (why).
+int ReadAll(const RecordStationKey *key, std::vector<RecordJournalEntry> &entries, std::string &why,
+            const char *path = RECORD_JOURNAL_FILE_NAME) {
     entries.clear();
     ClearFileFailure();
-    const int file = CVI_OpenFile(RECORD_JOURNAL_FILE_NAME, VAL_READ_ONLY);
+    const int file = CVI_OpenFile(path, VAL_READ_ONLY);
     if (file < 0 && FileFailureKind() == FILE_FAILURE_MISSING) {
         ClearFileFailure();
         return 1;
@@ -249,7 +252,8 @@ int ReadAll(const RecordStationKey &key, std::vector<RecordJournalEntry> &entrie
         if (EntryOf(bytes.substr(at, end - at), key, entry)) {
             entry.line = bytes.substr(at, end - at);
             if (!entry.sound)
-                entry.why = Formatted(QMGEN2_TEXT_JOURNAL_CHANGED, JournalPath());
+                entry.why = Formatted(QMGEN2_TEXT_JOURNAL_CHANGED,
+                                      key != nullptr ? JournalPath() : std::string(path));
             entries.push_back(entry);
         }
         at = end + 1;
@@ -289,13 +293,17 @@ int RecordJournal_Read(std::vector<RecordJournalEntry> &entries, std::string &wh
     RecordStationKey key;
     if (RecordSigning_StationKey(key, why) < 0)
         return -1;
-    return ReadAll(key, entries, why);
+    return ReadAll(&key, entries, why);
+}
+
+int RecordJournal_ReadFile(const char *path, std::vector<RecordJournalEntry> &entries, std::string &why) {
+    return ReadAll(nullptr, entries, why, path);
 }
 
 int RecordJournal_Keep(const CalibrationRun &run, const std::string &why, std::string &notKept) {
     RecordStationKey key;
     std::vector<RecordJournalEntry> entries;
-    if (RecordSigning_StationKey(key, notKept) < 0 || ReadAll(key, entries, notKept) < 0)
+    if (RecordSigning_StationKey(key, notKept) < 0 || ReadAll(&key, entries, notKept) < 0)
         return -1;
     if (entries.size() >= static_cast<size_t>(RECORD_JOURNAL_MAX_ENTRIES)) {
         notKept = Formatted(QMGEN2_TEXT_JOURNAL_FULL, JournalPath());
@@ -316,7 +324,7 @@ int RecordJournal_WritePending(RecordJournalTry &result) {
         return 1; // nothing waits (and no key is made for it)
     RecordStationKey key;
     std::vector<RecordJournalEntry> entries;
-    if (RecordSigning_StationKey(key, result.why) < 0 || ReadAll(key, entries, result.why) < 0)
+    if (RecordSigning_StationKey(key, result.why) < 0 || ReadAll(&key, entries, result.why) < 0)
         return -1;
     if (entries.empty())
         return 1;

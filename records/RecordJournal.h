@@ -32,6 +32,7 @@ struct RecordJournalEntry {
     std::string why;   // why it was not written, the last time it was tried
     bool sound = true; // its signature holds: it may be written
     std::string line;  // as the journal holds it (a changed entry is kept as it is, never signed anew)
+    std::string key;   // the public key that signed it
 };
 
 // Keeps `run` (nothing of it written; its facts complete) with `why` at the
@@ -41,6 +42,11 @@ int RecordJournal_Keep(const CalibrationRun &run, const std::string &why, std::s
 // The runs that the journal holds, oldest first. 1 (also for no journal:
 // none), or -1 when it cannot be read (`why` says so).
 int RecordJournal_Read(std::vector<RecordJournalEntry> &entries, std::string &why);
+
+// The runs that another station's journal `path` holds (an auditor's copy):
+// each is `sound` when its signature is that of the key it names (`key`;
+// whether that key is registered is the auditor's to check). 1, or -1.
+int RecordJournal_ReadFile(const char *path, std::vector<RecordJournalEntry> &entries, std::string &why);
 
 // What a try to write the pending runs did.
 struct RecordJournalTry {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "records/CalibrationCertificate.h"
 #include "records/RecordChain.h"
+#include "records/RecordJournal.h"
 #include "records/RecordSigning.h"
 #include "records/StationAudit.h"
 
@@ -281,6 +282,7 @@ class Verifier {
     bool checkKeys_ = false;
     std::vector<CalibrationRecordAnchor> anchors_;
     std::vector<char> anchorFound_;
+    std::vector<CalibrationVerifyPending> pending_;
     FolderCertificates certificates_;
 
     bool first_ = true, record_ = true, chainBegun_ = false, inOverlong_ = false;
@@ -323,6 +325,19 @@ int Verifier::Run() {
         anchors_.insert(anchors_.end(), read.begin(), read.end());
     }
     anchorFound_.assign(anchors_.size(), 0);
+    pending_ = options_.pending;
+    if (!options_.journalFile.empty()) {
+        std::vector<RecordJournalEntry> entries;
+        if (RecordJournal_ReadFile(options_.journalFile.c_str(), entries, why) != 1) {
+            report_.Cannot("The journal cannot be read: " + why);
+            return CALIBRATION_VERIFY_CANNOT;
+        }
+        for (const RecordJournalEntry &entry : entries)
+            pending_.push_back({entry.run.endedAt,
+                                entry.run.procedure == QMGEN2_PROC_BLANK ? "blank" : "solution",
+                                CalibrationRecord_ResultWord(entry.run.outcome.result), entry.why,
+                                entry.sound && (!checkKeys_ || keys_.count(entry.key) > 0)});
+    }
     certificates_.List(names);
     names = std::vector<std::string>();
 
@@ -386,7 +401,7 @@ int Verifier::Run() {
     counts.push_back({"places where rows were removed", removedPlaces_});
     counts.push_back({"certificates without a row", orphans_});
     counts.push_back({"anchors not matched", anchorFindings_});
-    counts.push_back({"runs pending in a journal", static_cast<long long>(options_.pending.size())});
+    counts.push_back({"runs pending in a journal", static_cast<long long>(pending_.size())});
     const std::string signatures =
         checkKeys_
             ? "checked against " + std::to_string(keys_.size()) + " registered keys."
@@ -605,13 +620,24 @@ void Verifier::Finish() {
         report_.Finding("removed", std::string("no row names the certificate ") +
                                        CALIBRATION_CERTIFICATE_PREFIX + number + ".pdf");
     }
-    for (const CalibrationVerifyPending &run : options_.pending)
+    for (const CalibrationVerifyPending &run : pending_) {
+        if (!run.sound) {
+            ++anchorFindings_;
+            report_.Finding("journal",
+                            "a " + CalibrationRecord_Printable(run.procedure, 20) + " run " +
+                                CalibrationRecord_Printable(run.result, 20) + " at " +
+                                CalibrationRecord_Printable(run.endedAt, 40) +
+                                " in the journal is not as its station kept it: its signature does "
+                                "not hold, or its key is not registered");
+            continue;
+        }
         report_.Finding("pending in a journal",
                         "a " + CalibrationRecord_Printable(run.procedure, 20) + " run " +
                             CalibrationRecord_Printable(run.result, 20) + " at " +
                             CalibrationRecord_Printable(run.endedAt, 40) +
                             " waits in the station's journal, not yet written to the folder (" +
                             CalibrationRecord_Printable(run.why, 400) + ")");
+    }
 }
 
 // The length of the UTF-8 sequence at `at` (0 when there is none) and its code point.

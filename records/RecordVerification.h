@@ -56,6 +56,7 @@ inline constexpr int CALIBRATION_VERIFY_CANNOT = 2; // no such folder, no record
 // A run that a station's journal holds for the folder, not written yet.
 struct CalibrationVerifyPending {
     std::string endedAt, procedure, result, why;
+    bool sound = true; // its station's signature holds (else: changed while it waited, a finding)
 };
 
 struct CalibrationVerifyOptions {
@@ -64,7 +65,8 @@ struct CalibrationVerifyOptions {
     std::string anchorsFile;                       // anchor lines (CalibrationRecord_ReadAnchors); "" none
     std::vector<CalibrationRecordAnchor> anchors;  // more anchors, given directly (a station's own)
     std::vector<CalibrationVerifyPending> pending; // the runs a station's journal holds for this folder
-    bool json = false;                             // one JSON object instead of the lines of text
+    std::string journalFile; // a station's journal (RecordJournal.h), all of whose runs count as pending here
+    bool json = false;       // one JSON object instead of the lines of text
 };
 
 // Verifies the folder as `options` say; `out` receives the report piece by

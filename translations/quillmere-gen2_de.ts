@@ -739,6 +739,46 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
         <translation>Lösungskalibrierung, %s: %s, Schritt %d</translation>
     </message>
     <message>
+        <source>Tried %s.</source>
+        <translation>Versucht: %s.</translation>
+    </message>
+    <message>
+        <source>%s at %d baud: %s</source>
+        <translation>%s mit %d Baud: %s</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>keine Antwort</translation>
+    </message>
+    <message>
+        <source>answered, but not as a QMG2</source>
+        <translation>hat geantwortet, aber nicht als QMG2</translation>
+    </message>
+    <message>
+        <source>cannot be opened (in use by another program?)</source>
+        <translation>kann nicht geöffnet werden (von einem anderen Programm belegt?)</translation>
+    </message>
+    <message>
+        <source>No serial port was found: connect the instrument&apos;s serial cable or USB serial adapter, then press Connect again.</source>
+        <translation>Es wurde kein serieller Port gefunden: schließen Sie das serielle Kabel oder den USB-Seriell-Adapter des Geräts an, dann drücken Sie erneut Verbinden.</translation>
+    </message>
+    <message>
+        <source>You are not a member of the group %s, which may use %s: run &quot;sudo usermod -a -G %s $USER&quot;, log out and in again, then press Connect.</source>
+        <translation>Sie sind nicht Mitglied der Gruppe %s, die %s benutzen darf: führen Sie „sudo usermod -a -G %s $USER“ aus, melden Sie sich ab und wieder an, dann drücken Sie Verbinden.</translation>
+    </message>
+    <message>
+        <source>Automatic search</source>
+        <translation>Automatische Suche</translation>
+    </message>
+    <message>
+        <source>%s (%s)</source>
+        <translation>%s (%s)</translation>
+    </message>
+    <message>
+        <source>%d baud, firmware %s</source>
+        <translation>%d Baud, Firmware %s</translation>
+    </message>
+    <message>
         <source>Reference meter overdue: the certificate says %s</source>
         <translation>Referenzmessgerät überfällig: das Zertifikat sagt %s</translation>
     </message>
@@ -892,7 +932,8 @@ Lösungskalibrierung fehlgeschlagen: %s</translation>
     </message>
     <message>
         <source>Usage: QuillmereGen2 [--help | --version | --export-key |
-                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--json]]
+                     --verify-records FOLDER [--keys FILE] [--anchors FILE] [--journal FILE]
+                     [--json]]
 
 Without an option the calibration tool opens its window. It works in the
 folder it is started in, the station&apos;s folder: its panels, its settings file
@@ -911,11 +952,14 @@ QMGEN2_Test_Info.txt, its session log and its window&apos;s place are kept there
       check every row&apos;s signature against the registered keys in FILE
   --anchors FILE
       check that the last rows that the stations wrote (their anchors) are there
+  --journal FILE
+      name the runs that a station&apos;s journal FILE holds as pending, not missing
   --json
       write the report as one JSON object
 </source>
         <translation>Aufruf: QuillmereGen2 [--help | --version | --export-key |
-                     --verify-records ORDNER [--keys DATEI] [--anchors DATEI] [--json]]
+                     --verify-records ORDNER [--keys DATEI] [--anchors DATEI] [--journal DATEI]
+                     [--json]]
 
 Ohne Option öffnet das Kalibrierwerkzeug sein Fenster. Es arbeitet in dem
 Ordner, in dem es gestartet wird, dem Ordner der Station: seine Panels, seine
@@ -935,6 +979,8 @@ seines Fensters werden dort gehalten.
       die Signatur jeder Zeile gegen die registrierten Schlüssel in DATEI prüfen
   --anchors DATEI
       prüfen, dass die letzten Zeilen, die die Stationen schrieben (ihre Anker), da sind
+  --journal DATEI
+      die Läufe, die das Journal DATEI einer Station hält, als ausstehend nennen, nicht als fehlend
   --json
       den Bericht als ein JSON-Objekt schreiben
 </translation>
@@ -1227,6 +1273,26 @@ seines Fensters werden dort gehalten.
     <message>
         <source>The running calibration: its approach, the time since it began and the chart&apos;s last step; before a run, the approach the solution calibration takes</source>
         <translation>Die laufende Kalibrierung: ihr Vorgehen, die Zeit seit ihrem Beginn und der letzte Schritt des Diagramms; vor einem Lauf das Vorgehen der Lösungskalibrierung</translation>
+    </message>
+    <message>
+        <source>&amp;Port:</source>
+        <translation>&amp;Port:</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Where Connect looks for the QMG2: the automatic search, or one of the serial ports there are now</source>
+        <translation>Wo Verbinden das QMG2 sucht: die automatische Suche oder einer der seriellen Ports, die jetzt da sind</translation>
+    </message>
+    <message>
+        <source>Connection details</source>
+        <translation>Verbindungsangaben</translation>
+    </message>
+    <message>
+        <source>The connection&apos;s baud rate and the firmware version of the QMG2</source>
+        <translation>Die Baudrate der Verbindung und die Firmwareversion des QMG2</translation>
     </message>
     <message>
         <source>Unit&apos;s serial &amp;number:</source>

@@ -93,6 +93,10 @@ void PressMenu(int menuBar, int menuItem);
 // (ATTR_CLOSE_CTRL) runs as a pressed button does, whatever its kind;
 // nothing when none is set.
 void PressClose(int panel);
+// The operator opens a list (its callback runs with EVENT_LIST_OPENS), and
+// chooses its item with `value` (EVENT_COMMIT). A dimmed list does nothing.
+void OpenList(int panel, int control);
+void ChooseListItem(int panel, int control, int value);
 // The operator types into a string entry or text box (replaces its text);
 // a dimmed control takes no input. A string entry's callback then runs with
 // EVENT_VAL_CHANGED.
@@ -101,9 +105,11 @@ void SetEntryText(int panel, int control, const std::string &text);
 // ---- what the operator sees ----
 
 bool ControlExists(int panel, int control);
-std::string TextOf(int panel, int control); // text box, entry, text or button label; "" otherwise
-int LedValue(int panel, int control);       // 0 or 1; -1 when not an LED
-int OnColor(int panel, int control);        // 0xRRGGBB; -1 when not an LED
+std::string TextOf(int panel, int control); // text box, entry, text, button label or a list's chosen
+                                            // item; "" otherwise
+std::vector<std::string> ListLabels(int panel, int control); // a list's items, in order
+int LedValue(int panel, int control);                        // 0 or 1; -1 when not an LED
+int OnColor(int panel, int control);                         // 0xRRGGBB; -1 when not an LED
 int OffColor(int panel, int control);
 int ShownColor(int panel, int control); // the colour the LED shows now; -1 when not an LED
 bool Enabled(int panel, int control);   // false for an unknown control
@@ -235,6 +241,11 @@ void SetWriteLimit(int portNumber, int count);
 // its device still on the way never arrive.
 void Unplug(int portNumber);
 void SetPortBusy(int portNumber, bool busy); // open fails as if another program held it
+// What GetComPortDevice answers for the port ("/dev/ttyUSB0"; default "COM<n>").
+void SetPortSystemName(int portNumber, const std::string &name);
+// The port's device belongs to `group`, which this user lacks: its open
+// fails and GetComPortMissingGroup names the group ("" again: it opens).
+void SetPortMissingGroup(int portNumber, const std::string &group);
 bool PortOpen(int portNumber);
 long PortBaud(int portNumber); // baud rate of the last open
 int OpenPortCount();

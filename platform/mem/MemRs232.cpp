@@ -45,6 +45,8 @@ struct Port {
     mem::WriteListener listener; // a device of the test's own
     unsigned generation = 0;     // bumped when the device goes or changes
     bool busy = false;
+    std::string systemName;   // what the system calls it; "" for "COM<n>"
+    std::string missingGroup; // the group this user lacks for it; "" when he may open it
     bool open = false;
     mem::PortSettings settings;
     int openCount = 0;
@@ -154,7 +156,8 @@ void Reset() {
 int OpenComConfig(int portNumber, const char *deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize) {
     Port *p = LookUp(portNumber);
-    if (p == nullptr || !p->exists || p->busy || p->open || !NameMatches(deviceName, portNumber))
+    if (p == nullptr || !p->exists || p->busy || !p->missingGroup.empty() || p->open ||
+        !NameMatches(deviceName, portNumber))
         return kFail;
     if (baudRate <= 0 || parity < 0 || parity > 4 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
         stopBits > 2)
@@ -296,6 +299,14 @@ void SetPortBusy(int portNumber, bool busy) {
     ports[portNumber].busy = busy;
 }
 
+void SetPortSystemName(int portNumber, const std::string &name) {
+    ports[portNumber].systemName = name;
+}
+
+void SetPortMissingGroup(int portNumber, const std::string &group) {
+    ports[portNumber].missingGroup = group;
+}
+
 bool PortOpen(int portNumber) {
     return OpenPort(portNumber) != nullptr;
 }
@@ -321,3 +332,39 @@ PortSettings LastOpenSettings(int portNumber) {
 }
 
 } // namespace mem
+
+namespace {
+
+// The port that `deviceName` ("COM<n>") names, if it exists.
+Port *Named(const char *deviceName) {
+    for (auto &[number, p] : ports)
+        if (p.exists && NameMatches(deviceName, number))
+            return &p;
+    return nullptr;
+}
+
+int NameOut(const std::string &name, char *out, int size) {
+    if (out == nullptr || size < 1)
+        return kFail;
+    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, name.data(), n);
+    out[n] = '\0';
+    return name.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int GetComPortDevice(const char *deviceName, char *name, int nameSize) {
+    if (deviceName == nullptr)
+        return kFail;
+    const Port *p = Named(deviceName);
+    return NameOut(p == nullptr            ? ""
+                   : p->systemName.empty() ? std::string(deviceName)
+                                           : p->systemName,
+                   name, nameSize);
+}
+
+int GetComPortMissingGroup(const char *deviceName, char *group, int groupSize) {
+    const Port *p = deviceName != nullptr ? Named(deviceName) : nullptr;
+    return p == nullptr ? kFail : NameOut(p->missingGroup, group, groupSize);
+}

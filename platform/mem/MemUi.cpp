@@ -54,6 +54,8 @@ struct Control {
     int intervalMs = kDefaultIntervalMs;
     bool tickQueued = false;
     std::vector<mem::ChartCall> chartCalls;
+    std::vector<std::pair<std::string, int>> items; // a list's, label and value
+    int chosen = -1;                                // the chosen item of a list, -1 when it has none
 };
 
 struct Panel {
@@ -101,7 +103,7 @@ Control *LookUpControl(int panel, int control) {
 }
 
 bool HasText(Kind kind) {
-    return kind != Kind::Led && kind != Kind::Timer && kind != Kind::Chart;
+    return kind != Kind::Led && kind != Kind::Timer && kind != Kind::Chart && kind != Kind::Ring;
 }
 
 void UnknownCallback(const char *fileName, const char *kind, const std::string &callback) {
@@ -366,8 +368,50 @@ int SetCtrlVal(int panel, int control, int value) {
     Control *c = LookUpControl(panel, control);
     if (c == nullptr)
         return kFail;
-    if (uirules::SetNumberOn(c->kind) == uirules::NumberTakes::LedValue)
+    switch (uirules::SetNumberOn(c->kind)) {
+    case uirules::NumberTakes::LedValue:
         c->ledValue = value != 0 ? 1 : 0;
+        return 0;
+    case uirules::NumberTakes::ListChoice:
+        for (size_t i = 0; i < c->items.size(); i++)
+            if (c->items[i].second == value) {
+                c->chosen = static_cast<int>(i);
+                return 0;
+            }
+        return kFail;
+    default:
+        return 0;
+    }
+}
+
+int GetCtrlVal(int panel, int control, int *value) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || value == nullptr || !uirules::ListCallValid(c->kind) || c->chosen < 0)
+        return kFail;
+    *value = c->items[static_cast<size_t>(c->chosen)].second;
+    return 0;
+}
+
+int ClearListCtrl(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || !uirules::ListCallValid(c->kind))
+        return kFail;
+    c->items.clear();
+    c->chosen = -1;
+    return 0;
+}
+
+int InsertListItem(int panel, int control, int index, const char *label, int value) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || !uirules::ListCallValid(c->kind, label))
+        return kFail;
+    const int count = static_cast<int>(c->items.size());
+    const int at = index < 0 || index > count ? count : index;
+    c->items.insert(c->items.begin() + at, {label, value});
+    if (c->chosen < 0)
+        c->chosen = 0;
+    else if (at <= c->chosen)
+        c->chosen++;
     return 0;
 }
 
@@ -516,7 +560,38 @@ bool ControlExists(int panel, int control) {
 
 std::string TextOf(int panel, int control) {
     Control *c = LookUpControl(panel, control);
+    if (c != nullptr && c->kind == Kind::Ring)
+        return c->chosen >= 0 ? c->items[static_cast<size_t>(c->chosen)].first : std::string();
     return c != nullptr && HasText(c->kind) ? c->text : std::string();
+}
+
+std::vector<std::string> ListLabels(int panel, int control) {
+    std::vector<std::string> labels;
+    if (Control *c = LookUpControl(panel, control))
+        for (const auto &[label, value] : c->items)
+            labels.push_back(label);
+    return labels;
+}
+
+void OpenList(int panel, int control) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Ring || !c->enabled || c->callback == nullptr)
+        return;
+    CtrlCallbackPtr callback = c->callback;
+    callback(panel, control, EVENT_LIST_OPENS, nullptr, 0, 0);
+}
+
+void ChooseListItem(int panel, int control, int value) {
+    Control *c = LookUpControl(panel, control);
+    if (c == nullptr || c->kind != Kind::Ring || !c->enabled)
+        return;
+    for (size_t i = 0; i < c->items.size(); i++)
+        if (c->items[i].second == value)
+            c->chosen = static_cast<int>(i);
+    if (c->callback != nullptr) {
+        CtrlCallbackPtr callback = c->callback;
+        callback(panel, control, EVENT_COMMIT, nullptr, 0, 0);
+    }
 }
 
 void SetEntryText(int panel, int control, const std::string &text) {

@@ -27,6 +27,9 @@ enum class ControlKind {
     Text,        // SetCtrlVal replaces
     Timer,       // its callback gets EVENT_TIMER_TICK every "interval" ms
     Chart,       // PlotChartItem
+    Ring,        // a list of items (label, value), one of them chosen: ClearListCtrl, InsertListItem, and
+                 // GetCtrlVal / SetCtrlVal with the chosen item's value; its callback gets EVENT_LIST_OPENS
+                 // before the list drops down and EVENT_COMMIT when the operator chose an item
     None,        // a window, frame, group or menu: no control calls
 };
 
@@ -51,6 +54,7 @@ inline constexpr WidgetClass kWidgetClasses[] = {
     {"QmLed", ControlKind::Led},
     {"QmChart", ControlKind::Chart},
     {"QmTimer", ControlKind::Timer},
+    {"QmRing", ControlKind::Ring},
 };
 
 // The entry of `className`, or nullptr for a class that no panel may hold.
@@ -71,16 +75,17 @@ constexpr ControlKind KindOfClass(std::string_view className) {
 // accord: a command button's EVENT_COMMIT when it is pressed, a string
 // entry's EVENT_VAL_CHANGED when the operator changes its text (not when the
 // program sets it; Enter pressed in it runs the same callback with
-// EVENT_COMMIT, as a barcode scanner ends its code), a timer's
-// EVENT_TIMER_TICK; 0 for the other kinds,
+// EVENT_COMMIT, as a barcode scanner ends its code), a list's EVENT_COMMIT
+// when the operator chose an item (EVENT_LIST_OPENS comes beside it), a
+// timer's EVENT_TIMER_TICK; 0 for the other kinds,
 // which nothing presses. (The
 // close box runs the close control's callback with EVENT_COMMIT, whatever
 // its kind.)
 constexpr int CallbackEvent(ControlKind kind) {
-    return kind == ControlKind::CommandButton ? EVENT_COMMIT
-           : kind == ControlKind::StringEntry ? EVENT_VAL_CHANGED
-           : kind == ControlKind::Timer       ? EVENT_TIMER_TICK
-                                              : 0;
+    return kind == ControlKind::CommandButton || kind == ControlKind::Ring ? EVENT_COMMIT
+           : kind == ControlKind::StringEntry                              ? EVENT_VAL_CHANGED
+           : kind == ControlKind::Timer                                    ? EVENT_TIMER_TICK
+                                                                           : 0;
 }
 
 // Properties (<property name="...">). A widget or <action> with a control

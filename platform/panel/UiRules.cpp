@@ -46,7 +46,13 @@ bool MenuBarAttributeValid(int attribute, int value) {
 }
 
 NumberTakes SetNumberOn(ControlKind kind) {
-    return kind == ControlKind::Led ? NumberTakes::LedValue : NumberTakes::Nothing;
+    return kind == ControlKind::Led    ? NumberTakes::LedValue
+           : kind == ControlKind::Ring ? NumberTakes::ListChoice
+                                       : NumberTakes::Nothing;
+}
+
+bool ListCallValid(ControlKind kind, const char *label) {
+    return kind == ControlKind::Ring && label != nullptr;
 }
 
 TextTakes SetTextOn(ControlKind kind, const char *text) {

@@ -39,8 +39,9 @@ bool MenuBarAttributeValid(int attribute, int value);
 
 // SetCtrlVal with a number: what it does to a control of `kind`.
 enum class NumberTakes {
-    LedValue, // an LED: 0 off, anything else on
-    Nothing,  // every other kind ignores the number (the call succeeds)
+    LedValue,   // an LED: 0 off, anything else on
+    ListChoice, // a list: the item with that value becomes the chosen one
+    Nothing,    // every other kind ignores the number (the call succeeds)
 };
 NumberTakes SetNumberOn(ControlKind kind);
 
@@ -51,6 +52,10 @@ TextTakes SetTextOn(ControlKind kind, const char *text);
 
 // GetCtrlVal: a control that holds text, a buffer of at least one byte.
 bool GetTextValid(ControlKind kind, const char *buffer, int bufferSize);
+
+// GetCtrlVal with a number, ClearListCtrl and InsertListItem: a list
+// control (and, to insert, a label).
+bool ListCallValid(ControlKind kind, const char *label = "");
 
 // SetCtrlAttribute: an LED's ATTR_ON_COLOR or ATTR_OFF_COLOR with a colour
 // 0x000000..0xFFFFFF. A value outside that range is refused, not masked:

@@ -18,6 +18,7 @@
 
 #include "QmChart.h"
 #include "QmLed.h"
+#include "QmRing.h"
 #include "QmTimer.h"
 #include "Translation.h"
 #include "platform/panel/PanelFile.h"
@@ -87,6 +88,7 @@ constexpr WidgetClass widgetClasses[] = {
     {"QmLed", makeWidget<QmLed>},
     {"QmChart", makeWidget<QmChart>},
     {"QmTimer", makeWidget<QmTimer>},
+    {"QmRing", makeWidget<QmRing>},
 };
 
 constexpr bool makesTheVocabulary() {

@@ -30,6 +30,7 @@
 #include "PanelReader.h"
 #include "QmChart.h"
 #include "QmLed.h"
+#include "QmRing.h"
 #include "QmTimer.h"
 #include "Translation.h"
 #include "platform/panel/PanelVocabulary.h"
@@ -367,7 +368,13 @@ void connectControls(int handle, Panel &panel) {
                     entry->selectAll();
             });
         }
-        if (event == EVENT_COMMIT)
+        if (c.kind == Kind::Ring) {
+            auto *ring = qobject_cast<QmRing *>(w);
+            QObject::connect(ring, &QmRing::listOpens, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_LIST_OPENS); });
+            QObject::connect(ring, &QComboBox::activated, w,
+                             [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
+        } else if (event == EVENT_COMMIT)
             QObject::connect(qobject_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w,
                              [handle, control] { dispatchControl(handle, control, EVENT_COMMIT); });
         else if (event == EVENT_VAL_CHANGED)
@@ -549,8 +556,49 @@ int SetCtrlVal(int panel, int control, int value) {
     Control *c = findControl(panel, control);
     if (c == nullptr)
         return failed;
-    if (uirules::SetNumberOn(c->kind) == uirules::NumberTakes::LedValue)
+    switch (uirules::SetNumberOn(c->kind)) {
+    case uirules::NumberTakes::LedValue:
         qobject_cast<QmLed *>(c->widget)->setValue(value);
+        return 0;
+    case uirules::NumberTakes::ListChoice: {
+        auto *ring = qobject_cast<QmRing *>(c->widget);
+        const int index = ring->findData(value);
+        if (index < 0)
+            return failed;
+        ring->setCurrentIndex(index);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int GetCtrlVal(int panel, int control, int *value) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || value == nullptr || !uirules::ListCallValid(c->kind))
+        return failed;
+    auto *ring = qobject_cast<QmRing *>(c->widget);
+    if (ring->currentIndex() < 0)
+        return failed;
+    *value = ring->currentData().toInt();
+    return 0;
+}
+
+int ClearListCtrl(int panel, int control) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || !uirules::ListCallValid(c->kind))
+        return failed;
+    qobject_cast<QmRing *>(c->widget)->clear();
+    return 0;
+}
+
+int InsertListItem(int panel, int control, int index, const char *label, int value) {
+    Control *c = findControl(panel, control);
+    if (c == nullptr || !uirules::ListCallValid(c->kind, label))
+        return failed;
+    auto *ring = qobject_cast<QmRing *>(c->widget);
+    const int at = index < 0 || index > ring->count() ? ring->count() : index;
+    ring->insertItem(at, Translation_Shown(fromProgramText(label)), value);
     return 0;
 }
 

@@ -130,10 +130,10 @@ TEST_F(ConsoleTest, QuitWhileAboutIsShownDuringTheSearchEndsSearchAndProgram) {
     RunUserInterface();
 
     EXPECT_EQ(mem::NowMs(), 3000);
-    EXPECT_EQ(messages(), Told(kConnectFailedText));
+    EXPECT_EQ(messages(), kConnectFailedText); // nothing was asked to the end
     EXPECT_EQ(mem::OpenPortCount(), 0);
-    EXPECT_EQ(mem::PortOpenCount(2), 0);
-    EXPECT_EQ(mem::PanelCount(), 1); // About discarded; shutdown discards the main panel
+    EXPECT_EQ(mem::PortOpenCount(2), 1); // asked beside the others
+    EXPECT_EQ(mem::PanelCount(), 1);     // About discarded; shutdown discards the main panel
 }
 
 TEST_F(ConsoleTest, AboutWithoutItsResourceShowsNothing) {

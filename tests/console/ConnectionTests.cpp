@@ -7,6 +7,7 @@
 #include "console/QMGen2Connection.h"
 #include "console/QMGen2Main.h"
 #include "console/QMGen2_About.h"
+#include "programstate/QMGen2Texts.h"
 #include "testinfo/QMGen2TestInfo.h"
 
 #include <cstring>
@@ -208,7 +209,11 @@ TEST_F(ConsoleTest, NoPortAnswersLeavesThePanelNotConnectedAndNoPortOpen) {
     press(PANEL_CONNECT);
 
     EXPECT_EQ(controlStates(), kNotConnectedState);
-    EXPECT_EQ(messages(), Told(kConnectFailedText));
+    // What it tried, and what to do.
+    EXPECT_EQ(messages(), std::string(kConnectFailedText) +
+                              "\nTried COM1 at 2400 baud: no answer; COM2 at 2400 baud: no answer.\n"
+                              "Check the serial cable and that the test board is powered, then press Connect "
+                              "again.");
     EXPECT_EQ(mem::OpenPortCount(), 0);
     EXPECT_EQ(mem::WrittenBytes(2), "PC2DEV\r");
     EXPECT_EQ(QMGen2_DeviceConnected, 0);
@@ -219,15 +224,15 @@ TEST_F(ConsoleTest, QuitDuringTheSearchClosesThePortReportsFailureAndEndsTheProg
     for (int port = 1; port <= 3; port++)
         mem::AttachPort(port);
     mem::At(0, [] { mem::Press(QMGen2_PanelHandle, PANEL_CONNECT); });
-    mem::At(15500, [] { mem::Press(QMGen2_PanelHandle, PANEL_QUIT); }); // COM2's wait runs
+    mem::At(5500, [] { mem::Press(QMGen2_PanelHandle, PANEL_QUIT); }); // the ports' waits run
 
     RunUserInterface(); // as QMGen2_Main does; returns only when the program ends
 
-    EXPECT_EQ(mem::NowMs(), 15500); // no wait ran after QUIT
-    EXPECT_EQ(messages(), Told(kConnectFailedText));
+    EXPECT_EQ(mem::NowMs(), 5500);             // no wait ran after QUIT
+    EXPECT_EQ(messages(), kConnectFailedText); // nothing was asked to the end
     EXPECT_EQ(mem::OpenPortCount(), 0);
-    EXPECT_EQ(mem::PortOpenCount(2), 1);
-    EXPECT_EQ(mem::PortOpenCount(3), 0); // the remaining ports are skipped
+    for (int port = 1; port <= 3; port++) // asked side by side, each once
+        EXPECT_EQ(mem::WrittenBytes(port), "PC2DEV\r") << port;
     EXPECT_EQ(QMGen2_QuitRequest, 1);
 }
 
@@ -248,7 +253,8 @@ TEST_F(ConsoleTest, LeftoverHandshakeLineIsNoReplyOnTheSavedPort) {
     press(PANEL_CONNECT);
 
     EXPECT_EQ(QMGen2_DeviceConnected, 0);
-    EXPECT_EQ(messages(), Told(kConnectFailedText));
+    EXPECT_EQ(messages(), std::string(kConnectFailedText) + "\nTried COM1 at 2400 baud: no answer.\n" +
+                              QMGEN2_TEXT_HINT_CONNECT);
 }
 
 TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndTheNextConnectShowsOnlyItsOwnVersion) {
@@ -287,4 +293,98 @@ TEST_F(ConsoleTest, DisconnectReturnsToNotConnectedAndTheNextConnectShowsOnlyIts
     });
     mem::PressMenu(QMGen2_MenuBarHandle, MENUBAR_HELP_ABOUT);
     EXPECT_EQ(firmwareLine, "QM2 Firmware Version: ");
+}
+
+// ---- ports asked side by side, the port chosen by hand, what a failed search tried ----
+
+TEST_F(ConsoleTest, PortsAreAskedSideBySideAndTheOrderOfOneAfterAnotherPicksThePort) {
+    saveSetting(QMGEN2_TEST_INFO_COM_PORT, 6);
+    saveSetting(QMGEN2_TEST_INFO_BAUD_RATE, 2400);
+    startUp();
+    mem::AttachPort(1); // silent
+    mem::AttachPort(2); // silent
+    attachDevice(5);
+    attachDevice(3);
+
+    // The saved port comes first: it answers at once, nothing waits, and no
+    // other port is asked.
+    attachDevice(6);
+    press(PANEL_CONNECT);
+    EXPECT_EQ(setting(QMGEN2_TEST_INFO_COM_PORT), 6);
+    EXPECT_LT(mem::NowMs(), 1000);
+    EXPECT_EQ(mem::WrittenBytes(2), "");
+    press(PANEL_DISCONNECT);
+
+    // Without it: the lowest port that answers, once the silent ones below
+    // it have had their one wait, together.
+    mem::Unplug(6);
+    const long long before = mem::NowMs();
+    press(PANEL_CONNECT);
+    EXPECT_EQ(setting(QMGEN2_TEST_INFO_COM_PORT), 3);
+    EXPECT_GE(mem::NowMs() - before, 10000); // one wait of the silent ports, together
+    EXPECT_LT(mem::NowMs() - before, 12000);
+    EXPECT_EQ(mem::OpenPortCount(), 1);
+    EXPECT_TRUE(mem::PortOpen(3));
+    EXPECT_EQ(mem::WrittenBytes(2), "PC2DEV\r");
+}
+
+TEST_F(ConsoleTest, AFailedSearchNamesThePortsItTriedAndAGroupTheOperatorLacks) {
+    startUp();
+    mem::AttachPort(1);
+    mem::SetPortSystemName(1, "/dev/ttyS0");
+    mem::AttachPort(2);
+    mem::SetPortSystemName(2, "/dev/ttyUSB0");
+    mem::SetPortMissingGroup(2, "dialout");
+    mem::AttachPort(4);
+    mem::DeliverBytes(4, "BANNER\r\n", 500); // something answers, but not a QMG2
+
+    // The first Connect sees the banner; later ones only silence.
+    press(PANEL_CONNECT);
+
+    EXPECT_EQ(messages(),
+              std::string(kConnectFailedText) +
+                  "\nTried /dev/ttyS0 (COM1) at 2400 baud: no answer; /dev/ttyUSB0 (COM2) at 2400 "
+                  "baud: cannot be opened (in use by another program?); COM4 at 2400 baud: answered, "
+                  "but not as a QMG2.\n" +
+                  QMGEN2_TEXT_HINT_CONNECT +
+                  "\nYou are not a member of the group dialout, which may use /dev/ttyUSB0: run \"sudo "
+                  "usermod -a -G dialout $USER\", log out and in again, then press Connect.");
+
+    // With no port there at all, the message says so.
+    for (int port : {1, 2, 4})
+        mem::Unplug(port);
+    press(PANEL_CONNECT);
+    EXPECT_EQ(messages(), std::string(kConnectFailedText) + "\n" + QMGEN2_TEXT_CONNECT_NO_PORTS);
+}
+
+TEST_F(ConsoleTest, APortChosenByHandIsTheOnlyOneAskedAndShowsWhileConnected) {
+    saveSetting(QMGEN2_TEST_INFO_BAUD_RATE, 9600);
+    startUp();
+    EXPECT_EQ(mem::ListLabels(QMGen2_PanelHandle, PANEL_PORT_CHOICE),
+              std::vector<std::string>{"Automatic search"});
+    attachDevice(1);
+    mem::SetPortSystemName(1, "/dev/ttyS0");
+    qmg2sim::DeviceConfig at2400;
+    at2400.answersAtBaud = 2400;
+    attachDevice(7, at2400);
+    mem::SetPortSystemName(7, "/dev/pts/3");
+
+    mem::OpenList(QMGen2_PanelHandle, PANEL_PORT_CHOICE); // the ports there are now
+    EXPECT_EQ(mem::ListLabels(QMGen2_PanelHandle, PANEL_PORT_CHOICE),
+              (std::vector<std::string>{"Automatic search", "/dev/ttyS0 (COM1)", "/dev/pts/3 (COM7)"}));
+    mem::ChooseListItem(QMGen2_PanelHandle, PANEL_PORT_CHOICE, 7);
+    press(PANEL_CONNECT);
+
+    EXPECT_EQ(controlStates(), kConnectedState);
+    EXPECT_EQ(mem::PortOpenCount(1), 0); // not asked
+    EXPECT_EQ(mem::PortBaud(7), 2400);   // at the saved 9600 first, where it did not answer
+    EXPECT_EQ(setting(QMGEN2_TEST_INFO_COM_PORT), 7);
+    EXPECT_FALSE(mem::Enabled(QMGen2_PanelHandle, PANEL_PORT_CHOICE));
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_PORT_CHOICE), "/dev/pts/3 (COM7)");
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_CONNECTION_INFO), "2400 baud, firmware 2.07.013");
+
+    press(PANEL_DISCONNECT);
+    EXPECT_TRUE(mem::Enabled(QMGen2_PanelHandle, PANEL_PORT_CHOICE));
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_PORT_CHOICE), "/dev/pts/3 (COM7)"); // still chosen
+    EXPECT_EQ(mem::TextOf(QMGen2_PanelHandle, PANEL_CONNECTION_INFO), "");
 }

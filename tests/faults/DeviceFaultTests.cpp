@@ -101,7 +101,7 @@ TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
 
     press(PANEL_CONNECT);
 
-    EXPECT_EQ(messages(), Told(c.shown));
+    EXPECT_EQ(ToldNow(messages()), Told(c.shown));
     EXPECT_EQ(mem::NowMs() / 1000, c.searchMs / 1000);
     EXPECT_EQ(QMGen2_FirmwareVersionStr, c.version);
     const bool connected = c.shown == kConnectedText;
@@ -145,17 +145,16 @@ TEST_P(LineFaultTest, OperatorSeesTheOutcomeAndTheDeviceKeepsOnlyWhatWasDone) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineFaultTest, ::testing::ValuesIn(lineFaults), ParamName);
 
-// A device that sent a line without an end leaves its start in the line
-// being assembled; the next device's first reply still ends that line and is
-// found in it, so the next Connect takes one request.
+// A device that sent a line without an end leaves nothing behind: each try
+// of a search assembles its port's lines afresh, so the next device's first
+// reply is found at once, and the next Connect takes one request.
 TEST_F(FaultTest, ConnectAfterADeviceThatSentALineWithoutAnEndTakesOneRequest) {
     ASSERT_NO_FATAL_FAILURE(startUp());
     qmg2sim::DeviceConfig endless;
     endless.endlessLineBytes = 2000;
     attachDevice(1, endless);
     press(PANEL_CONNECT);
-    ASSERT_EQ(messages(), Told(kConnectFailedText));
-    EXPECT_EQ(comm::PacketState(), HOST_DEV_PACKET_RECEIVING);
+    ASSERT_EQ(ToldNow(messages()), kConnectFailedText);
 
     qmg2sim::DeviceModel &sound = attachDevice(1);
     const long long before = mem::NowMs();
@@ -175,7 +174,7 @@ TEST_F(FaultTest, NulBeforeEveryReplyIsNeverRecognisedAndTheScanRunsItsWaits) {
     nul.noiseBefore = std::string(1, '\0');
     qmg2sim::DeviceModel &device = attachDevice(1, nul);
     press(PANEL_CONNECT);
-    EXPECT_EQ(messages(), Told(kConnectFailedText));
+    EXPECT_EQ(ToldNow(messages()), kConnectFailedText);
     EXPECT_EQ(controlStates(), kNotConnectedState);
     EXPECT_EQ(device.commands(), Commands(10, "PC2DEV"));
     EXPECT_EQ(mem::NowMs() / 60000, 100);
@@ -183,7 +182,7 @@ TEST_F(FaultTest, NulBeforeEveryReplyIsNeverRecognisedAndTheScanRunsItsWaits) {
     mem::At(mem::NowMs() + 60000, [] { mem::Press(QMGen2_PanelHandle, PANEL_QUIT); });
     const long long quitAt = mem::NowMs() + 60000;
     press(PANEL_CONNECT);
-    EXPECT_EQ(messages(), Told(kConnectFailedText));
+    EXPECT_EQ(ToldNow(messages()), kConnectFailedText);
     EXPECT_LE(mem::NowMs() - quitAt, 1000);
 }
 
@@ -253,7 +252,7 @@ TEST_P(UnplugTest, WaitsRunOutThePanelRecoversAndTheDeviceSavedNothing) {
         press(PANEL_BLANK_CAL);
     }
 
-    EXPECT_EQ(messages(), Told(c.shown));
+    EXPECT_EQ(ToldNow(messages()), Told(c.shown));
     EXPECT_EQ(device.commands(), c.heard);
     EXPECT_EQ(device.saveCount(), 0);
     EXPECT_FALSE(mem::PortOpen(1));

@@ -131,7 +131,7 @@ TEST_F(QtFaultTest, SimulatorKilledDuringTheConnectionSearch) {
              DeadLink(*dir, 1); // its pty's number may serve someone else next
              waiting.begin();
          }},
-        {"search failed", [] { return Messages() == Told(kConnectFailedText); },
+        {"search failed", [] { return ToldNow(Messages()) == kConnectFailedText; },
          [&] {
              waiting.end();
              failedStates = ControlStates();
@@ -411,7 +411,7 @@ int ConnectAndReport() {
     Script script({
         {"main panel up", PanelUp, [] { Click(PANEL_CONNECT); }},
         {"search ended",
-         [] { return Messages() == kConnectedText || Messages() == Told(kConnectFailedText); },
+         [] { return Messages() == kConnectedText || ToldNow(Messages()) == kConnectFailedText; },
          [&] {
              message = Messages();
              controls = ControlStates();

@@ -310,8 +310,10 @@ TEST_F(FaultTest, KilledWhileSavingLeavesAWholeFileAndTheNextStartWorks) {
             name.rfind(std::string(".") + kSettingsFile + ".", 0) == 0 && e.path().extension() == ".tmp";
         const bool sessionLog = name == "QuillmereGen2.log";
         // The runs' records keep the station's key and what waits for the folder (C:\certs is none here);
-        // a kill while the journal is replaced may leave its temporary file, as for the settings file.
-        const bool stations = name.rfind("QMG2_", 0) == 0 || name.rfind(".QMG2_Record_Journal.txt.", 0) == 0;
+        // a kill while one of them is written (the key made on first use, the journal replaced) may
+        // leave its temporary file, as for the settings file.
+        const bool stations =
+            name.rfind("QMG2_", 0) == 0 || (name.rfind(".QMG2_", 0) == 0 && e.path().extension() == ".tmp");
         EXPECT_TRUE(name == kSettingsFile || e.path().extension() == ".uir" || leftOver || sessionLog ||
                     stations)
             << name;

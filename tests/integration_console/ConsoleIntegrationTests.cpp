@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -17,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using namespace rig;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -151,7 +154,7 @@ TEST_F(ConsoleIntegration, TheOperatorSetsTheStationDetailsWithTheFolderChooser)
 // left it, Ctrl+Q ends the program as QUIT does, F1 is the manual's key.
 TEST_F(ConsoleIntegration, TheWindowComesBackWhereItWasLeftAndCtrlQQuits) {
     QApplication app(ProgramArgc(), ProgramArgv());
-    const QRect placed(5, 40, 780, 470); // on the offscreen screen of 800 x 600
+    const QRect placed(0, 40, 800, 470); // on the offscreen screen of 800 x 600
     QKeySequence manualKey;
     Script script(
         {
@@ -173,6 +176,61 @@ TEST_F(ConsoleIntegration, TheWindowComesBackWhereItWasLeftAndCtrlQQuits) {
     EXPECT_NE(dir->read("QuillmereGen2.window.ini"), "");
 
     ASSERT_EQ(QMGen2_StartUp(ProgramArgc(), ProgramArgv()), 1);
-    EXPECT_EQ(MainPanel()->geometry(), placed);
+    // A window as wide as the screen may be nudged by a pixel or two to fit it.
+    const QRect back = MainPanel()->geometry();
+    EXPECT_EQ(back.size(), placed.size());
+    EXPECT_LE((back.topLeft() - placed.topLeft()).manhattanLength(), 2) << back.x() << "," << back.y();
     QMGen2_ShutDown();
+}
+
+// The port list beside Connect, on real serial lines: it lists the ports
+// there are when it opens, named as the system names them, and the port
+// chosen there is the only one asked.
+TEST_F(ConsoleIntegration, APortChosenInTheListIsTheOneConnectAsks) {
+    TestWorkDir &work = *dir;
+    DeadLinks(work, 1, 2);
+    DeadLinks(work, 4, 6);
+    QApplication app(ProgramArgc(), ProgramArgv());
+    Sim other(work, 3);
+    Sim chosen(work, 7);
+    ASSERT_TRUE(other.ready() && chosen.ready()) << other.output() << chosen.output();
+    const QString label = QString::fromStdString(fs::canonical(chosen.slave()).string()) + " (COM7)";
+
+    QStringList listed;
+    std::string shownWhileConnected, infoWhileConnected;
+    Script script(
+        {
+            {"main panel up", [] { return MainPanel() != nullptr && MainPanel()->isVisible(); },
+             [&] {
+                 auto *list = qobject_cast<QComboBox *>(Control(PANEL_PORT_CHOICE));
+                 list->showPopup(); // the operator opens it: the ports there are now
+                 list->hidePopup();
+                 for (int i = 0; i < list->count(); i++)
+                     listed << list->itemText(i);
+                 const int at = list->findText(label);
+                 list->setCurrentIndex(at);
+                 emit list->activated(at);
+                 Click(PANEL_CONNECT);
+             }},
+            {"connected", [] { return Messages() == "Device is now connected"; },
+             [&] {
+                 shownWhileConnected =
+                     qobject_cast<QComboBox *>(Control(PANEL_PORT_CHOICE))->currentText().toStdString();
+                 infoWhileConnected = TextOf(Control(PANEL_CONNECTION_INFO)).toStdString();
+                 Click(PANEL_QUIT);
+             }},
+        },
+        scriptDeadlineMs, scriptPollMs);
+
+    EXPECT_EQ(QMGen2_Main(ProgramArgc(), ProgramArgv()), 0);
+
+    EXPECT_TRUE(script.finished()) << "stuck at: " << script.stuckAt();
+    EXPECT_EQ(listed.value(0), "Automatic search");
+    EXPECT_TRUE(listed.contains(label)) << listed.join(", ").toStdString();
+    EXPECT_TRUE(listed.contains(QString::fromStdString(fs::canonical(other.slave()).string()) + " (COM3)"));
+    EXPECT_EQ(shownWhileConnected, label.toStdString());
+    EXPECT_EQ(infoWhileConnected, "9600 baud, firmware 2.07.013"); // the saved baud rate, a new file's
+    ASSERT_TRUE(chosen.stop() && other.stop());
+    EXPECT_TRUE(chosen.heard("PC2DEV"));
+    EXPECT_FALSE(other.heard("PC2DEV"));
 }

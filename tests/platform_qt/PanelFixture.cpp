@@ -39,6 +39,7 @@ RECORDING_CONTROL(DoSolutionCalibrationButtonCallBack)
 RECORDING_CONTROL(StopCalibrationButtonCallBack)
 RECORDING_CONTROL(SecondTimerCallback)
 RECORDING_CONTROL(SessionLogButtonCallback)
+RECORDING_CONTROL(PortChoiceCallback)
 RECORDING_CONTROL(About_QuitCallBack)
 RECORDING_CONTROL(Station_OkCallBack)
 RECORDING_CONTROL(Station_CancelCallBack)
@@ -70,6 +71,7 @@ const UiCallbackEntry table[] = {
     CONTROL_ENTRY(StopCalibrationButtonCallBack),
     CONTROL_ENTRY(SecondTimerCallback),
     CONTROL_ENTRY(SessionLogButtonCallback),
+    CONTROL_ENTRY(PortChoiceCallback),
     CONTROL_ENTRY(About_QuitCallBack),
     CONTROL_ENTRY(Station_OkCallBack),
     CONTROL_ENTRY(Station_CancelCallBack),
@@ -86,7 +88,7 @@ const UiCallbackEntry table[] = {
     MENU_ENTRY(MenuVerifyRecordsCallBack),
     MENU_ENTRY(MenuWritePendingRecordsCallBack),
 };
-constexpr int controlEntries = 17;
+constexpr int controlEntries = 18;
 
 } // namespace
 

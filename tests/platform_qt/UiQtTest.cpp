@@ -36,7 +36,7 @@ const char mainFile[] = "QuillmereGen2.uir";
 const char aboutFile[] = "QMGen2_About.uir";
 const char stationFile[] = "QMGen2_Station.uir";
 
-enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Chart };
+enum class Kind { Button, Led, TextBox, Entry, Text, Timer, Chart, Ring };
 
 struct ControlCase {
     int id;
@@ -62,6 +62,8 @@ const ControlCase mainControls[] = {
     {PANEL_STATION_SUMMARY, Kind::Text, ""},
     {PANEL_RUN_PROGRESS, Kind::Text, ""},
     {PANEL_SESSION_LOG, Kind::Button, "SessionLogButtonCallback"},
+    {PANEL_PORT_CHOICE, Kind::Ring, "PortChoiceCallback"},
+    {PANEL_CONNECTION_INFO, Kind::Text, ""},
     {PANEL_SERIAL_NUMBER, Kind::Entry, "SerialNumberCallBack"},
 };
 
@@ -120,14 +122,29 @@ void expectKind(int panel, const ControlCase &c) {
         EXPECT_LT(SetCtrlVal(panel, c.id, "x"), 0);
         EXPECT_LT(GetCtrlVal(panel, c.id, buffer, sizeof buffer), 0);
         break;
-    case Kind::TextBox: // appends
+    case Kind::TextBox:                           // appends
         EXPECT_EQ(SetCtrlVal(panel, c.id, 1), 0); // ignored
         EXPECT_EQ(SetCtrlVal(panel, c.id, "ab"), 0);
         EXPECT_EQ(SetCtrlVal(panel, c.id, "cd"), 0);
         EXPECT_EQ(valueOf(panel, c.id), "abcd");
         break;
+    case Kind::Ring: { // items with values, one chosen
+        int value = -1;
+        EXPECT_LT(SetCtrlVal(panel, c.id, "x"), 0);
+        EXPECT_EQ(ClearListCtrl(panel, c.id), 0);
+        EXPECT_LT(GetCtrlVal(panel, c.id, &value), 0); // no item
+        EXPECT_EQ(InsertListItem(panel, c.id, -1, "b", 2), 0);
+        EXPECT_EQ(InsertListItem(panel, c.id, 0, "a", 1), 0);
+        EXPECT_EQ(GetCtrlVal(panel, c.id, &value), 0);
+        EXPECT_EQ(value, 2); // the first item inserted stays chosen
+        EXPECT_EQ(SetCtrlVal(panel, c.id, 1), 0);
+        EXPECT_EQ(GetCtrlVal(panel, c.id, &value), 0);
+        EXPECT_EQ(value, 1);
+        EXPECT_LT(SetCtrlVal(panel, c.id, 3), 0); // no such item
+        break;
+    }
     case Kind::Entry:
-    case Kind::Text: // replace
+    case Kind::Text:                              // replace
         EXPECT_EQ(SetCtrlVal(panel, c.id, 1), 0); // ignored
         EXPECT_LT(DeleteTextBoxLines(panel, c.id, 0, -1), 0);
         EXPECT_EQ(SetCtrlVal(panel, c.id, "ab"), 0);

@@ -319,6 +319,23 @@ TEST_F(JournalTest, PendingRunsShowInTheStationsCheck) {
     EXPECT_NE(lastPopup().find("pending in a journal: a blank run done at "), std::string::npos)
         << lastPopup();
     EXPECT_NE(lastPopup().find("Result: intact"), std::string::npos) << lastPopup();
+
+    // An auditor given the station's journal sees the same, and an entry changed in it.
+    CalibrationVerifyOptions options;
+    options.folder = records;
+    options.journalFile = dir->file(RECORD_JOURNAL_FILE_NAME);
+    std::string report;
+    const auto verify = [&] {
+        report.clear();
+        return CalibrationRecord_VerifyFolder(options, [&](const std::string &text) { report += text; });
+    };
+    EXPECT_EQ(verify(), CALIBRATION_VERIFY_INTACT) << report;
+    EXPECT_NE(report.find("pending in a journal: a blank run done at "), std::string::npos) << report;
+    std::string journal = dir->read(RECORD_JOURNAL_FILE_NAME);
+    journal.replace(journal.find("\tresult=0\t"), 10, "\tresult=1\t");
+    dir->write(RECORD_JOURNAL_FILE_NAME, journal);
+    EXPECT_EQ(verify(), CALIBRATION_VERIFY_FINDINGS) << report;
+    EXPECT_NE(report.find("in the journal is not as its station kept it"), std::string::npos) << report;
 }
 
 } // namespace

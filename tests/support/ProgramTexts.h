@@ -34,6 +34,14 @@ inline std::string AfterPopup(const std::string &waiting, const std::string &pop
     return waiting + (blank ? "\nBlank" : "\nSolution") + " Calibration failed: " + popupText;
 }
 
+// The message box as a test compares it with Told(): a failed search's own
+// lines under its message (what it tried, what to do) left out; the
+// connection's tests look at them.
+inline std::string ToldNow(const std::string &messages) {
+    return messages.rfind(std::string(kConnectFailedText) + "\n", 0) == 0 ? std::string(kConnectFailedText)
+                                                                          : messages;
+}
+
 // Rows of the main panel's control table, "Disconnect Connect Led Blank
 // Solution Stop Quit": "on" or "dim" each, the LED's value 0 or 1.
 inline const std::string kStartUpState = "dim on 0 dim dim dim on";

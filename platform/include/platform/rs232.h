@@ -48,3 +48,17 @@ int ComWrt(int portNumber, const char *buffer, int count);
 
 // Discards unsent bytes and closes the port; the callback is not called again.
 int CloseCom(int portNumber);
+
+// The device that `deviceName` ("COM3") stands for now, as the system names
+// it (on Linux the device's path, "/dev/ttyUSB0", that of a COMn entry's
+// target too; on Windows "COM3"), into `name`, NUL-terminated, cut to
+// nameSize - 1 bytes. Returns 1, 0 when the name stands for no device
+// (`name` emptied), or a negative value for a bad argument.
+int GetComPortDevice(const char *deviceName, char *name, int nameSize);
+
+// The system group whose members may open the device of `deviceName`, when
+// this user may not and is no member (Linux: the device's group, "dialout"
+// on Debian), into `group` as above. Returns 1 then; 0 when the user may
+// open it, or when no group would let him (Windows has none); a negative
+// value when the name stands for no device or for a bad argument.
+int GetComPortMissingGroup(const char *deviceName, char *group, int groupSize);

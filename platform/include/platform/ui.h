@@ -23,6 +23,7 @@ inline constexpr int EVENT_COMMIT = 1;      // button pressed; Enter pressed in 
                                             // or scan replaces it)
 inline constexpr int EVENT_VAL_CHANGED = 2; // the operator changed a string entry's text
 inline constexpr int EVENT_TIMER_TICK = 15; // timer control fired
+inline constexpr int EVENT_LIST_OPENS = 30; // a list control's list is about to drop down
 
 // Panel attributes.
 inline constexpr int ATTR_CLOSE_CTRL = 592; // control whose callback the window's close box runs
@@ -106,8 +107,9 @@ int SetPanelAttribute(int panel, int attribute, const char *text);
 int RestorePanelGeometry(int panel, const char *fileName, const char *key);
 int SavePanelGeometry(int panel, const char *fileName, const char *key);
 
-// LED: 0 off, any other value on. Other kinds ignore the numeric form
-// (and return 0).
+// LED: 0 off, any other value on. List: the item with `value` becomes the
+// chosen one (a negative result when it has none; nothing changes). Other
+// kinds ignore the numeric form (and return 0).
 int SetCtrlVal(int panel, int control, int value);
 // Text box: the text is appended. String entry and text: the text replaces
 // the content. `text` is UTF-8, NUL-terminated; CR LF and CR line ends are
@@ -123,6 +125,17 @@ int GetCtrlVal(int panel, int control, char *buffer, int bufferSize);
 // LED: ATTR_ON_COLOR / ATTR_OFF_COLOR with a 0xRRGGBB colour; takes effect
 // at once. A value outside 0 .. 0xFFFFFF is no colour: a negative value.
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
+
+// List control: *value gets the chosen item's value. Returns 0, or a
+// negative value when the control is no list or has no items.
+int GetCtrlVal(int panel, int control, int *value);
+
+// List control: removes every item.
+int ClearListCtrl(int panel, int control);
+// List control: inserts an item showing `label` (UTF-8) with `value` before
+// item `index` (-1: at the end). The chosen item stays chosen; the first
+// item of an empty list becomes the chosen one.
+int InsertListItem(int panel, int control, int index, const char *label, int value);
 
 // INPUT_DIMMED or INPUT_ENABLED.
 int SetInputMode(int panel, int control, int mode);

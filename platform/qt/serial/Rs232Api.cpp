@@ -46,3 +46,11 @@ int ComWrt(int portNumber, const char *buffer, int count) {
 int CloseCom(int portNumber) {
     return forward<&Rs232Module::closeCom>(portNumber);
 }
+
+int GetComPortDevice(const char *deviceName, char *name, int nameSize) {
+    return forward<&Rs232Module::getComPortDevice>(deviceName, name, nameSize);
+}
+
+int GetComPortMissingGroup(const char *deviceName, char *group, int groupSize) {
+    return forward<&Rs232Module::getComPortMissingGroup>(deviceName, group, groupSize);
+}

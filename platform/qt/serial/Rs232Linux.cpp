@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,8 @@ struct Backend {
         }
         serial->deleteLater();
     }
+    static QString deviceOf(const char *deviceName);
+    static QString missingGroup(const char *deviceName);
 };
 
 using Port = Rs232Port<QSerialPort>;
@@ -132,8 +136,41 @@ QString resolvePortPath(const QString &name) {
     return path;
 }
 
+// Whether this process is a member of group `gid` (its own or a
+// supplementary one).
+bool inGroup(gid_t gid) {
+    if (getegid() == gid)
+        return true;
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<size_t>(count > 0 ? count : 0));
+    if (count <= 0 || getgroups(count, groups.data()) != count)
+        return false;
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
 bool isTerminal(const QSerialPort &serial) {
     return serial.handle() >= 0 && isatty(serial.handle()) == 1;
+}
+
+QString Backend::deviceOf(const char *deviceName) {
+    return resolvePortPath(QString::fromLocal8Bit(deviceName));
+}
+
+// A device that this user may not read and write, whose group may, while
+// he is no member of it (on Debian the serial ports' group is dialout): a
+// membership he gains (usermod -a -G) counts from his next login.
+QString Backend::missingGroup(const char *deviceName) {
+    const QByteArray path = QFile::encodeName(resolvePortPath(QString::fromLocal8Bit(deviceName)));
+    struct stat st {};
+    if (path.isEmpty() || access(path.constData(), R_OK | W_OK) == 0 || stat(path.constData(), &st) != 0 ||
+        (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || inGroup(st.st_gid))
+        return {};
+    std::vector<char> buffer(16384);
+    group entry{};
+    group *found = nullptr;
+    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return QString::number(st.st_gid);
+    return QString::fromLocal8Bit(found->gr_name);
 }
 
 // ---- events ---------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-inline constexpr int rs232ModuleVersion = 1;
+inline constexpr int rs232ModuleVersion = 2;
 inline constexpr char rs232ModuleEntryName[] = "qmg2_rs232_module";
 
 struct Rs232Module {
@@ -24,6 +24,8 @@ struct Rs232Module {
     decltype(&ComRd) comRd;
     decltype(&ComWrt) comWrt;
     decltype(&CloseCom) closeCom;
+    decltype(&GetComPortDevice) getComPortDevice;
+    decltype(&GetComPortMissingGroup) getComPortMissingGroup;
 };
 
 extern "C" {

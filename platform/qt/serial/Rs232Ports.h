@@ -25,12 +25,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
 #include <concepts>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 inline constexpr int rs232Failed = -1;
 inline constexpr int rs232MaxErrorsInARow = 100; // errors without a byte between: the device is gone
@@ -63,7 +65,27 @@ concept Rs232Backend = requires(typename B::Line *line, const typename B::Line *
     // Stops the Line for good, its unsent bytes discarded, and deletes it
     // later (never on the stack of its own event).
     B::retire(line);
+    // The system's name of the device that a "COMn" name stands for now,
+    // "" for none (GetComPortDevice).
+    { B::deviceOf(bytes) } -> std::same_as<QString>;
+    // The group that would let this user open it, "" when he may or none
+    // would (GetComPortMissingGroup).
+    { B::missingGroup(bytes) } -> std::same_as<QString>;
 };
+
+// A name of the system into a caller's buffer (GetComPortDevice and
+// GetComPortMissingGroup): 1 with it, 0 for none, -1 for a bad argument.
+inline int Rs232NameOut(const QString &name, char *out, int size) {
+    if (out == nullptr || size < 1)
+        return rs232Failed;
+    const QByteArray bytes = name.toUtf8();
+    qsizetype n = std::min<qsizetype>(bytes.size(), size - 1);
+    while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+        --n; // never half a character
+    std::copy(bytes.constData(), bytes.constData() + n, out);
+    out[n] = '\0';
+    return name.isEmpty() ? 0 : 1;
+}
 
 template <typename Line> struct Rs232Port {
     Line *line = nullptr;
@@ -92,6 +114,7 @@ inline bool Rs232SettingsValid(const char *deviceName, long baudRate, int parity
 
 template <Rs232Backend Backend> class Rs232Ports {
   public:
+    using BackendType = Backend;
     using Line = typename Backend::Line;
     using Port = Rs232Port<Line>;
 
@@ -289,6 +312,19 @@ template <auto &ports> const Rs232Module *Rs232ModuleOver() {
         .comWrt = [](int portNumber, const char *buffer,
                      int count) { return ports.comWrt(portNumber, buffer, count); },
         .closeCom = [](int portNumber) { return ports.closeCom(portNumber); },
+        .getComPortDevice =
+            [](const char *deviceName, char *name, int nameSize) {
+                using B = typename std::remove_reference_t<decltype(ports)>::BackendType;
+                return deviceName == nullptr ? rs232Failed
+                                             : Rs232NameOut(B::deviceOf(deviceName), name, nameSize);
+            },
+        .getComPortMissingGroup =
+            [](const char *deviceName, char *group, int groupSize) {
+                using B = typename std::remove_reference_t<decltype(ports)>::BackendType;
+                if (deviceName == nullptr || B::deviceOf(deviceName).isEmpty())
+                    return rs232Failed;
+                return Rs232NameOut(B::missingGroup(deviceName), group, groupSize);
+            },
     };
     return &table;
 }

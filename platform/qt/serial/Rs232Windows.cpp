@@ -147,6 +147,9 @@ struct Backend {
         line->stop();
         line->deleteLater();
     }
+    static QString deviceOf(const char *deviceName);
+    // Windows grants a COM port to every user who may log on.
+    static QString missingGroup(const char *) { return {}; }
 };
 
 using Port = Rs232Port<Line>;
@@ -161,6 +164,17 @@ std::wstring devicePath(const char *name) {
     if (wide.rfind(L"\\\\", 0) == 0)
         return wide;
     return L"\\\\.\\" + wide;
+}
+
+// The system knows a COM port by its name: "COM3" when \\.\COM3 is a
+// device the system lists, "" otherwise.
+QString Backend::deviceOf(const char *deviceName) {
+    const QString name = QString::fromLocal8Bit(deviceName);
+    wchar_t target[512];
+    if (!name.startsWith(QLatin1String("COM")) ||
+        QueryDosDeviceW(reinterpret_cast<const wchar_t *>(name.utf16()), target, 512) == 0)
+        return {};
+    return name;
 }
 
 // ---- events -----------------------------------------------------------------
