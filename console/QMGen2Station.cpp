@@ -248,14 +248,14 @@ void ReadFileValue(int item, char *to, int size) {
 // each folder's trail tells where the records went). True when every folder
 // took it, or none is set; else the folder and why in `message`.
 bool EnterInAuditTrail(const StationSave &save, const char *before, const char *after,
-                       char (&message)[entrySize]) {
+                       char (&message)[entrySize], std::string &why) {
     const char *folders[2] = {after, std::strcmp(before, after) != 0 ? before : ""};
     for (const char *folder : folders) {
         // A folder left behind that is gone (a share no longer there) keeps no trail.
         if (folder[0] == '\0' ||
             (folder == before && folder != after && DirectoryStatus(folder) != DIR_WRITABLE))
             continue;
-        if (StationAudit_Append(folder, save.audit, save.count) != 1) {
+        if (StationAudit_Append(folder, save.audit, save.count, why) != 1) {
             std::snprintf(message, sizeof message, "%s", folder);
             return false;
         }
@@ -407,8 +407,8 @@ int Station_OkCallBack(int, int, int event, void *, int, int) {
         }
         // A change that leaves no trace is not kept: the file goes back.
         char folder[entrySize];
-        if (!EnterInAuditTrail(save, shown[locationField], values[locationField], folder)) {
-            const std::string why = FileFailureText();
+        std::string why;
+        if (!EnterInAuditTrail(save, shown[locationField], values[locationField], folder, why)) {
             const bool undone = QMGEN2_Test_Info_SaveStationValues(save.undo, save.count) == 1;
             static char told[3 * entrySize];
             std::snprintf(told, sizeof told,

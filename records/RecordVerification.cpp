@@ -347,7 +347,7 @@ int Verifier::Run() {
     if (opened == 0) {
         // The station audit trail may be there before the first calibration.
         std::string audit;
-        const int checked = StationAudit_Verify(folder.c_str(), audit);
+        const int checked = StationAudit_Verify(folder.c_str(), audit, checkKeys_ ? &keys_ : nullptr);
         report_.Cannot("No calibration record in the folder: " + path, audit, checked == 1);
         return checked == 1 ? CALIBRATION_VERIFY_FINDINGS : CALIBRATION_VERIFY_CANNOT;
     }
@@ -415,7 +415,7 @@ int Verifier::Run() {
             : std::to_string(anchors_.size()) + " checked.";
     // The station audit trail of the same folder (StationAudit.h), checked as well.
     std::string audit;
-    const int checked = StationAudit_Verify(folder.c_str(), audit);
+    const int checked = StationAudit_Verify(folder.c_str(), audit, checkKeys_ ? &keys_ : nullptr);
     findings += checked == 1 ? 1 : 0;
     const bool incomplete = findings == 0 && checked == 2;
     report_.End(counts, signatures, anchors, audit,

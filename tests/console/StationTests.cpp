@@ -8,11 +8,14 @@
 #include "console/QMGen2Main.h"
 #include "console/QMGen2Station.h"
 #include "console/QMGen2_Station.h"
+#include "records/RecordSigning.h"
 #include "records/RecordVerification.h"
+#include "records/StationAudit.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -525,8 +528,10 @@ TEST_F(StationTest, ReferenceMeterAndChoicesAreSavedAndEveryChangeIsAudited) {
         lines.push_back(audit.substr(at, end - at));
     ASSERT_EQ(lines.size(), 6u) << audit;
     EXPECT_EQ(lines[0],
-              "Date and time,Host name,User,Key,Old value,New value,Previous entry hash,Entry hash");
-    // When, the station, the user, the key, old and new value, then the chain.
+              "Date and time,Host name,User,Key,Old value,New value,Station key,Previous entry hash,"
+              "Entry hash,Signature");
+    // When, the station, the user, the key, old and new value, then the station's key, the chain and
+    // the signature.
     const std::vector<std::string> expected = {
         ",test-station,tester,Operator's Name,Ada Tester,\"Bo, \"\"the\"\" Tester\",",
         ",test-station,tester,Reference Meter ID,,DMM-3,",
@@ -542,6 +547,24 @@ TEST_F(StationTest, ReferenceMeterAndChoicesAreSavedAndEveryChangeIsAudited) {
     EXPECT_NE(report.find("entry 2 ("), std::string::npos) << report;
     EXPECT_NE(report.find("5 audit entries: 5 intact, 0 edited, 0 out of order"), std::string::npos)
         << report;
+    // Signed with the station's key: valid against it when registered, and only then.
+    RecordStationKey key;
+    std::string why;
+    ASSERT_GE(RecordSigning_StationKey(key, why), 0) << why;
+    const std::map<std::string, std::string> registered = {{key.publicHex, "this station"}}, none;
+    report.clear();
+    EXPECT_EQ(StationAudit_Verify(records.c_str(), report, &registered), 0) << report;
+    EXPECT_NE(report.find("5 intact"), std::string::npos) << report;
+    report.clear();
+    EXPECT_EQ(StationAudit_Verify(records.c_str(), report, &none), 1) << report;
+    EXPECT_NE(report.find("Operator's Name): unregistered key"), std::string::npos) << report;
+    const size_t signature = lines[1].rfind(',') + 1;
+    std::string forged = lines[1];
+    forged[signature] = forged[signature] == '0' ? '1' : '0';
+    dir->write("records/QMG2_Station_Audit.csv", Replaced(audit, lines[1], forged));
+    report.clear();
+    EXPECT_EQ(StationAudit_Verify(records.c_str(), report, &registered), 1) << report;
+    EXPECT_NE(report.find("Operator's Name): signature not valid"), std::string::npos) << report;
     // An entry edited afterwards is found.
     dir->write("records/QMG2_Station_Audit.csv", Replaced(audit, ",DMM-3,", ",DMM-4,"));
     report.clear();
