@@ -392,7 +392,8 @@ void CalibrationRecordSplitter::Close() {
         return;
     }
     quoteSeen_ = false;
-    if (!fieldOpen_ && count_ == 0)
+    // A last field that holds nothing (a line ending in a comma, or empty) begins where the line ends.
+    if (line.fieldAt.size() < count_ + 1)
         line.fieldAt.push_back(line.raw.size());
     EndField();
     line.fields.resize(count_);

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "records/RecordChain.h"
+#include "records/RecordFormat.h"
 #include "records/RecordSigning.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,54 @@ TEST(RecordChainTest, LinkedLineNamesWhatLiesInFrontOfIt) {
     EXPECT_EQ(RecordChain_Expected(chain), RecordChain_Hash(covered.data(), covered.size()));
     EXPECT_FALSE(RecordChain_IsHash(std::string(64, 'A')));
     EXPECT_TRUE(RecordChain_IsHash(first));
+}
+
+// The record is read a piece at a time: fed whole or byte by byte, a
+// record splits into the same lines, fields and field places (quotes,
+// doubled quotes, line breaks inside quotes, a CR without LF, a last line
+// without its end that ends in a comma).
+TEST(RecordFormatTest, SplitsTheSameInPiecesOfAnySize) {
+    const std::string bytes = "Date and time,Procedure\r\n"
+                              "a,\"b,\"\"c\"\"\r\nd\",e\r\n"
+                              "\r\n"
+                              "x\ry,\"\",z\n"
+                              "last,";
+    const auto split = [&](size_t piece) {
+        std::vector<CalibrationRecordLine> lines;
+        CalibrationRecordSplitter splitter;
+        const auto take = [&](const CalibrationRecordLine &line) { lines.push_back(line); };
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            splitter.Feed(bytes.data() + at, std::min(piece, bytes.size() - at), take);
+        splitter.Feed(nullptr, 0, take);
+        return lines;
+    };
+    const std::vector<CalibrationRecordLine> whole = split(bytes.size()), bytewise = split(1);
+    ASSERT_EQ(whole.size(), 5u);
+    ASSERT_EQ(bytewise.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(bytewise[i].raw, whole[i].raw) << i;
+        EXPECT_EQ(bytewise[i].fields, whole[i].fields) << i;
+        EXPECT_EQ(bytewise[i].fieldAt, whole[i].fieldAt) << i;
+        EXPECT_EQ(bytewise[i].fieldAt.size(), whole[i].fields.size()) << i;
+    }
+    EXPECT_EQ(whole[1].fields, (std::vector<std::string>{"a", "b,\"c\"\r\nd", "e"}));
+    EXPECT_EQ(whole[1].fieldAt, (std::vector<size_t>{0, 2, 15}));
+    EXPECT_TRUE(whole[2].Blank());
+    EXPECT_EQ(whole[3].fields, (std::vector<std::string>{"x\ry", "", "z"}));
+    EXPECT_EQ(whole[4].fields, (std::vector<std::string>{"last", ""}));
+    EXPECT_EQ(whole[4].contentEnd, whole[4].raw.size());
+
+    // A line longer than any row comes in pieces, none of them split into fields.
+    const std::string overlong = std::string(CALIBRATION_RECORD_MAX_LINE + 10, ',') + "\nnext\n";
+    std::vector<CalibrationRecordLine> lines;
+    CalibrationRecordSplitter splitter;
+    splitter.Feed(overlong.data(), overlong.size(),
+                  [&](const CalibrationRecordLine &line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].overlong && !lines[0].last && lines[0].fields.empty());
+    EXPECT_TRUE(lines[1].overlong && lines[1].last);
+    EXPECT_EQ(lines[0].raw.size() + lines[1].raw.size(), CALIBRATION_RECORD_MAX_LINE + 11);
+    EXPECT_EQ(lines[2].fields, std::vector<std::string>{"next"});
 }
 
 } // namespace
