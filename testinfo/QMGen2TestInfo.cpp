@@ -423,6 +423,15 @@ int ReadForSave(long long size, CallBuffer &content) {
                                                        : QMGEN2_TEST_INFO_SAVE_NOT_SAVED);
 }
 
+// `value` without the spaces and tabs around it into `to` (`size` bytes, cut there).
+void CopyTrimmed(const char *value, char *to, int size) {
+    const char *begin = value + std::strspn(value, " \t");
+    size_t length = std::strlen(begin);
+    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
+        --length;
+    std::snprintf(to, static_cast<size_t>(size), "%.*s", static_cast<int>(length), begin);
+}
+
 } // namespace
 
 void QMGEN2_Test_Info_SetupFileName(void) {
@@ -590,11 +599,7 @@ int QMGEN2_Test_Info_GetLineText(int line, char *to, int size) {
     const char *value = nullptr;
     if (GetItem(kItemCount + line, kTableSize, nullptr, &value) != 1 || value == nullptr)
         return 0;
-    const char *begin = value + std::strspn(value, " \t");
-    size_t length = std::strlen(begin);
-    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
-        --length;
-    std::snprintf(to, static_cast<size_t>(size), "%.*s", static_cast<int>(length), begin);
+    CopyTrimmed(value, to, size);
     return 1;
 }
 
@@ -631,10 +636,6 @@ int QMGEN2_Test_Info_GetTrimmedText(int item, char *to, int size) {
     if (QMGEN2_Test_Info_TextValueMax(item) == 0 ||
         QMGEN2_Test_Info_GetItemValue(item, nullptr, &value) != 1 || value == nullptr)
         return -1;
-    const char *begin = value + std::strspn(value, " \t");
-    size_t length = std::strlen(begin);
-    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
-        --length;
-    std::snprintf(to, static_cast<size_t>(size), "%.*s", static_cast<int>(length), begin);
+    CopyTrimmed(value, to, size);
     return 1;
 }
